@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs the system packages the project needs (when run as root on Debian and one is
+# missing), then configures and builds the program in ./build.
+set -eu
+cd "$(dirname "$0")/.."
+
+packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  libxlsxwriter-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick"
+if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
+  # A real spreadsheet engine that the workbook test opens the produced files with.
+  packages="$packages libreoffice-calc-nogui"
+fi
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends $missing
+  else
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Install them as root (apt-get install$missing) or run this script as root." >&2
+    exit 1
+  fi
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build

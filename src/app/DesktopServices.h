@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+namespace strandel {
+
+// The desktop operations the windows use, given to them at construction: the Qt ones in the
+// program, recording fakes in tests.
+struct DesktopServices {
+    MessageBoxes& boxes;
+    FileDialogs& dialogs;
+    SettingsStore& settings;
+    Clipboard& clipboard;
+    Shell& shell;
+    EventLoop& events;
+};
+
+}  // namespace strandel

@@ -1,0 +1,78 @@
+#include "app/WindowLook.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QRadioButton>
+#include <QStyle>
+#include <QWidget>
+
+namespace strandel {
+
+int twipsToPixels(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    font.setBold(true);
+    return font;
+}
+
+QFont buttonFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setBold(true);
+    return font;
+}
+
+namespace {
+void paintBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+}  // namespace
+
+void useWhiteBackground(QWidget* widget)
+{
+    paintBackground(widget, Qt::white);
+}
+
+void UseFaceColour(QWidget* window)
+{
+    const QColor face = QApplication::style()->standardPalette().color(QPalette::Button);
+    paintBackground(window, face);
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QCheckBox*>(child) || qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)
+            || qobject_cast<QRadioButton*>(child))
+            paintBackground(child, face);
+    }
+}
+
+QString appTitleFrom(const QString& productName)
+{
+    QString title = productName;
+    do {
+        const qsizetype space = title.lastIndexOf(QLatin1Char(' '));
+        if (space < 0)
+            break;  // nothing left to cut: a name without a space stays whole
+        title.truncate(space);
+    } while (title.size() > 40);
+    return title;
+}
+
+}  // namespace strandel

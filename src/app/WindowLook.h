@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace strandel {
+
+// Control geometry is given in twips; 15 twips make one pixel.
+QRect twipsRect(int left, int top, int width, int height);
+int twipsToPixels(int twips);
+
+// Arial bold 9 pt for windows and lists, 11.25 pt for buttons.
+QFont windowFont();
+QFont buttonFont();
+
+// Paints a widget's background white (the design colour of the windows and their frames).
+void useWhiteBackground(QWidget* widget);
+
+// Sets the window and its check boxes, frames and labels to the system button-face colour.
+void UseFaceColour(QWidget* window);
+
+// The application title: the product name cut before its last space, at least once, until it is
+// at most 40 characters long.
+QString appTitleFrom(const QString& productName);
+
+inline const QString kProductName = QStringLiteral("Strandel");
+
+}  // namespace strandel

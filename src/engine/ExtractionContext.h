@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Desktop.h"
+#include "platform/ReportList.h"
+#include "reading/TextReaders.h"
+
+#include <QString>
+
+namespace strandel {
+
+// The main window's option boxes and text fields, read at the moment of use.
+enum class Option { Check1, Check2, Check3, Check14 };
+enum class Field { Text1, Text2, Text5 };
+
+class MainWindowInputs {
+public:
+    virtual ~MainWindowInputs() = default;
+    // 1 when ticked, 0 when clear.
+    virtual int checkValue(Option option) const = 0;
+    virtual QString fieldText(Field field) const = 0;
+    // Counts every change of an option or a field, so that a run knows when to read them again.
+    virtual quint64 inputsVersion() const = 0;
+};
+
+// What an extraction run reaches of the main window and the desktop.
+struct ExtractionContext {
+    ReportList& files;
+    ReportList& results;
+    MainWindowInputs& inputs;
+    ProgressDisplay& progress;
+    PointerControl& pointer;
+    EventLoop& events;
+    MessageBoxes& boxes;
+    FailureSink& errorReport;
+    TextReaders& readers;
+};
+
+}  // namespace strandel

@@ -1,0 +1,248 @@
+#include "engine/LineCommands.h"
+
+#include "engine/ResultRows.h"
+#include "platform/Paths.h"
+#include "platform/VbNumber.h"
+
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <memory>
+
+namespace strandel {
+
+namespace {
+
+const QString kFillOutText = QStringLiteral("Fill out text to use to extract lines.");
+const QString kNoFiles = QStringLiteral("No files added.");
+
+// Labels not used by a command are 0.
+const LineCommands::Labels kAllLines{.setFlag = 102,
+    .inputCheck = 0,
+    .filesCheck = 106,
+    .clearRows = 104,
+    .layout = 108,
+    .fileLoop = 124,
+    .path = 126,
+    .progress = 128,
+    .caption = 130,
+    .yieldFile = 132,
+    .hourglass = 134,
+    .read = 136,
+    .yieldLine = 140,
+    .test = 0,
+    .emitStep = 144,
+    .blankCheck = 0,
+    .blankRow = 0,
+    .pointerDefault = 168,
+    .progressZero = 170,
+    .progressIdle = 172,
+    .noInputMessage = 0,
+    .noFilesMessage = 174,
+    .clearFlag = 176};
+
+const LineCommands::Labels kTextFilter{.setFlag = 102,
+    .inputCheck = 104,
+    .filesCheck = 106,
+    .clearRows = 108,
+    .layout = 110,
+    .fileLoop = 126,
+    .path = 128,
+    .progress = 130,
+    .caption = 132,
+    .yieldFile = 134,
+    .hourglass = 136,
+    .read = 140,
+    .yieldLine = 144,
+    .test = 148,
+    .emitStep = 150,
+    .blankCheck = 174,
+    .blankRow = 176,
+    .pointerDefault = 186,
+    .progressZero = 188,
+    .progressIdle = 190,
+    .noInputMessage = 194,
+    .noFilesMessage = 192,
+    .clearFlag = 196};
+
+const LineCommands::Labels kByNumber{.setFlag = 104,
+    .inputCheck = 106,
+    .filesCheck = 108,
+    .clearRows = 110,
+    .layout = 112,
+    .fileLoop = 138,
+    .path = 140,
+    .progress = 142,
+    .caption = 144,
+    .yieldFile = 146,
+    .hourglass = 148,
+    .read = 150,
+    .yieldLine = 154,
+    .test = 170,
+    .emitStep = 172,
+    .blankCheck = 0,
+    .blankRow = 0,
+    .pointerDefault = 198,
+    .progressZero = 200,
+    .progressIdle = 202,
+    .noInputMessage = 206,
+    .noFilesMessage = 204,
+    .clearFlag = 208};
+
+Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
+{
+    return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+} // namespace
+
+void LineCommands::run(const Command& command)
+{
+    const Labels& labels = command.labels;
+    ExtractionContext& c = context_;
+    Guarded guard(c.errorReport, QStringLiteral("Form1"), command.procedure);
+
+    if (RunInProgress)
+        return;
+    guard.step(labels.setFlag, [&] { RunInProgress = true; });
+    if (command.clearBeforeChecks)
+        guard.step(labels.clearRows, [&] { c.results.clearRows(); });
+    if (command.input && guard.test(labels.inputCheck, [&] { return c.inputs.fieldText(*command.input).isEmpty(); })) {
+        guard.step(labels.noInputMessage, [&] { c.boxes.message(kFillOutText); });
+        guard.step(labels.clearFlag, [&] { RunInProgress = false; });
+        return;
+    }
+    if (guard.test(labels.filesCheck, [&] { return c.files.rowCount() == 0; })) {
+        guard.step(labels.noFilesMessage, [&] { c.boxes.message(kNoFiles); });
+        guard.step(labels.clearFlag, [&] { RunInProgress = false; });
+        return;
+    }
+    if (!command.clearBeforeChecks)
+        guard.step(labels.clearRows, [&] { c.results.clearRows(); });
+    setColumnLayout(c, guard, labels.layout);
+    if (command.prepare)
+        command.prepare(guard);
+
+    quint64 inputsSeen = c.inputs.inputsVersion();
+    LineTest test = command.makeTest();
+    const auto refreshTest = [&] {
+        if (c.inputs.inputsVersion() != inputsSeen) {
+            inputsSeen = c.inputs.inputsVersion();
+            test = command.makeTest();
+        }
+    };
+
+    const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
+    QString path;
+    ReadResult read;
+    for (qsizetype i = 1; i <= fileCount; ++i) {
+        guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
+        guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
+        guard.step(labels.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
+        guard.step(labels.yieldFile, [&] { c.events.yield(); });
+        guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
+        bool nothingFound = true;
+        guard.step(labels.read, [&] { read = c.readers.ReadFileToStringLine(path); });
+        for (const ReportedFailure& failure : read.failures)
+            c.errorReport.report(failure);
+        const TextSpans& lines = read.data;
+        for (qsizetype j = 0; j < lines.count(); ++j) {
+            guard.step(labels.yieldLine, [&] { c.events.yield(); });
+            refreshTest();
+            const QStringView line = lines.at(j);
+            const bool selected = !test || guard.test(labels.test, [&] { return test(j + 1, line); });
+            if (!selected)
+                continue;
+            emitResult(c, guard, labels.emitStep, path, line);
+            nothingFound = false;
+        }
+        if (command.blankRowStep
+            && guard.test(labels.blankCheck, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
+            addBlankRow(c, guard, labels.blankRow, path);
+    }
+    guard.step(labels.pointerDefault, [&] { c.pointer.setPointer(Pointer::Default); });
+    guard.step(labels.progressZero, [&] { c.progress.setValue(0); });
+    guard.step(labels.progressIdle, [&] { c.progress.setText(kProgressIdle); });
+    guard.step(labels.clearFlag, [&] { RunInProgress = false; });
+}
+
+void LineCommands::PushButton13_Click()
+{
+    run({.procedure = QStringLiteral("PushButton13_Click"),
+        .labels = kAllLines,
+        .input = std::nullopt,
+        .clearBeforeChecks = true,
+        .blankRowStep = false,
+        .prepare = {},
+        .makeTest = [] { return LineTest(); }});
+}
+
+void LineCommands::PushButton2_Click()
+{
+    run({.procedure = QStringLiteral("PushButton2_Click"),
+        .labels = kTextFilter,
+        .input = Field::Text1,
+        .clearBeforeChecks = false,
+        .blankRowStep = true,
+        .prepare = {},
+        .makeTest = [this] {
+            auto matcher = std::make_shared<QStringMatcher>(
+                context_.inputs.fieldText(Field::Text1), compareMode(context_.inputs));
+            return LineTest([matcher](qsizetype, QStringView line) { return matcher->indexIn(line) >= 0; });
+        }});
+}
+
+void LineCommands::PushButton8_Click()
+{
+    run({.procedure = QStringLiteral("PushButton8_Click"),
+        .labels = kTextFilter,
+        .input = Field::Text2,
+        .clearBeforeChecks = false,
+        .blankRowStep = true,
+        .prepare = {},
+        .makeTest = [this] {
+            auto matcher = std::make_shared<QStringMatcher>(
+                context_.inputs.fieldText(Field::Text2), compareMode(context_.inputs));
+            return LineTest([matcher](qsizetype, QStringView line) { return matcher->indexIn(line) < 0; });
+        }});
+}
+
+void LineCommands::readLineNumbers(Guarded& guard)
+{
+    QStringList entries;
+    guard.step(128, [&] { context_.pointer.setPointer(Pointer::Busy); });
+    guard.step(130, [&] { entries = context_.inputs.fieldText(Field::Text5).split(QLatin1Char(',')); });
+    numberList_.clear();
+    for (const QString& entry : entries) {
+        double value = 0;
+        bool converted = false;
+        guard.step(134, [&] {
+            value = toWholeNumber16(entry);
+            converted = true;
+        });
+        if (!converted)
+            value = leadingNumberValue(entry);
+        numberList_.push_back(value);
+    }
+}
+
+void LineCommands::PushButton7_Click()
+{
+    numberList_.clear();
+    run({.procedure = QStringLiteral("PushButton7_Click"),
+        .labels = kByNumber,
+        .input = Field::Text5,
+        .clearBeforeChecks = false,
+        .blankRowStep = false,
+        .prepare = [this](Guarded& guard) { readLineNumbers(guard); },
+        .makeTest =
+            [this] {
+                auto wanted = std::make_shared<std::vector<double>>(numberList_);
+                std::sort(wanted->begin(), wanted->end());
+                return LineTest([wanted](qsizetype number, QStringView) {
+                    return std::binary_search(wanted->begin(), wanted->end(), double(number));
+                });
+            }});
+}
+
+} // namespace strandel

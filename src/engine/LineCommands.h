@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/ExtractionContext.h"
+
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace strandel {
+
+// The four extraction commands of the main window. They share one frame and one RunInProgress
+// flag; they differ in the field they read, the line they select, when the results list is
+// emptied, the blank-row step and the line labels of their error reports.
+class LineCommands {
+public:
+    explicit LineCommands(ExtractionContext& context)
+        : context_(context)
+    {
+    }
+
+    void PushButton13_Click(); // Extract All Lines
+    void PushButton2_Click(); // lines containing Text1
+    void PushButton8_Click(); // lines not containing Text2
+    void PushButton7_Click(); // lines by number, Text5
+
+    bool runInProgress() const { return RunInProgress; }
+
+    // The line labels that differ between the commands.
+    struct Labels {
+        int setFlag, inputCheck, filesCheck, clearRows, layout, fileLoop, path, progress, caption, yieldFile, hourglass,
+            read, yieldLine, test, emitStep, blankCheck, blankRow, pointerDefault, progressZero, progressIdle,
+            noInputMessage, noFilesMessage, clearFlag;
+    };
+
+private:
+    // Selects a line (1-based number and text). Built from the current fields and options, and
+    // built again whenever they change during the run.
+    using LineTest = std::function<bool(qsizetype number, QStringView line)>;
+    struct Command {
+        QString procedure;
+        const Labels& labels;
+        std::optional<Field> input;
+        bool clearBeforeChecks = false;
+        bool blankRowStep = false;
+        std::function<void(Guarded&)> prepare;
+        std::function<LineTest()> makeTest;
+    };
+
+    void run(const Command& command);
+    void readLineNumbers(Guarded& guard);
+
+    ExtractionContext& context_;
+    bool RunInProgress = false;
+    // The value of each entry of the number list, in the order typed.
+    std::vector<double> numberList_;
+};
+
+} // namespace strandel

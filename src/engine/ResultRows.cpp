@@ -1,0 +1,75 @@
+#include "engine/ResultRows.h"
+
+namespace strandel {
+
+bool ListContainsText(const ReportList& list, QStringView text)
+{
+    return list.containsFirstText(text);
+}
+
+void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine)
+{
+    ReportList& results = context.results;
+    guard.step(firstLine, [&] { results.clearHeaders(); });
+    if (guard.test(firstLine + 2, [&] { return context.inputs.checkValue(Option::Check14) == 1; })) {
+        guard.step(firstLine + 4, [&] { results.addHeader(QStringLiteral("Source Filename")); });
+        guard.step(firstLine + 6, [&] { results.setHeaderWidth(1, 3000); });
+        guard.step(firstLine + 8, [&] { results.addHeader(QStringLiteral("Extraction Results")); });
+        guard.step(firstLine + 10, [&] { results.setHeaderWidth(2, 4400); });
+    } else {
+        guard.step(firstLine + 12, [&] { results.addHeader(QStringLiteral("Results")); });
+        guard.step(firstLine + 14, [&] { results.setHeaderWidth(1, 7000); });
+    }
+}
+
+namespace {
+
+void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
+{
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::Check14) == 1; }))
+        guard.step(firstLine + 2, [&] { context.results.addRow(path, text); });
+    else
+        guard.step(firstLine + 6, [&] { context.results.addRow(text); });
+}
+
+}  // namespace
+
+void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
+{
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::Check1) == 0; })) {
+        addResultRow(context, guard, firstLine + 2, path, text);
+        return;
+    }
+    // In the two-column layout a duplicate is a row with the same source path and the same text.
+    const bool isNew = guard.test(firstLine + 10, [&] {
+        if (context.inputs.checkValue(Option::Check14) == 1)
+            return !context.results.containsPair(path, text);
+        return !ListContainsText(context.results, text);
+    });
+    if (isNew)
+        addResultRow(context, guard, firstLine + 12, path, text);
+}
+
+void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path)
+{
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::Check14) == 1; }))
+        guard.step(firstLine + 2, [&] { context.results.addRow(path, QStringView()); });
+    else
+        guard.step(firstLine + 6, [&] { context.results.addRow(QStringView()); });
+}
+
+QString fileEntry(const ReportList& files, qsizetype position)
+{
+    if (position < 1 || position > files.rowCount())
+        throw Failure(QStringLiteral("Index out of bounds"));
+    return files.firstText(position - 1).toString();
+}
+
+double progressShare(qsizetype position, qsizetype count)
+{
+    if (count == 0)
+        throw Failure(QStringLiteral("Division by zero"));
+    return double(position) / double(count) * 100.0;
+}
+
+}  // namespace strandel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace strandel {
+
+// True when name matches a wildcard pattern: "*" any run, "?" one character, letter case
+// ignored; "*.*" matches every name, also one without a dot.
+bool matchesWildcard(const QString& name, const QString& pattern);
+
+// True when the path names something that exists and is not a folder. Read permission is not
+// needed: an unreadable file is listed, and the readers report it when it is read.
+bool IsExistingFile(const QString& path);
+
+// The names of the files (not folders) of a folder that match pattern, in name order, each
+// kept only when IsExistingFile holds for it. Dot-files are included; the caller decides.
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+
+}  // namespace strandel

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace strandel {
+
+// Told when a ReportList changes. Appends are only flagged (a view picks them up in batches);
+// every other change is announced before and after it happens.
+class ReportListListener {
+public:
+    virtual ~ReportListListener() = default;
+    virtual void rowsAppended() = 0;
+    virtual void aboutToReset() = 0;
+    virtual void resetDone() = 0;
+    virtual void headerCaptionChanged(int column) = 0;
+    virtual void rowsChanged(qsizetype first, qsizetype last) = 0;
+};
+
+// The rows and column headers of a list view in report view (the file list and the results
+// list). Rows are numbered from 0 here. A row holds a first-column text and, in the two-column
+// layout, one sub-item. Texts live in large shared blocks, so ten million rows cost little more
+// than their characters; the source path of a two-column row is stored once per path.
+class ReportList {
+public:
+    struct Header {
+        QString caption;
+        int widthTwips = 0;
+    };
+
+    ReportList();
+    ~ReportList();
+    ReportList(const ReportList&) = delete;
+    ReportList& operator=(const ReportList&) = delete;
+
+    void setListener(ReportListListener* listener) { listener_ = listener; }
+
+    // Column headers, numbered from 1 as the list view counts them.
+    int headerCount() const { return int(headers_.size()); }
+    const Header& header(int column) const { return headers_.at(column - 1); }
+    void clearHeaders();
+    void addHeader(const QString& caption);
+    void setHeaderWidth(int column, int widthTwips);
+    void setHeaderCaption(int column, const QString& caption);
+
+    qsizetype rowCount() const { return qsizetype(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    void clearRows();
+    void addRow(QStringView text);
+    void addRow(QStringView first, QStringView second);
+
+    QStringView firstText(qsizetype row) const;
+    // Number of sub-items of a row: 0 or 1.
+    int subItemCount(qsizetype row) const { return rows_[size_t(row)].path == kNoPath ? 0 : 1; }
+    // The first sub-item, or the empty text for a row without one.
+    QStringView secondText(qsizetype row) const;
+    // Column c (1-based) of a row: the first text, or the sub-item; empty when missing.
+    QStringView cellText(qsizetype row, int column) const;
+
+    // True when some row's first-column text equals text exactly (case counts, no trimming).
+    bool containsFirstText(QStringView text) const;
+    // True when some two-column row holds exactly this path and this sub-item.
+    bool containsPair(QStringView path, QStringView second) const;
+
+    // Removes the given rows (ascending, no repeats) in one pass; the others keep their order.
+    void removeRows(const std::vector<qsizetype>& ascendingRows);
+    void removeRow(qsizetype row);
+    void swapRows(qsizetype a, qsizetype b);
+
+private:
+    static constexpr std::uint32_t kNoPath = 0xffffffffu;
+    struct TextRef {
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Row {
+        TextRef text;           // the first-column text, or the sub-item of a two-column row
+        std::uint32_t path = kNoPath;  // two-column rows: the source path, as an index into paths_
+    };
+    class TextIndex;
+
+    TextRef store(QStringView text);
+    QStringView view(const TextRef& ref) const;
+    std::uint32_t internPath(QStringView path);
+    void dropIndexes() const;
+    void announceReset(bool before);
+
+    std::vector<Header> headers_;
+    std::vector<Row> rows_;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    std::vector<std::uint32_t> blockSizes_;
+    std::uint32_t blockUsed_ = 0;
+    std::vector<QString> paths_;
+    mutable std::vector<std::uint32_t> pathRowCounts_;
+    std::unique_ptr<TextIndex> pathLookup_;
+    mutable std::unique_ptr<TextIndex> firstTextIndex_;
+    mutable std::unique_ptr<TextIndex> pairIndex_;
+    ReportListListener* listener_ = nullptr;
+};
+
+}  // namespace strandel

@@ -1,0 +1,250 @@
+#include "platform/qt/QtDesktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace strandel {
+
+namespace {
+QString& applicationTitleStore()
+{
+    static QString title;
+    return title;
+}
+}  // namespace
+
+void QtMessageBoxes::setApplicationTitle(const QString& title)
+{
+    applicationTitleStore() = title;
+}
+
+QString QtMessageBoxes::applicationTitle()
+{
+    return applicationTitleStore();
+}
+
+MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon,
+                                   MessageButtons buttons)
+{
+    QMessageBox box(parent_);
+    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if (buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MessageAnswer::Ok;
+}
+
+QString QtMessageBoxes::input(const QString& prompt, const QString& defaultAnswer)
+{
+    bool accepted = false;
+    const QString answer =
+        QInputDialog::getText(parent_, applicationTitle(), prompt, QLineEdit::Normal, defaultAnswer, &accepted);
+    return accepted ? answer : QString();
+}
+
+QString QtFileDialogs::toQtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString name = parts[i];
+        const qsizetype open = name.indexOf(QLatin1Char('('));
+        if (open >= 0)
+            name = name.left(open).trimmed();
+        entries << name + QLatin1String(" (") + patterns + QLatin1Char(')');
+    }
+    return entries.join(QLatin1String(";;"));
+}
+
+QStringList QtFileDialogs::openFiles(const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent_, title, QString(), toQtFilter(filter), nullptr,
+                                         QFileDialog::ReadOnly);
+}
+
+QString QtFileDialogs::saveFile(const QString& title, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent_, title, QString(), toQtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString QtFileDialogs::browseForFolder(const QString& title, const QString& startFolder)
+{
+    const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
+    return QFileDialog::getExistingDirectory(parent_, title, start, QFileDialog::ShowDirsOnly);
+}
+
+bool QtClipboard::clear()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->clear();
+    return true;
+}
+
+bool QtClipboard::setText(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+bool QtShell::openFolder(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+namespace {
+QString spreadsheetProgram()
+{
+    for (const char* name : {"soffice", "libreoffice", "localc"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+// The desktop's default application for .xlsx files, as xdg-mime knows it.
+bool hasDefaultXlsxApplication()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    if (!query.waitForFinished(5000))
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+}  // namespace
+
+bool QtShell::spreadsheetInstalled()
+{
+    return !spreadsheetProgram().isEmpty() || hasDefaultXlsxApplication();
+}
+
+bool QtShell::openInSpreadsheet(const QString& workbookPath)
+{
+    const QString program = spreadsheetProgram();
+    if (!program.isEmpty())
+        return QProcess::startDetached(program, {QStringLiteral("--calc"), QStringLiteral("-n"), workbookPath});
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath));
+}
+
+QtEventLoop::QtEventLoop()
+{
+    sinceEvents_.start();
+}
+
+namespace {
+int yieldDepth = 0;
+}
+
+bool QtEventLoop::insideYield()
+{
+    return yieldDepth > 0;
+}
+
+void QtEventLoop::yield()
+{
+    if (sinceEvents_.elapsed() < 15)
+        return;
+    ++yieldDepth;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --yieldDepth;
+    sinceEvents_.restart();
+}
+
+void WidgetPointer::setPointer(Pointer pointer)
+{
+    pointer_ = pointer;
+    if (!window_)
+        return;
+    switch (pointer) {
+    case Pointer::Busy:
+        window_->setCursor(Qt::WaitCursor);
+        break;
+    case Pointer::Custom:
+        if (custom_)
+            window_->setCursor(*custom_);
+        else
+            window_->setCursor(Qt::ArrowCursor);
+        break;
+    case Pointer::Default:
+        window_->unsetCursor();
+        break;
+    }
+}
+
+void QtProgressDisplay::setValue(double value)
+{
+    if (bar_)
+        bar_->setValue(int(std::lround(std::clamp(value, 0.0, 100.0))));
+}
+
+void QtProgressDisplay::setText(const QString& text)
+{
+    if (!bar_)
+        return;
+    QString format = text;
+    format.replace(QLatin1Char('%'), QLatin1String("%%"));
+    bar_->setFormat(format);
+}
+
+std::optional<QCursor> loadCursorFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    // Icon directory: reserved, type (1 icon, 2 cursor), count; then 16-byte entries whose
+    // fields at 4 and 6 hold a cursor's hot spot.
+    if (bytes.size() < 22)
+        return std::nullopt;
+    const auto word = [&](int at) {
+        return int(static_cast<unsigned char>(bytes[at])) | (int(static_cast<unsigned char>(bytes[at + 1])) << 8);
+    };
+    const int type = word(2);
+    const QImage image = QImage::fromData(bytes, type == 2 ? "cur" : "ico");
+    if (image.isNull())
+        return std::nullopt;
+    const int hotX = type == 2 ? word(6 + 4) : -1;
+    const int hotY = type == 2 ? word(6 + 6) : -1;
+    return QCursor(QPixmap::fromImage(image), hotX, hotY);
+}
+
+}  // namespace strandel

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <optional>
+
+
+namespace strandel {
+
+// Message and input boxes on QMessageBox and QInputDialog. A box without a title of its own
+// shows the application title.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    explicit QtMessageBoxes(QWidget* parent) : parent_(parent) {}
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons) override;
+    QString input(const QString& prompt, const QString& defaultAnswer) override;
+
+    static void setApplicationTitle(const QString& title);
+    static QString applicationTitle();
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+// Filters are given in the "Name (pattern)|pattern|" form of the common dialog.
+class QtFileDialogs : public FileDialogs {
+public:
+    explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
+    QStringList openFiles(const QString& title, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& filter) override;
+    QString browseForFolder(const QString& title, const QString& startFolder) override;
+
+    // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|" as Qt writes it: "Text Files (*.txt);;All Files (*)".
+    static QString toQtFilter(const QString& filter);
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+class QtClipboard : public Clipboard {
+public:
+    bool clear() override;
+    bool setText(const QString& text) override;
+};
+
+class QtShell : public Shell {
+public:
+    bool openFolder(const QString& path) override;
+    bool spreadsheetInstalled() override;
+    bool openInSpreadsheet(const QString& workbookPath) override;
+};
+
+// Runs pending events at most about every 15 ms; between those it costs a clock read.
+class QtEventLoop : public EventLoop {
+public:
+    QtEventLoop();
+    void yield() override;
+    // True while a command's yield runs events (a close then ends the program at once).
+    static bool insideYield();
+
+private:
+    QElapsedTimer sinceEvents_;
+};
+
+// The mouse pointer of one window.
+class WidgetPointer : public PointerControl {
+public:
+    explicit WidgetPointer(QWidget* window) : window_(window) {}
+    void setPointer(Pointer pointer) override;
+    Pointer pointer() const override { return pointer_; }
+    void setCustomCursor(const QCursor& cursor) { custom_ = cursor; }
+    bool hasCustomCursor() const { return custom_.has_value(); }
+
+private:
+    QPointer<QWidget> window_;
+    Pointer pointer_ = Pointer::Default;
+    std::optional<QCursor> custom_;
+};
+
+class QtProgressDisplay : public ProgressDisplay {
+public:
+    explicit QtProgressDisplay(QProgressBar* bar) : bar_(bar) {}
+    void setValue(double value) override;
+    void setText(const QString& text) override;
+
+private:
+    QPointer<QProgressBar> bar_;
+};
+
+// Loads a pointer image in the Windows cursor or icon format, with its hot spot.
+std::optional<QCursor> loadCursorFile(const QString& path);
+
+}  // namespace strandel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ReportList.h"
+
+#include <QAbstractTableModel>
+#include <QTimer>
+
+namespace strandel {
+
+// Shows a ReportList in a view. Appended rows reach the view in batches, about every 100 ms,
+// so that a run adding millions of rows keeps the window live.
+class ReportListModel : public QAbstractTableModel, private ReportListListener {
+    Q_OBJECT
+public:
+    explicit ReportListModel(ReportList& list, QObject* parent = nullptr);
+    ~ReportListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Tells the view about rows appended since it last heard.
+    void publishAppendedRows();
+
+signals:
+    void headerWidthsChanged();
+
+private:
+    void rowsAppended() override;
+    void aboutToReset() override;
+    void resetDone() override;
+    void headerCaptionChanged(int column) override;
+    void rowsChanged(qsizetype first, qsizetype last) override;
+
+    ReportList& list_;
+    qsizetype shownRows_ = 0;
+    int shownColumns_ = 0;
+    QTimer publishTimer_;
+};
+
+}  // namespace strandel

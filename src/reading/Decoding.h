@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+namespace strandel {
+
+// The "ANSI" decoding: bytes that form valid UTF-8 decode as UTF-8; each byte of an invalid
+// sequence becomes its Windows-1252 character (the five bytes that code page leaves undefined
+// become U+0081, U+008D, U+008F, U+0090, U+009D). No byte is rejected or lost.
+QString decodeAnsi(std::string_view bytes);
+
+// Decodings chosen by a byte-order mark; the mark itself must already be skipped. A trailing
+// incomplete code unit and an invalid code point become U+FFFD.
+QString decodeUtf16(std::string_view bytes, bool bigEndian);
+QString decodeUtf32(std::string_view bytes, bool bigEndian);
+
+// Text the program writes: UTF-8 without a byte-order mark.
+QByteArray encodeOutput(const QString& text);
+
+// Reads a whole file. Throws Failure with the system's description when it cannot be read.
+// Never blocks on a FIFO or a socket: such a file reads as what is waiting in it.
+QByteArray readWholeFile(const QString& path);
+
+// Reads at most the first count bytes of a file, with the same failures as readWholeFile.
+QByteArray readFileHead(const QString& path, qsizetype count);
+
+}  // namespace strandel

@@ -1,0 +1,257 @@
+#include "reading/TextReaders.h"
+
+#include "reading/Decoding.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace strandel {
+
+namespace {
+
+const QString kModule = QStringLiteral("Extract1");
+
+std::string_view bytesView(const QByteArray& bytes, qsizetype skip)
+{
+    return std::string_view(bytes.constData() + skip, size_t(bytes.size() - skip));
+}
+
+// The text stream of the scripting service: the whole file, decoded in ANSI or Unicode mode.
+class TextStream {
+public:
+    TextStream(const QString& path, bool unicode)
+    {
+        const QByteArray bytes = readWholeFile(path);
+        if (!unicode) {
+            text_ = decodeAnsi(bytesView(bytes, 0));
+            return;
+        }
+        const auto b = [&](int i) { return bytes.size() > i ? static_cast<unsigned char>(bytes[i]) : 0x100; };
+        if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0)
+            text_ = decodeUtf32(bytesView(bytes, 4), false);
+        else if (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)
+            text_ = decodeUtf32(bytesView(bytes, 4), true);
+        else if (b(0) == 0xFE && b(1) == 0xFF)
+            text_ = decodeUtf16(bytesView(bytes, 2), true);
+        else if (b(0) == 0xFF && b(1) == 0xFE)
+            text_ = decodeUtf16(bytesView(bytes, 2), false);
+        else
+            text_ = decodeUtf16(bytesView(bytes, 0), false);
+    }
+
+    bool atEnd() const { return text_.isEmpty(); }
+    QString takeText() { return std::move(text_); }
+
+private:
+    QString text_;
+};
+
+// A statement that needs an open stream fails when there is none, as a call on an unset object would.
+TextStream& require(std::optional<TextStream>& stream)
+{
+    if (!stream)
+        throw Failure(QStringLiteral("Object required"));
+    return *stream;
+}
+
+}  // namespace
+
+QStringList TextSpans::toStringList() const
+{
+    QStringList list;
+    list.reserve(count());
+    for (qsizetype i = 0; i < count(); ++i)
+        list.append(at(i).toString());
+    return list;
+}
+
+TextSpans SplitTextToLines(QString text)
+{
+    std::vector<TextSpans::Span> spans;
+    const QStringView view(text);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype found = view.indexOf(u"\r\n", start);
+        if (found < 0)
+            break;
+        spans.push_back({start, found - start});
+        start = found + 2;
+    }
+    spans.push_back({start, text.size() - start});
+    return TextSpans(std::move(text), std::move(spans));
+}
+
+TextSpans splitStreamLines(QString text)
+{
+    std::vector<TextSpans::Span> spans;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size) {
+        const auto* lf = static_cast<const char16_t*>(std::char_traits<char16_t>::find(data + start, size_t(size - start), u'\n'));
+        const qsizetype end = lf ? lf - data : size;
+        qsizetype lineEnd = end;
+        if (lf && lineEnd > start && data[lineEnd - 1] == u'\r')
+            --lineEnd;
+        spans.push_back({start, lineEnd - start});
+        start = end + 1;
+    }
+    if (spans.empty())
+        spans.push_back({});
+    return TextSpans(std::move(text), std::move(spans));
+}
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool TextReaders::CheckByteOrderMark(const QString& path)
+{
+    Utf8BomFound = false;
+    const QByteArray head = readFileHead(path, 4);
+    unsigned char first[4] = {0, 0, 0, 0};
+    for (qsizetype i = 0; i < head.size(); ++i)
+        first[i] = static_cast<unsigned char>(head[i]);
+    const qsizetype length = head.size();
+    if (length >= 4 && first[0] == 0xFF && first[1] == 0xFE && first[2] == 0 && first[3] == 0)
+        return true;
+    if (length >= 4 && first[0] == 0 && first[1] == 0 && first[2] == 0xFE && first[3] == 0xFF)
+        return true;
+    if (length >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
+        Utf8BomFound = true;
+        return false;
+    }
+    if (length >= 2 && first[0] == 0xFF && first[1] == 0xFE)
+        return true;
+    if (length >= 2 && first[0] == 0xFE && first[1] == 0xFF)
+        return true;
+    return false;
+}
+
+ReadResult TextReaders::ReadFileToStringLine(const QString& path)
+{
+    CollectedFailures failures;
+    Guarded guard(failures, kModule, QStringLiteral("ReadFileToStringLine"));
+    TextSpans lines;
+    guard.step(100, [&] { UnicodeBomFound = CheckByteOrderMark(path); });
+    if (guard.test(102, [&] { return Utf8BomFound; }))
+        guard.step(104, [&] { lines = ReadFileToStringUTFLine(path, failures); });
+    else
+        guard.step(106, [&] { lines = ReadFileToStringFSOLine(path, UnicodeBomFound, failures); });
+    if (lines.count() == 0)
+        lines = TextSpans::oneEmpty();
+    return {std::move(lines), std::move(failures.failures)};
+}
+
+ReadResult TextReaders::ReadFileToStringNoLine(const QString& path)
+{
+    CollectedFailures failures;
+    Guarded guard(failures, kModule, QStringLiteral("ReadFileToStringNoLine"));
+    TextSpans pieces;
+    guard.step(100, [&] { UnicodeBomFound = CheckByteOrderMark(path); });
+    guard.step(102, [&] { UnicodeBomFound = CheckByteOrderMark(path); });
+    if (guard.test(104, [&] { return Utf8BomFound; })) {
+        QString whole;
+        guard.step(108, [&] { whole = ReadFileToStringUTF(path, failures); });
+        const qsizetype size = whole.size();
+        pieces = TextSpans(std::move(whole), {TextSpans::Span{0, size}});
+    } else {
+        guard.step(110, [&] { pieces = ReadFileToStringFSO(path, UnicodeBomFound, failures); });
+    }
+    if (pieces.count() == 0)
+        pieces = TextSpans::oneEmpty();
+    return {std::move(pieces), std::move(failures.failures)};
+}
+
+TextSpans TextReaders::ReadFileToStringFSOLine(const QString& path, bool unicode, FailureSink& sink)
+{
+    Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringFSOLine"));
+    std::optional<TextStream> stream;
+    TextSpans lines;
+    guard.step(102, [&] { stream.emplace(path, unicode); });
+    if (guard.test(106, [&] { return require(stream).atEnd(); })) {
+        lines = TextSpans::oneEmpty();
+    } else {
+        guard.step(116, [&] { lines = splitStreamLines(require(stream).takeText()); });
+    }
+    guard.step(120, [&] {
+        require(stream);
+        stream.reset();
+    });
+    return lines;
+}
+
+TextSpans TextReaders::ReadFileToStringFSO(const QString& path, bool unicode, FailureSink& sink)
+{
+    constexpr qsizetype kPiece = 65536;
+    Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringFSO"));
+    std::optional<TextStream> stream;
+    bool found = false;
+    TextSpans pieces;
+    guard.step(102, [&] {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
+        found = true;
+    });
+    guard.step(104, [&] {
+        if (!found)
+            throw Failure(QStringLiteral("Object required"));
+        stream.emplace(path, unicode);
+    });
+    if (guard.test(108, [&] { return require(stream).atEnd(); })) {
+        pieces = TextSpans::oneEmpty();
+    } else {
+        guard.step(118, [&] {
+            QString text = require(stream).takeText();
+            std::vector<TextSpans::Span> spans;
+            spans.reserve(size_t(text.size() / kPiece + 1));
+            for (qsizetype start = 0; start < text.size(); start += kPiece)
+                spans.push_back({start, std::min(kPiece, text.size() - start)});
+            pieces = TextSpans(std::move(text), std::move(spans));
+        });
+    }
+    guard.step(122, [&] {
+        require(stream);
+        stream.reset();
+    });
+    return pieces;
+}
+
+TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink& sink)
+{
+    Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTFLine"));
+    QString text;
+    guard.step(106, [&] {
+        const QByteArray bytes = readWholeFile(path);
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        text = decodeAnsi(bytesView(bytes, skip));
+    });
+    TextSpans lines;
+    guard.step(110, [&] { lines = SplitTextToLines(std::move(text)); });
+    return lines;
+}
+
+QString TextReaders::ReadFileToStringUTF(const QString& path, FailureSink& sink)
+{
+    Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTF"));
+    QString text;
+    guard.step(106, [&] {
+        const QByteArray bytes = readWholeFile(path);
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        text = decodeAnsi(bytesView(bytes, skip));
+    });
+    return text;
+}
+
+}  // namespace strandel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Guard.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace strandel {
+
+// The lines or the pieces of one file: its decoded text and where each element lies in it.
+// Never empty once a reader has returned it.
+class TextSpans {
+public:
+    struct Span {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+
+    TextSpans() = default;
+    TextSpans(QString text, std::vector<Span> spans) : text_(std::move(text)), spans_(std::move(spans)) {}
+
+    qsizetype count() const { return qsizetype(spans_.size()); }
+    QStringView at(qsizetype i) const
+    {
+        const Span& s = spans_[size_t(i)];
+        return QStringView(text_).mid(s.start, s.length);
+    }
+    QStringList toStringList() const;
+    const QString& text() const { return text_; }
+
+    static TextSpans oneEmpty() { return TextSpans(QString(), {Span{}}); }
+
+private:
+    QString text_;
+    std::vector<Span> spans_;
+};
+
+// A reader's result with the failures it met, in order, to be shown when the run reaches the file.
+struct ReadResult {
+    TextSpans data;
+    std::vector<ReportedFailure> failures;
+};
+
+// The reading module: decides a file's decoding from its byte-order mark and reads it as lines
+// or as pieces. Holds the two flags that every byte-order-mark check overwrites.
+class TextReaders {
+public:
+    bool UnicodeBomFound = false;
+    bool Utf8BomFound = false;
+
+    // True for a UTF-16 or UTF-32 mark; sets Utf8BomFound. Throws Failure when the file cannot be read.
+    bool CheckByteOrderMark(const QString& path);
+
+    ReadResult ReadFileToStringLine(const QString& path);
+    ReadResult ReadFileToStringNoLine(const QString& path);
+
+    TextSpans ReadFileToStringFSOLine(const QString& path, bool unicode, FailureSink& sink);
+    TextSpans ReadFileToStringFSO(const QString& path, bool unicode, FailureSink& sink);
+    TextSpans ReadFileToStringUTFLine(const QString& path, FailureSink& sink);
+    QString ReadFileToStringUTF(const QString& path, FailureSink& sink);
+};
+
+// Splits at every CR LF; an empty text gives one empty line.
+TextSpans SplitTextToLines(QString text);
+
+// The text-stream line rule: a line ends at LF, a CR just before that LF is dropped, a lone CR
+// stays in its line; a terminator at the very end adds no further line.
+TextSpans splitStreamLines(QString text);
+
+// True when the path names something that exists; never reports.
+bool FileExists(const QString& path);
+
+}  // namespace strandel

@@ -1,0 +1,285 @@
+#include "app/Form1.h"
+#include "support/Fakes.h"
+#include "support/TempFiles.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+// The main window with recording fakes for the desktop.
+struct Window {
+    explicit Window(QMap<QString, QString> stored = {})
+    {
+        settings.values = std::move(stored);
+        form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, settings, clipboard, shell, events});
+    }
+    template <typename T>
+    T* find(const QString& name) const
+    {
+        return form->findChild<T*>(name);
+    }
+    QStringList resultTexts() const
+    {
+        QStringList rows;
+        const QAbstractItemModel* model = find<QTreeView>("ListView2")->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells << model->index(row, column).data().toString();
+            rows << cells.join('|');
+        }
+        return rows;
+    }
+
+    FakeMessageBoxes boxes;
+    FakeFileDialogs dialogs;
+    FakeSettingsStore settings;
+    FakeClipboard clipboard;
+    FakeShell shell;
+    FakeEventLoop events;
+    std::unique_ptr<Form1> form;
+};
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsAtTheirPlaces_data();
+    void controlsAtTheirPlaces();
+    void windowAndFonts();
+    void startUpWithEmptyStore();
+    void startUpRestoresStoredValues();
+    void invalidStoredCheckIsReportedAndStartUpGoesOn_data();
+    void invalidStoredCheckIsReportedAndStartUpGoesOn();
+    void optionsAndFieldsStoredOnEveryChange();
+    void extractAllLinesFromTheWindow();
+    void extractAllLinesWithoutFiles();
+    void hoverNeverReplacesTheBusyPointer();
+};
+
+void Form1Test::controlsAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+    const auto row = [](const char* name, const char* caption, int l, int t, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption) << QRect(l, t, w, h);
+    };
+    row("ListView1", "", 120, 120, 7800, 1575);
+    row("PushButton1", "Add Files", 120, 1780, 3840, 405);
+    row("PushButton5", "Add All Files In Folder", 4080, 1780, 3840, 405);
+    row("PushButton21", "Load List Of Files From Text File", 120, 2290, 3840, 405);
+    row("PushButton14", "Clear List", 4080, 2290, 3840, 405);
+    row("PushButton3", "Remove Filenames Containing X", 120, 2800, 3840, 405);
+    row("PushButton11", "Remove Filenames Not Cont. X", 4080, 2800, 3840, 405);
+    row("PushButton22", "Help", 120, 3310, 3840, 405);
+    row("PushButton23", "Load Sample/Example Files", 4080, 3310, 3840, 405);
+    row("PushButton13", "Extract All Lines", 120, 3820, 7800, 405);
+    row("PushButton2", "Extract All Lines Containing This Text:", 120, 4330, 4320, 405);
+    row("Text1", "", 4560, 4330, 3360, 400);
+    row("PushButton8", "Extract All Lines Not Contain. This Text:", 120, 4840, 4320, 405);
+    row("Text2", "", 4560, 4840, 3360, 400);
+    row("PushButton10", "Help >", 120, 5350, 960, 405);
+    row("PushButton7", "Extract Lines By Number:", 1200, 5350, 3240, 405);
+    row("Text5", "", 4560, 5350, 3360, 400);
+    row("PushButton16", "Help >", 120, 5860, 960, 405);
+    row("PushButton4", "Extract Between X and Y (Repeatedly)", 1200, 5860, 6720, 405);
+    row("PushButton17", "Help >", 120, 6370, 960, 405);
+    row("PushButton15", "Extract Lines Containing These Text Sets", 1200, 6370, 6720, 405);
+    row("Frame2", "Extraction Options", 8040, 30, 7800, 1650);
+    row("Check14", "Show source filename next to extracted text", 240, 375, 4335, 255);
+    row("Check1", "Remove duplicate results", 240, 775, 2535, 285);
+    row("Check2", "Turn off case sensitivity", 3120, 775, 2415, 285);
+    row("Check3", "Insert blank line if nothing found in file", 240, 1175, 3495, 255);
+    row("PushButton24", "?", 3840, 1125, 600, 345);
+    row("ProgressBar1", "Progress Bar", 8040, 1785, 7800, 405);
+    row("ListView2", "", 8040, 2280, 7800, 2985);
+    row("PushButton6", "Save Results As Text File", 8040, 5350, 3840, 405);
+    row("PushButton12", "Save Results As Excel File", 12000, 5350, 3840, 405);
+    row("PushButton18", "Copy Results To Clipboard", 8040, 5860, 3840, 405);
+    row("PushButton9", "Clear List", 12000, 5860, 3840, 405);
+    row("PushButton19", "Remove Results Containing X", 8040, 6370, 3840, 405);
+    row("PushButton20", "Remove Results Not Containing X", 12000, 6370, 3840, 405);
+}
+
+void Form1Test::controlsAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    Window w;
+    QWidget* control = w.find<QWidget>(name);
+    QVERIFY2(control, qPrintable(name));
+    const auto px = [](int t) { return (t + 7) / 15; };
+    QCOMPARE(control->geometry(), QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
+    QString shown;
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        shown = button->text();
+    else if (auto* frame = qobject_cast<QGroupBox*>(control))
+        shown = frame->title();
+    else if (auto* bar = qobject_cast<QProgressBar*>(control))
+        shown = bar->format();
+    QCOMPARE(shown, caption);
+    if (qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(control->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(control->font().pointSizeF(), 11.25);
+        QVERIFY(control->font().bold());
+    }
+}
+
+void Form1Test::windowAndFonts()
+{
+    Window w;
+    QCOMPARE(w.form->size(), QSize(1064, 459));
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Strandel"));
+    QCOMPARE(w.form->applicationTitle(), QStringLiteral("Strandel"));
+    QCOMPARE(w.form->font().pointSizeF(), 9.0);
+    auto* files = w.find<QTreeView>("ListView1");
+    auto* results = w.find<QTreeView>("ListView2");
+    QCOMPARE(files->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
+    QCOMPARE(files->header()->sectionSize(0), 447);
+    QCOMPARE(results->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Results"));
+    QCOMPARE(results->header()->sectionSize(0), 487);
+    QVERIFY(files->toolTip().startsWith("Drag and drop files here."));
+    QCOMPARE(results->toolTip(),
+             QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names."));
+    QVERIFY(w.find<QPushButton>("PushButton13")->toolTip().isEmpty());
+}
+
+void Form1Test::startUpWithEmptyStore()
+{
+    Window w;
+    QVERIFY(!w.find<QCheckBox>("Check14")->isChecked());
+    QVERIFY(!w.find<QCheckBox>("Check1")->isChecked());
+    QVERIFY(w.find<QCheckBox>("Check2")->isChecked());
+    QVERIFY(!w.find<QCheckBox>("Check3")->isChecked());
+    QVERIFY(w.find<QLineEdit>("Text1")->text().isEmpty());
+    QVERIFY(w.find<QLineEdit>("Text5")->text().isEmpty());
+    QVERIFY(w.boxes.shown.empty());
+    QVERIFY(!Form1::AppIsClosing);
+}
+
+void Form1Test::startUpRestoresStoredValues()
+{
+    Window w({{"Check14", "1"}, {"Check1", "1"}, {"Check2", "0"}, {"Check3", "1"},
+              {"Text1", "error"}, {"Text2", " spaced "}, {"Text5", "1,3,4"}});
+    QVERIFY(w.find<QCheckBox>("Check14")->isChecked());
+    QVERIFY(w.find<QCheckBox>("Check1")->isChecked());
+    QVERIFY(!w.find<QCheckBox>("Check2")->isChecked());
+    QVERIFY(w.find<QCheckBox>("Check3")->isChecked());
+    QCOMPARE(w.find<QLineEdit>("Text1")->text(), QStringLiteral("error"));
+    QCOMPARE(w.find<QLineEdit>("Text2")->text(), QStringLiteral(" spaced "));
+    QCOMPARE(w.find<QLineEdit>("Text5")->text(), QStringLiteral("1,3,4"));
+    QVERIFY(w.boxes.shown.empty());
+}
+
+void Form1Test::invalidStoredCheckIsReportedAndStartUpGoesOn_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("not a number") << "yes" << "Type mismatch";
+    QTest::newRow("out of range") << "7" << "Invalid property value";
+    QTest::newRow("too large") << "99999" << "Overflow";
+}
+
+void Form1Test::invalidStoredCheckIsReportedAndStartUpGoesOn()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, description);
+    Window w({{"Check1", stored}, {"Check3", "1"}, {"Text5", "2"}});
+    QCOMPARE(w.boxes.errorReports(),
+             QStringList{description + "\r\nin Corvane2021/08/31.Form1.Form_Load at line 128\r\r"
+                                       "Please email screenshot of this message to support@tarvolen.example"});
+    QCOMPARE(w.boxes.shown[0].icon, MessageIcon::Warning);
+    QVERIFY(!w.find<QCheckBox>("Check1")->isChecked());
+    QVERIFY(w.find<QCheckBox>("Check3")->isChecked());
+    QCOMPARE(w.find<QLineEdit>("Text5")->text(), QStringLiteral("2"));
+}
+
+void Form1Test::optionsAndFieldsStoredOnEveryChange()
+{
+    Window w;
+    w.settings.writes.clear();
+    for (const char* name : {"Check14", "Check1", "Check2", "Check3"}) {
+        auto* box = w.find<QCheckBox>(name);
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QCOMPARE(w.settings.values.value(name), QString(before ? "0" : "1"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QCOMPARE(w.settings.values.value(name), QString(before ? "1" : "0"));
+    }
+    auto* field = w.find<QLineEdit>("Text5");
+    QTest::keyClicks(field, "1,3");
+    QCOMPARE(w.settings.values.value("Text5"), QStringLiteral("1,3"));
+    int text5Writes = 0;
+    for (const auto& write : w.settings.writes)
+        text5Writes += write.first == "Text5";
+    QCOMPARE(text5Writes, 3);
+    w.find<QLineEdit>("Text1")->setText("abc");
+    w.find<QLineEdit>("Text2")->setText("");
+    QCOMPARE(w.settings.values.value("Text1"), QStringLiteral("abc"));
+}
+
+void Form1Test::extractAllLinesFromTheWindow()
+{
+    TempFolder folder;
+    Window w;
+    const QString a = folder.write("a.txt", "alpha\nbeta\n");
+    const QString b = folder.write("b.txt", "beta\ngamma");
+    w.form->fileList().addRow(a);
+    w.form->fileList().addRow(b);
+    QTest::mouseClick(w.find<QCheckBox>("Check1"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
+    QTRY_COMPARE(w.resultTexts(), (QStringList{"alpha", "beta", "gamma"}));
+    auto* bar = w.find<QProgressBar>("ProgressBar1");
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->format(), QStringLiteral("Progress Bar"));
+    QCOMPARE(w.find<QTreeView>("ListView2")->header()->sectionSize(0), 467);
+
+    QTest::mouseClick(w.find<QCheckBox>("Check14"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
+    QTRY_COMPARE(w.resultTexts(), (QStringList{a + "|alpha", a + "|beta", b + "|beta", b + "|gamma"}));
+    auto* results = w.find<QTreeView>("ListView2");
+    QCOMPARE(results->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Extraction Results"));
+    QCOMPARE(results->header()->sectionSize(0), 200);
+    QCOMPARE(results->header()->sectionSize(1), 293);
+}
+
+void Form1Test::extractAllLinesWithoutFiles()
+{
+    Window w;
+    w.form->resultsList().addRow(u"earlier");
+    QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
+    QCOMPARE(w.boxes.texts(), QStringList{"No files added."});
+    QCOMPARE(w.form->resultsList().rowCount(), 0);
+}
+
+void Form1Test::hoverNeverReplacesTheBusyPointer()
+{
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* button = w.find<QPushButton>("PushButton13");
+    QTest::mouseMove(button);
+    QCOMPARE(w.form->pointerControl().pointer(), Pointer::Custom);
+    QTest::mouseMove(w.form.get(), QPoint(600, 5));
+    QCOMPARE(w.form->pointerControl().pointer(), Pointer::Default);
+    w.form->pointerControl().setPointer(Pointer::Busy);
+    QTest::mouseMove(button);
+    QTest::mouseMove(w.find<QGroupBox>("Frame2"));
+    QCOMPARE(w.form->pointerControl().pointer(), Pointer::Busy);
+}
+
+QTEST_MAIN(Form1Test)
+#include "tst_Form1.moc"

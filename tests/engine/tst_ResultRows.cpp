@@ -1,0 +1,132 @@
+#include "engine/ExtractionFixture.h"
+#include "engine/ResultRows.h"
+#include "platform/Paths.h"
+
+#include <QtTest>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+// The emit step and the blank-row step on their own, with the line labels of the extraction
+// frame, and the helpers that every command shares.
+class ResultRowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void emitStep_data();
+    void emitStep();
+    void blankRow_data();
+    void blankRow();
+    void listContainsTextComparesFirstColumnExactly();
+    void listContainsTextFollowsRemovals();
+    void fileNameFromPath_data();
+    void fileNameFromPath();
+};
+
+void ResultRowsTest::emitStep_data()
+{
+    QTest::addColumn<int>("removeDuplicates");
+    QTest::addColumn<int>("twoColumns");
+    QTest::addColumn<QStringList>("candidates");  // "path>text"
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("kept without test") << 0 << 0 << QStringList{"p>a", "p>a"} << QStringList{"a", "a"};
+    QTest::newRow("one column drops repeats across paths") << 1 << 0 << QStringList{"p>a", "q>a", "q>b"}
+                                                           << QStringList{"a", "b"};
+    QTest::newRow("case counts") << 1 << 0 << QStringList{"p>a", "p>A"} << QStringList{"a", "A"};
+    QTest::newRow("spaces count") << 1 << 0 << QStringList{"p>a", "p>a "} << QStringList{"a", "a "};
+    QTest::newRow("two columns keep the pair") << 1 << 1 << QStringList{"p>a", "q>a", "p>a"}
+                                               << QStringList{"p|a", "q|a"};
+    QTest::newRow("two columns without the option") << 0 << 1 << QStringList{"p>a", "p>a"}
+                                                    << QStringList{"p|a", "p|a"};
+}
+
+void ResultRowsTest::emitStep()
+{
+    QFETCH(int, removeDuplicates);
+    QFETCH(int, twoColumns);
+    QFETCH(QStringList, candidates);
+    QFETCH(QStringList, rows);
+    ExtractionFixture f;
+    f.inputs.setCheck(Option::Check1, removeDuplicates);
+    f.inputs.setCheck(Option::Check14, twoColumns);
+    Guarded guard(f.errorReport, "Form1", "PushButton13_Click");
+    for (const QString& candidate : candidates) {
+        const QStringList parts = candidate.split('>');
+        emitResult(f.context, guard, 144, parts[0], parts[1]);
+    }
+    QCOMPARE(f.resultRows(), rows);
+}
+
+void ResultRowsTest::blankRow_data()
+{
+    QTest::addColumn<int>("twoColumns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("one column") << 0 << QStringList{"", ""};
+    QTest::newRow("two columns") << 1 << QStringList{"p|", "p|"};
+}
+
+void ResultRowsTest::blankRow()
+{
+    QFETCH(int, twoColumns);
+    QFETCH(QStringList, rows);
+    ExtractionFixture f;
+    f.inputs.setCheck(Option::Check14, twoColumns);
+    f.inputs.setCheck(Option::Check1, 1);
+    Guarded guard(f.errorReport, "Form1", "PushButton2_Click");
+    // No duplicate test: two blank rows for the same path both stay.
+    addBlankRow(f.context, guard, 176, "p");
+    addBlankRow(f.context, guard, 176, "p");
+    QCOMPARE(f.resultRows(), rows);
+}
+
+void ResultRowsTest::listContainsTextComparesFirstColumnExactly()
+{
+    ReportList list;
+    list.addRow(u"alpha");
+    list.addRow(u"/data/a.txt", u"beta");
+    QVERIFY(ListContainsText(list, u"alpha"));
+    QVERIFY(ListContainsText(list, u"/data/a.txt"));
+    QVERIFY(!ListContainsText(list, u"beta"));
+    QVERIFY(!ListContainsText(list, u"Alpha"));
+    QVERIFY(!ListContainsText(list, u"alpha "));
+    list.addRow(u"");
+    QVERIFY(ListContainsText(list, u""));
+}
+
+void ResultRowsTest::listContainsTextFollowsRemovals()
+{
+    ReportList list;
+    for (int i = 0; i < 1000; ++i)
+        list.addRow(QString::number(i));
+    list.addRow(u"/p", u"x");
+    QVERIFY(ListContainsText(list, u"500"));
+    QVERIFY(list.containsPair(u"/p", u"x"));
+    list.removeRows({500, 1000});
+    QVERIFY(!ListContainsText(list, u"500"));
+    QVERIFY(!ListContainsText(list, u"/p"));
+    QVERIFY(!list.containsPair(u"/p", u"x"));
+    QVERIFY(ListContainsText(list, u"501"));
+    list.addRow(u"500");
+    QVERIFY(ListContainsText(list, u"500"));
+    list.clearRows();
+    QVERIFY(!ListContainsText(list, u"500"));
+}
+
+void ResultRowsTest::fileNameFromPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("full path") << "/home/ann/logs/a.txt" << "a.txt";
+    QTest::newRow("no separator") << "a.txt" << "a.txt";
+    QTest::newRow("trailing separator") << "/home/ann/" << "";
+    QTest::newRow("backslash is a name character") << "/x/a\\b.txt" << "a\\b.txt";
+}
+
+void ResultRowsTest::fileNameFromPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(FileNameFromPath(path), name);
+}
+
+QTEST_GUILESS_MAIN(ResultRowsTest)
+#include "tst_ResultRows.moc"

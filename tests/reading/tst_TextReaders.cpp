@@ -1,0 +1,218 @@
+#include "reading/Decoding.h"
+#include "reading/TextReaders.h"
+#include "support/TempFiles.h"
+
+#include <QtTest>
+
+using namespace strandel;
+using strandel::testing::TempFolder;
+
+class TextReadersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void lineReader_data();
+    void lineReader();
+    void pieceReader_data();
+    void pieceReader();
+    void byteOrderMark_data();
+    void byteOrderMark();
+    void missingFileThroughLineReader();
+    void missingFileThroughPieceReader();
+    void folderIsReportedNotRead();
+    void ansiDecodingKeepsEveryByte_data();
+    void ansiDecodingKeepsEveryByte();
+    void splitTextToLines_data();
+    void splitTextToLines();
+    void fileExists();
+};
+
+void TextReadersTest::lineReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty file") << QByteArray() << QStringList{QString()};
+    QTest::newRow("utf-8 mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{QString()};
+    QTest::newRow("FF FE only") << QByteArray("\xFF\xFE") << QStringList{QString()};
+    QTest::newRow("single FF is ansi") << QByteArray("\xFF") << QStringList{QStringLiteral("\u00FF")};
+    QTest::newRow("CR LF without mark") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("CR LF behind utf-8 mark") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n") << QStringList{"a", "b", ""};
+    QTest::newRow("lone LF without mark") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("lone LF behind utf-8 mark") << QByteArray("\xEF\xBB\xBF" "a\nb") << QStringList{"a\nb"};
+    QTest::newRow("lone CR stays in the line") << QByteArray("a\rb\n") << QStringList{"a\rb"};
+    QTest::newRow("empty lines kept") << QByteArray("\n\nx\n") << QStringList{"", "", "x"};
+    QTest::newRow("utf-8 text without mark") << QByteArray("gr\xC3\xBC\xC3\x9F") << QStringList{"grüß"};
+    QTest::newRow("windows-1252 byte") << QByteArray("caf\xE9 \x80") << QStringList{"café €"};
+    QTest::newRow("utf-16 LE") << QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10) << QStringList{"a", "b"};
+    QTest::newRow("utf-16 BE") << QByteArray("\xFE\xFF\0a\0\n\0b", 8) << QStringList{"a", "b"};
+    QTest::newRow("utf-32 LE") << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12) << QStringList{"a"};
+    QTest::newRow("utf-32 BE") << QByteArray("\0\0\xFE\xFF\0\0\0z", 8) << QStringList{"z"};
+    QTest::newRow("odd utf-16 tail") << QByteArray("\xFF\xFE" "a\0b", 5) << QStringList{QStringLiteral("a\uFFFD")};
+    QTest::newRow("NUL bytes kept") << QByteArray("a\0b\n", 4) << QStringList{QString::fromUtf16(u"a\0b", 3)};
+}
+
+void TextReadersTest::lineReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    TempFolder folder;
+    TextReaders readers;
+    const ReadResult result = readers.ReadFileToStringLine(folder.write("f.txt", bytes));
+    QVERIFY(result.failures.empty());
+    QCOMPARE(result.data.toStringList(), lines);
+}
+
+void TextReadersTest::pieceReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("pieceLengths");
+    QTest::addColumn<QString>("firstPieceStart");
+    QTest::newRow("empty file") << QByteArray() << QList<int>{0} << QString();
+    QTest::newRow("utf-8 mark only") << QByteArray("\xEF\xBB\xBF") << QList<int>{0} << QString();
+    QTest::newRow("150000 characters") << QByteArray(150000, 'x') << QList<int>{65536, 65536, 18928} << "x";
+    QTest::newRow("utf-8 mark gives one piece") << QByteArray("\xEF\xBB\xBF") + QByteArray(150000, 'y')
+                                                << QList<int>{150000} << "y";
+    QTest::newRow("line breaks kept") << QByteArray("a\r\nb") << QList<int>{4} << "a\r\nb";
+    QTest::newRow("FF FE mark not in piece") << QByteArray("\xFF\xFEq\0", 4) << QList<int>{1} << "q";
+}
+
+void TextReadersTest::pieceReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, pieceLengths);
+    QFETCH(QString, firstPieceStart);
+    TempFolder folder;
+    TextReaders readers;
+    const ReadResult result = readers.ReadFileToStringNoLine(folder.write("f.txt", bytes));
+    QVERIFY(result.failures.empty());
+    QList<int> lengths;
+    for (qsizetype i = 0; i < result.data.count(); ++i)
+        lengths << int(result.data.at(i).size());
+    QCOMPARE(lengths, pieceLengths);
+    QVERIFY(result.data.at(0).startsWith(firstPieceStart));
+}
+
+void TextReadersTest::byteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("unicode");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("utf-32 LE") << QByteArray("\xFF\xFE\0\0", 4) << true << false;
+    QTest::newRow("utf-32 BE") << QByteArray("\0\0\xFE\xFF", 4) << true << false;
+    QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBFx") << false << true;
+    QTest::newRow("utf-16 LE") << QByteArray("\xFF\xFE") << true << false;
+    QTest::newRow("utf-16 BE") << QByteArray("\xFE\xFF") << true << false;
+    QTest::newRow("EF BB is too short") << QByteArray("\xEF\xBB") << false << false;
+    QTest::newRow("plain") << QByteArray("abc") << false << false;
+}
+
+void TextReadersTest::byteOrderMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, unicode);
+    QFETCH(bool, utf8);
+    TempFolder folder;
+    TextReaders readers;
+    readers.Utf8BomFound = true;
+    QCOMPARE(readers.CheckByteOrderMark(folder.write("f", bytes)), unicode);
+    QCOMPARE(readers.Utf8BomFound, utf8);
+}
+
+static QStringList describe(const std::vector<ReportedFailure>& failures)
+{
+    QStringList list;
+    for (const ReportedFailure& failure : failures)
+        list << failure.procedureLiteral + QLatin1Char(' ') + QString::number(failure.line) + QLatin1Char(' ')
+                    + failure.description;
+    return list;
+}
+
+void TextReadersTest::missingFileThroughLineReader()
+{
+    TempFolder folder;
+    TextReaders readers;
+    const ReadResult result = readers.ReadFileToStringLine(folder.path("gone.txt"));
+    QCOMPARE(result.data.toStringList(), QStringList{QString()});
+    const QString missing = QStringLiteral("No such file or directory");
+    QCOMPARE(describe(result.failures),
+             (QStringList{"Corvane2021/08/31.Extract1.ReadFileToStringLine 100 " + missing,
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSOLine 102 " + missing,
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSOLine 106 Object required",
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSOLine 120 Object required"}));
+}
+
+void TextReadersTest::missingFileThroughPieceReader()
+{
+    TempFolder folder;
+    TextReaders readers;
+    const ReadResult result = readers.ReadFileToStringNoLine(folder.path("gone.txt"));
+    QCOMPARE(result.data.count(), 1);
+    QCOMPARE(result.data.at(0).toString(), QString());
+    const QString missing = QStringLiteral("No such file or directory");
+    QCOMPARE(describe(result.failures),
+             (QStringList{"Corvane2021/08/31.Extract1.ReadFileToStringNoLine 100 " + missing,
+                          "Corvane2021/08/31.Extract1.ReadFileToStringNoLine 102 " + missing,
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSO 102 " + missing,
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSO 104 Object required",
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSO 108 Object required",
+                          "Corvane2021/08/31.Extract1.ReadFileToStringFSO 122 Object required"}));
+}
+
+void TextReadersTest::folderIsReportedNotRead()
+{
+    TempFolder folder;
+    folder.write("sub/inner.txt", "x");
+    TextReaders readers;
+    const ReadResult result = readers.ReadFileToStringLine(folder.path("sub"));
+    QCOMPARE(result.data.toStringList(), QStringList{QString()});
+    QVERIFY(!result.failures.empty());
+    QCOMPARE(result.failures.front().description, QStringLiteral("Is a directory"));
+}
+
+void TextReadersTest::ansiDecodingKeepsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("undefined 1252 bytes") << QByteArray("\x81\x8D\x8F\x90\x9D")
+                                          << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("\u00C0\u00AF");
+    QTest::newRow("surrogate half") << QByteArray("\xED\xA0\x80") << QStringLiteral("\u00ED\u00A0\u20AC");
+    QTest::newRow("truncated sequence at end") << QByteArray("ok\xE2\x82") << QStringLiteral("ok\u00E2\u201A");
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << QStringLiteral("\U0001F600");
+    QTest::newRow("long ascii run") << QByteArray("abcdefghijklmnopqrstuvwxyz") << QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+}
+
+void TextReadersTest::ansiDecodingKeepsEveryByte()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodeAnsi(std::string_view(bytes.constData(), size_t(bytes.size()))), text);
+}
+
+void TextReadersTest::splitTextToLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QString() << QStringList{QString()};
+    QTest::newRow("final CR LF") << QStringLiteral("a\r\n") << QStringList{"a", ""};
+    QTest::newRow("CR CR LF") << QStringLiteral("a\r\r\nb") << QStringList{"a\r", "b"};
+    QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc") << QStringList{"a\rb\nc"};
+}
+
+void TextReadersTest::splitTextToLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(SplitTextToLines(text).toStringList(), lines);
+}
+
+void TextReadersTest::fileExists()
+{
+    TempFolder folder;
+    QVERIFY(FileExists(folder.write("a.txt", "x")));
+    QVERIFY(FileExists(folder.path("")));
+    QVERIFY(!FileExists(folder.path("missing")));
+    QVERIFY(!FileExists(QString()));
+}
+
+QTEST_GUILESS_MAIN(TextReadersTest)
+#include "tst_TextReaders.moc"
