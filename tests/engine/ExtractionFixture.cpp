@@ -35,4 +35,4 @@ QStringList ExtractionFixture::headers() const
     return list;
 }
 
-}  // namespace strandel::testing
+} // namespace strandel::testing

@@ -41,14 +41,15 @@ void ExtractAllLinesTest::everyLineOfEveryFile_data()
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("empty file gives one empty row") << QByteArrayList{""} << 0 << 0 << QStringList{""};
     QTest::newRow("final line break adds no row") << QByteArrayList{"a\nb\n"} << 0 << 0 << QStringList{"a", "b"};
-    QTest::newRow("utf-8 mark and final CR LF adds empty row")
-        << QByteArrayList{"\xEF\xBB\xBF" "a\r\n"} << 0 << 0 << QStringList{"a", ""};
+    QTest::newRow("utf-8 mark and final CR LF adds empty row") << QByteArrayList{"\xEF\xBB\xBF"
+                                                                                 "a\r\n"}
+                                                               << 0 << 0 << QStringList{"a", ""};
     QTest::newRow("files in list order") << QByteArrayList{"1\n2", "3"} << 0 << 0 << QStringList{"1", "2", "3"};
     QTest::newRow("duplicates kept") << QByteArrayList{"abc", "abc"} << 0 << 0 << QStringList{"abc", "abc"};
-    QTest::newRow("duplicates across files dropped") << QByteArrayList{"abc", "abc\nx", "abc"} << 1 << 0
-                                                     << QStringList{"abc", "x"};
-    QTest::newRow("duplicate test ignores the case option") << QByteArrayList{"ABC\nabc"} << 1 << 1
-                                                            << QStringList{"ABC", "abc"};
+    QTest::newRow("duplicates across files dropped")
+        << QByteArrayList{"abc", "abc\nx", "abc"} << 1 << 0 << QStringList{"abc", "x"};
+    QTest::newRow("duplicate test ignores the case option")
+        << QByteArrayList{"ABC\nabc"} << 1 << 1 << QStringList{"ABC", "abc"};
     QTest::newRow("empty lines once") << QByteArrayList{"\n\nq\n\n"} << 1 << 0 << QStringList{"", "q"};
 }
 
@@ -96,7 +97,7 @@ void ExtractAllLinesTest::progressPerFileThenIdle()
     QCOMPARE(f.progress.values[2], 100.0);
     QCOMPARE(f.progress.values[3], 0.0);
     QCOMPARE(f.progress.texts,
-             (QStringList{"Processing: one.txt", "Processing: two.txt", "Processing: three.txt", "Progress Bar"}));
+        (QStringList{"Processing: one.txt", "Processing: two.txt", "Processing: three.txt", "Progress Bar"}));
     QCOMPARE(f.pointer.current, Pointer::Default);
     QVERIFY(f.pointer.history.front() == Pointer::Busy);
 }
@@ -128,8 +129,8 @@ void ExtractAllLinesTest::deletedFileGivesReportsAndOneEmptyRow()
     const QStringList reports = f.boxes.errorReports();
     QCOMPARE(reports.size(), 4);
     QCOMPARE(reports[0],
-             QStringLiteral("No such file or directory\r\nin Corvane2021/08/31.Extract1.ReadFileToStringLine at line "
-                            "100\r\rPlease email screenshot of this message to support@tarvolen.example"));
+        QStringLiteral("No such file or directory\r\nin Corvane2021/08/31.Extract1.ReadFileToStringLine at line "
+                       "100\r\rPlease email screenshot of this message to support@tarvolen.example"));
     QCOMPARE(f.boxes.shown[0].icon, MessageIcon::Warning);
     QVERIFY(reports[1].contains("ReadFileToStringFSOLine at line 102"));
     QVERIFY(reports[2].contains("ReadFileToStringFSOLine at line 106"));

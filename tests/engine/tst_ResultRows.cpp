@@ -26,17 +26,16 @@ void ResultRowsTest::emitStep_data()
 {
     QTest::addColumn<int>("removeDuplicates");
     QTest::addColumn<int>("twoColumns");
-    QTest::addColumn<QStringList>("candidates");  // "path>text"
+    QTest::addColumn<QStringList>("candidates"); // "path>text"
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("kept without test") << 0 << 0 << QStringList{"p>a", "p>a"} << QStringList{"a", "a"};
-    QTest::newRow("one column drops repeats across paths") << 1 << 0 << QStringList{"p>a", "q>a", "q>b"}
-                                                           << QStringList{"a", "b"};
+    QTest::newRow("one column drops repeats across paths")
+        << 1 << 0 << QStringList{"p>a", "q>a", "q>b"} << QStringList{"a", "b"};
     QTest::newRow("case counts") << 1 << 0 << QStringList{"p>a", "p>A"} << QStringList{"a", "A"};
     QTest::newRow("spaces count") << 1 << 0 << QStringList{"p>a", "p>a "} << QStringList{"a", "a "};
-    QTest::newRow("two columns keep the pair") << 1 << 1 << QStringList{"p>a", "q>a", "p>a"}
-                                               << QStringList{"p|a", "q|a"};
-    QTest::newRow("two columns without the option") << 0 << 1 << QStringList{"p>a", "p>a"}
-                                                    << QStringList{"p|a", "p|a"};
+    QTest::newRow("two columns keep the pair")
+        << 1 << 1 << QStringList{"p>a", "q>a", "p>a"} << QStringList{"p|a", "q|a"};
+    QTest::newRow("two columns without the option") << 0 << 1 << QStringList{"p>a", "p>a"} << QStringList{"p|a", "p|a"};
 }
 
 void ResultRowsTest::emitStep()
@@ -115,10 +114,14 @@ void ResultRowsTest::fileNameFromPath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("full path") << "/home/ann/logs/a.txt" << "a.txt";
-    QTest::newRow("no separator") << "a.txt" << "a.txt";
-    QTest::newRow("trailing separator") << "/home/ann/" << "";
-    QTest::newRow("backslash is a name character") << "/x/a\\b.txt" << "a\\b.txt";
+    QTest::newRow("full path") << "/home/ann/logs/a.txt"
+                               << "a.txt";
+    QTest::newRow("no separator") << "a.txt"
+                                  << "a.txt";
+    QTest::newRow("trailing separator") << "/home/ann/"
+                                        << "";
+    QTest::newRow("backslash is a name character") << "/x/a\\b.txt"
+                                                   << "a\\b.txt";
 }
 
 void ResultRowsTest::fileNameFromPath()

@@ -1,0 +1,167 @@
+#include "engine/ExtractionFixture.h"
+
+#include <QtTest>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+// "Extract All Lines Containing This Text:" and "Extract All Lines Not Contain. This Text:".
+class LineFiltersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void inputChecksLeaveResultsAlone_data();
+    void inputChecksLeaveResultsAlone();
+    void selectedLines_data();
+    void selectedLines();
+    void duplicateStillCountsAsFound();
+    void caseOptionReadAtEveryLine();
+    void failingStepNamesTheCommand();
+};
+
+void LineFiltersTest::inputChecksLeaveResultsAlone_data()
+{
+    QTest::addColumn<bool>("containing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<QString>("message");
+    const QString fillOut = QStringLiteral("Fill out text to use to extract lines.");
+    QTest::newRow("containing, empty text, no files") << true << "" << false << fillOut;
+    QTest::newRow("containing, empty text") << true << "" << true << fillOut;
+    QTest::newRow("containing, no files") << true << "x" << false << "No files added.";
+    QTest::newRow("not containing, empty text, no files") << false << "" << false << fillOut;
+    QTest::newRow("not containing, no files") << false << "x" << false << "No files added.";
+}
+
+void LineFiltersTest::inputChecksLeaveResultsAlone()
+{
+    QFETCH(bool, containing);
+    QFETCH(QString, text);
+    QFETCH(bool, withFiles);
+    QFETCH(QString, message);
+    ExtractionFixture f;
+    if (withFiles)
+        f.addFile("a.txt", "x");
+    f.results.addRow(u"kept");
+    f.inputs.setField(containing ? Field::Text1 : Field::Text2, text);
+    if (containing)
+        f.commands.PushButton2_Click();
+    else
+        f.commands.PushButton8_Click();
+    QCOMPARE(f.boxes.texts(), QStringList{message});
+    QCOMPARE(f.resultRows(), QStringList{"kept"});
+    QCOMPARE(f.headers(), QStringList{"Results/7300"});
+    QVERIFY(!f.commands.runInProgress());
+}
+
+void LineFiltersTest::selectedLines_data()
+{
+    QTest::addColumn<bool>("containing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("ignoreCase");
+    QTest::addColumn<int>("blankRow");
+    QTest::addColumn<int>("twoColumns");
+    QTest::addColumn<QStringList>("rows"); // "@" stands for the path of b.txt
+    // a.txt: "error one", "", "Error two", "ok"; b.txt: "nothing here"
+    QTest::newRow("one space selects lines with a space")
+        << true << " " << 0 << 0 << 0 << QStringList{"error one", "Error two", "nothing here"};
+    QTest::newRow("case counts") << true << "error" << 0 << 0 << 0 << QStringList{"error one"};
+    QTest::newRow("case ignored") << true << "ERROR" << 1 << 0 << 0 << QStringList{"error one", "Error two"};
+    QTest::newRow("blank row for a file without a match")
+        << true << "error" << 1 << 1 << 0 << QStringList{"error one", "Error two", ""};
+    QTest::newRow("blank row with the path")
+        << true << "error" << 1 << 1 << 1 << QStringList{"A|error one", "A|Error two", "@|"};
+    QTest::newRow("no blank row without the option") << true << "zzz" << 0 << 0 << 0 << QStringList{};
+    QTest::newRow("not containing keeps empty lines")
+        << false << "error" << 0 << 0 << 0 << QStringList{"", "Error two", "ok", "nothing here"};
+    QTest::newRow("not containing, case ignored")
+        << false << "error" << 1 << 1 << 0 << QStringList{"", "ok", "nothing here"};
+    QTest::newRow("not containing, blank row when every line contains it")
+        << false << "o" << 0 << 1 << 0 << QStringList{"", ""};
+}
+
+void LineFiltersTest::selectedLines()
+{
+    QFETCH(bool, containing);
+    QFETCH(QString, text);
+    QFETCH(int, ignoreCase);
+    QFETCH(int, blankRow);
+    QFETCH(int, twoColumns);
+    QFETCH(QStringList, rows);
+    ExtractionFixture f;
+    const QString a = f.addFile("a.txt", "error one\n\nError two\nok\n");
+    const QString b = f.addFile("b.txt", "nothing here");
+    f.inputs.setField(containing ? Field::Text1 : Field::Text2, text);
+    f.inputs.setCheck(Option::Check2, ignoreCase);
+    f.inputs.setCheck(Option::Check3, blankRow);
+    f.inputs.setCheck(Option::Check14, twoColumns);
+    if (containing)
+        f.commands.PushButton2_Click();
+    else
+        f.commands.PushButton8_Click();
+    rows.replaceInStrings(QRegularExpression("^A\\|"), a + "|");
+    rows.replaceInStrings(QRegularExpression("^@\\|"), b + "|");
+    QCOMPARE(f.resultRows(), rows);
+    QVERIFY(f.boxes.shown.empty());
+}
+
+void LineFiltersTest::duplicateStillCountsAsFound()
+{
+    ExtractionFixture f;
+    f.addFile("a.txt", "match\n");
+    f.addFile("b.txt", "other\nmatch\n");
+    f.addFile("c.txt", "none\n");
+    f.inputs.setField(Field::Text1, "match");
+    f.inputs.setCheck(Option::Check1, 1);
+    f.inputs.setCheck(Option::Check3, 1);
+    f.commands.PushButton2_Click();
+    // b.txt's match is dropped as a duplicate but still counts as found: no blank row for it.
+    QCOMPARE(f.resultRows(), (QStringList{"match", ""}));
+}
+
+void LineFiltersTest::caseOptionReadAtEveryLine()
+{
+    ExtractionFixture f;
+    f.addFile("a.txt", "Alpha\nALPHA\nalpha\nAlpha\n");
+    f.inputs.setField(Field::Text1, "alpha");
+    f.inputs.setCheck(Option::Check2, 0);
+    f.events.onYield = [&](long long count) {
+        // Yields: one before the file, then one before each line; tick the option before line 3.
+        if (count == 4)
+            f.inputs.setCheck(Option::Check2, 1);
+        if (count == 5)
+            f.inputs.setField(Field::Text1, "ALPHA");
+    };
+    f.commands.PushButton2_Click();
+    QCOMPARE(f.resultRows(), (QStringList{"alpha", "Alpha"}));
+}
+
+void LineFiltersTest::failingStepNamesTheCommand()
+{
+    ExtractionFixture f;
+    f.files.addRow(f.folder.path("missing.txt"));
+    f.inputs.setField(Field::Text2, "x");
+    f.commands.PushButton8_Click();
+    // The missing file gives one empty line, which does not contain x.
+    QCOMPARE(f.resultRows(), QStringList{""});
+    QCOMPARE(f.boxes.errorReports().size(), 4);
+
+    ExtractionFixture g;
+    g.addFile("a.txt", "x");
+    g.addFile("b.txt", "y");
+    g.inputs.setField(Field::Text1, "x");
+    // The file list shrinks during the run: reading entry 2 fails and is reported under the command.
+    g.events.onYield = [&](long long count) {
+        if (count == 2)
+            g.files.removeRow(1);
+    };
+    g.commands.PushButton2_Click();
+    const QStringList reports = g.boxes.errorReports();
+    QVERIFY(!reports.isEmpty());
+    QVERIFY2(
+        reports.front().contains("Index out of bounds\r\nin Corvane2021/08/31.Form1.PushButton2_Click at line 128"),
+        qPrintable(reports.front()));
+    QVERIFY(!g.commands.runInProgress());
+}
+
+QTEST_GUILESS_MAIN(LineFiltersTest)
+#include "tst_LineFilters.moc"
