@@ -1,0 +1,16 @@
+# Installs the build into a private prefix and checks that every file the program needs is there.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(path lib/strandel/strandel lib/strandel/HAND-M.CUR lib/strandel/drag.ico lib/strandel/Samples
+             bin/strandel share/applications/strandel.desktop share/icons/hicolor/64x64/apps/strandel.png)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "missing from the install tree: ${path}")
+  endif()
+endforeach()
+file(GLOB samples ${PREFIX}/lib/strandel/Samples/*)
+if(NOT samples)
+  message(FATAL_ERROR "the install tree has no sample files")
+endif()
