@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <emmintrin.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -87,6 +89,28 @@ TextSpans SplitTextToLines(QString text)
     return TextSpans(std::move(text), std::move(spans));
 }
 
+namespace {
+
+// The position of the first LF at or after from, or size when there is none.
+qsizetype findLineFeed(const char16_t* data, qsizetype from, qsizetype size)
+{
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    qsizetype i = from;
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+    for (; i < size; ++i) {
+        if (data[i] == u'\n')
+            return i;
+    }
+    return size;
+}
+
+}  // namespace
+
 TextSpans splitStreamLines(QString text)
 {
     std::vector<TextSpans::Span> spans;
@@ -94,10 +118,9 @@ TextSpans splitStreamLines(QString text)
     const qsizetype size = text.size();
     qsizetype start = 0;
     while (start < size) {
-        const auto* lf = static_cast<const char16_t*>(std::char_traits<char16_t>::find(data + start, size_t(size - start), u'\n'));
-        const qsizetype end = lf ? lf - data : size;
+        const qsizetype end = findLineFeed(data, start, size);
         qsizetype lineEnd = end;
-        if (lf && lineEnd > start && data[lineEnd - 1] == u'\r')
+        if (end < size && lineEnd > start && data[lineEnd - 1] == u'\r')
             --lineEnd;
         spans.push_back({start, lineEnd - start});
         start = end + 1;

@@ -1,0 +1,71 @@
+#!/bin/bash
+# Times the commands of the program beside the tool a user would otherwise pick, on the same
+# files, in one invocation, and prints a Markdown table of medians and ratios (ours / peer).
+#
+#   bench/compare.sh [CORPUS_FOLDER] [RUNS]
+#
+# Without a corpus folder, build/corpus-1g is made with strandel_make_corpus (1 GB). The page
+# cache is warmed first. Needs a built tree (scripts/setup.sh); installs the peers when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/bin
+corpus=${1:-build/corpus-1g}
+runs=${2:-5}
+
+need=""
+for tool in rg gawk mawk perl; do command -v $tool >/dev/null || need="$need $tool"; done
+if [ -n "$need" ]; then
+  packages=$(echo "$need" | sed 's/\brg\b/ripgrep/')
+  if [ "$(id -u)" = 0 ]; then apt-get install -y -qq $packages >/dev/null; else echo "missing:$packages" >&2; exit 1; fi
+fi
+[ -d "$corpus" ] || "$bin/strandel_make_corpus" "$corpus" 1024 >&2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+find "$corpus" -type f | sort > "$work/files"
+xargs -a "$work/files" -d '\n' cat > /dev/null  # warm the page cache
+printf 'width\nmisery\nharbour\nERROR\nlantern\nbridge\nnaïve\nstraße\nключ\n東京\nmarket\nisland\nwindow\ngarden\nletter\nquiet\nmorning\nnight\nriver\nstone\n' > "$work/set20"
+for i in $(seq 1 980); do echo "token$i"; done | cat "$work/set20" - > "$work/set1000"
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+peer_time() {  # the median wall time of a shell command
+  for _ in $(seq 1 "$runs"); do
+    local start end
+    start=$(date +%s.%N); bash -c "$1" > /dev/null 2>&1 || true; end=$(date +%s.%N)
+    echo "$end - $start" | bc
+  done | median
+}
+ours() {  # the median of the program's own timing of one command, plus its last figures
+  local line=""
+  for _ in $(seq 1 "$runs"); do
+    line=$("$bin/strandel_bench" "$corpus" "$@" 2>/dev/null | tail -n 1)
+    echo "$line" | sed 's/.*seconds=\([0-9.]*\).*/\1/' >> "$work/ours"
+  done
+  OURS=$(median < "$work/ours"); rm -f "$work/ours"
+  OURS_FIGURES=$(echo "$line" | sed 's/.*peak_mb=\([0-9]*\) rows=\([0-9]*\) longest_gap_ms=\([0-9]*\).*/\1 MB, \2 rows, gap \3 ms/')
+}
+row() {  # name, peer name, peer command, our command...
+  local name=$1 peer=$2 peercmd=$3; shift 3
+  ours "$@"
+  local theirs; theirs=$(peer_time "$peercmd")
+  printf '| %s | %.2f s | %s | %s | %.2f s | %.2f |\n' "$name" "$OURS" "$OURS_FIGURES" "$peer" "$theirs" \
+    "$(echo "$OURS / $theirs" | bc -l)"
+}
+
+files="xargs -a $work/files -d '\\n'"
+echo "Corpus: $(wc -l < "$work/files") files, $(du -sh --apparent-size "$corpus" | cut -f1); $runs runs each, medians."
+echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo
+echo '| Command | Ours | Ours: peak memory, rows, longest event-loop gap | Peer | Peer time | Ratio |'
+echo '|---|---|---|---|---|---|'
+row "Lines containing ERROR" 'grep -F' "$files grep -F -h -- ERROR" containing --text ERROR
+row "Lines containing ERROR" 'rg -F -j1' "$files rg -F -N -j1 --no-filename -- ERROR" containing --text ERROR
+row "Lines containing error, any case" 'rg -F -i' "$files rg -F -i -N --no-filename -- error" containing --text error --case-insensitive
+row "Lines containing error, any case" 'grep -F -i' "$files grep -F -i -h -- error" containing --text error --case-insensitive
+row "Lines not containing ERROR" 'grep -v -F' "$files grep -v -F -h -- ERROR" not-containing --text ERROR
+row "Every line" 'cat > file' "$files cat > $work/all" all-lines
+row "Every line, two columns" 'cat > file' "$files cat > $work/all" all-lines --two-columns
+row "Lines 1, 3 and 4" "mawk with nextfile" "$files mawk 'FNR==1||FNR==3||FNR==4{print} FNR==4{nextfile}'" by-number --numbers 1,3,4
+row "Every line, duplicates removed" "gawk '!seen[\$0]++'" "$files gawk '!seen[\$0]++'" all-lines --dedupe
+echo
+rm -rf "$work"

@@ -1,0 +1,175 @@
+// Runs one command of the real main window on the offscreen platform over a corpus and prints
+// what it cost: wall time from the click to the end of the run, peak memory of the process, the
+// result rows, and the longest time between two runs of the event loop during the command.
+//
+//   strandel_bench CORPUS COMMAND [--case-insensitive] [--two-columns] [--dedupe]
+//                  [--text T] [--numbers LIST] [--set FILE] [--x X --y Y] [--target PATH]
+//
+// COMMAND: all-lines, containing, not-containing, by-number, between, text-set, scan, save,
+// copy, workbook. Export commands first run "all-lines" to fill the results.
+#include "app/Form1.h"
+#include "platform/qt/QtDesktop.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <deque>
+
+using namespace strandel;
+
+namespace {
+
+// Answers every box and dialog from a script; nothing blocks.
+class ScriptedDesktop : public MessageBoxes, public FileDialogs, public SettingsStore, public Clipboard, public Shell {
+public:
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon, MessageButtons buttons) override
+    {
+        if (title == QLatin1String(kErrorReportTitle))
+            ++errorReports;
+        lastMessage = text;
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+    QString input(const QString&, const QString&) override { return take(inputs); }
+    QStringList openFiles(const QString&, const QString&) override { return setFiles; }
+    QString saveFile(const QString&, const QString&) override { return saveTarget; }
+    QString browseForFolder(const QString&, const QString&) override { return folder; }
+    QString get(const QString& key, const QString& defaultValue) override { return values.value(key, defaultValue); }
+    void save(const QString& key, const QString& value) override { values.insert(key, value); }
+    bool clear() override { return true; }
+    bool setText(const QString& text) override
+    {
+        clipboardChars = text.size();
+        return true;
+    }
+    bool openFolder(const QString&) override { return true; }
+    bool spreadsheetInstalled() override { return true; }
+    bool openInSpreadsheet(const QString&) override { return true; }
+
+    static QString take(std::deque<QString>& queue)
+    {
+        if (queue.empty())
+            return QString();
+        QString value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+
+    std::deque<QString> inputs;
+    QStringList setFiles;
+    QString saveTarget;
+    QString folder;
+    QMap<QString, QString> values;
+    QString lastMessage;
+    qsizetype clipboardChars = 0;
+    int errorReports = 0;
+};
+
+QString argument(const QStringList& args, const QString& name, const QString& fallback = QString())
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+}
+
+QStringList corpusFiles(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: strandel_bench CORPUS COMMAND [options]\n");
+        return 2;
+    }
+    const QString corpus = args[1];
+    const QString command = args[2];
+
+    ScriptedDesktop desktop;
+    desktop.values.insert("Check2", args.contains("--case-insensitive") ? "1" : "0");
+    desktop.values.insert("Check14", args.contains("--two-columns") ? "1" : "0");
+    desktop.values.insert("Check1", args.contains("--dedupe") ? "1" : "0");
+    desktop.values.insert("Text1", argument(args, "--text", "ERROR"));
+    desktop.values.insert("Text2", argument(args, "--text", "ERROR"));
+    desktop.values.insert("Text5", argument(args, "--numbers", "1,3,4"));
+    desktop.values.insert("Snapshot", "none");
+    QtEventLoop events;
+    Form1 window({desktop, desktop, desktop, desktop, desktop, events});
+
+    const auto click = [&](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
+    if (command != "scan") {
+        for (const QString& file : corpusFiles(corpus))
+            window.fileList().addRow(file);
+    }
+    if (command == "save" || command == "copy" || command == "workbook")
+        click("PushButton13");
+
+    // The event loop's pulse: a timer that fires whenever events run.
+    QElapsedTimer sincePulse;
+    qint64 longestGap = 0;
+    QTimer pulse;
+    pulse.setInterval(0);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sincePulse.elapsed());
+        sincePulse.restart();
+    });
+
+    QElapsedTimer clock;
+    pulse.start();
+    sincePulse.start();
+    clock.start();
+    if (command == "all-lines") {
+        click("PushButton13");
+    } else if (command == "containing") {
+        click("PushButton2");
+    } else if (command == "not-containing") {
+        click("PushButton8");
+    } else if (command == "by-number") {
+        click("PushButton7");
+    } else if (command == "scan") {
+        desktop.inputs.push_back(argument(args, "--extension", "*"));
+        desktop.folder = corpus;
+        click("PushButton5");
+    } else if (command == "save") {
+        desktop.saveTarget = argument(args, "--target", "/tmp/strandel-bench-results.txt");
+        click("PushButton6");
+    } else if (command == "copy") {
+        click("PushButton18");
+    } else if (command == "workbook") {
+        click("PushButton12");
+    } else {
+        std::fprintf(stderr, "unknown command %s\n", qPrintable(command));
+        return 2;
+    }
+    const qint64 elapsed = clock.elapsed();
+    longestGap = std::max(longestGap, sincePulse.elapsed());
+    const qsizetype rows = command == "scan" ? window.fileList().rowCount() : window.resultsList().rowCount();
+    std::printf("command=%s seconds=%.3f peak_mb=%ld rows=%lld longest_gap_ms=%lld error_reports=%d\n",
+                qPrintable(command), double(elapsed) / 1000.0, peakMegabytes(), static_cast<long long>(rows),
+                static_cast<long long>(longestGap), desktop.errorReports);
+    return 0;
+}
