@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/VbNumber.h"
 #include "platform/qt/ReportListModel.h"
+#include "platform/qt/ReportView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeView>
 
 namespace strandel {
 
@@ -92,21 +92,12 @@ QPushButton* Form1::addButton(const char* name, const QString& caption, QRect tw
     return button;
 }
 
-QTreeView* Form1::addList(const char* name, ReportList& list, QRect twips, const QString& toolTip)
+ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, const QString& toolTip)
 {
-    auto* view = new QTreeView(this);
+    auto* view = new ReportView(this);
     view->setObjectName(QString::fromLatin1(name));
     view->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     view->setFont(windowFont());
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setItemsExpandable(false);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->header()->setStretchLastSection(false);
-    view->header()->setSectionsMovable(false);
     view->setToolTip(toolTip);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
@@ -117,7 +108,7 @@ QTreeView* Form1::addList(const char* name, ReportList& list, QRect twips, const
     return view;
 }
 
-void Form1::applyHeaderWidths(QTreeView* view, const ReportList& list)
+void Form1::applyHeaderWidths(ReportView* view, const ReportList& list)
 {
     for (int column = 1; column <= list.headerCount(); ++column)
         view->header()->resizeSection(column - 1, twipsToPixels(list.header(column).widthTwips));

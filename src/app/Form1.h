@@ -17,11 +17,11 @@ class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTreeView;
 
 namespace strandel {
 
 class ReportListModel;
+class ReportView;
 
 // The main window: the file list, the results list, the options and every command button.
 class Form1 : public QWidget, public MainWindowInputs {
@@ -81,8 +81,8 @@ protected:
 private:
     void buildControls();
     QPushButton* addButton(const char* name, const QString& caption, QRect twips, QWidget* parent = nullptr);
-    QTreeView* addList(const char* name, ReportList& list, QRect twips, const QString& toolTip);
-    void applyHeaderWidths(QTreeView* view, const ReportList& list);
+    ReportView* addList(const char* name, ReportList& list, QRect twips, const QString& toolTip);
+    void applyHeaderWidths(ReportView* view, const ReportList& list);
     void connectStoredFields();
     void Form_Load();
     void ApplySkin();
@@ -103,8 +103,8 @@ private:
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
 
-    QTreeView* ListView1 = nullptr;
-    QTreeView* ListView2 = nullptr;
+    ReportView* ListView1 = nullptr;
+    ReportView* ListView2 = nullptr;
     ReportListModel* filesModel_ = nullptr;
     ReportListModel* resultsModel_ = nullptr;
     QGroupBox* Frame2 = nullptr;

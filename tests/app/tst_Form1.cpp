@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeView>
+#include "platform/qt/ReportView.h"
 #include <QtTest>
 
 using namespace strandel;
@@ -31,7 +31,7 @@ struct Window {
     QStringList resultTexts() const
     {
         QStringList rows;
-        const QAbstractItemModel* model = find<QTreeView>("ListView2")->model();
+        const QAbstractItemModel* model = find<ReportView>("ListView2")->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < model->columnCount(); ++column)
@@ -145,8 +145,8 @@ void Form1Test::windowAndFonts()
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Strandel"));
     QCOMPARE(w.form->applicationTitle(), QStringLiteral("Strandel"));
     QCOMPARE(w.form->font().pointSizeF(), 9.0);
-    auto* files = w.find<QTreeView>("ListView1");
-    auto* results = w.find<QTreeView>("ListView2");
+    auto* files = w.find<ReportView>("ListView1");
+    auto* results = w.find<ReportView>("ListView2");
     QCOMPARE(files->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("File(s)"));
     QCOMPARE(files->header()->sectionSize(0), 447);
     QCOMPARE(results->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Results"));
@@ -245,12 +245,12 @@ void Form1Test::extractAllLinesFromTheWindow()
     auto* bar = w.find<QProgressBar>("ProgressBar1");
     QCOMPARE(bar->value(), 0);
     QCOMPARE(bar->format(), QStringLiteral("Progress Bar"));
-    QCOMPARE(w.find<QTreeView>("ListView2")->header()->sectionSize(0), 467);
+    QCOMPARE(w.find<ReportView>("ListView2")->header()->sectionSize(0), 467);
 
     QTest::mouseClick(w.find<QCheckBox>("Check14"), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
     QTRY_COMPARE(w.resultTexts(), (QStringList{a + "|alpha", a + "|beta", b + "|beta", b + "|gamma"}));
-    auto* results = w.find<QTreeView>("ListView2");
+    auto* results = w.find<ReportView>("ListView2");
     QCOMPARE(results->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Extraction Results"));
     QCOMPARE(results->header()->sectionSize(0), 200);
     QCOMPARE(results->header()->sectionSize(1), 293);

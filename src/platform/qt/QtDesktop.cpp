@@ -30,7 +30,7 @@ QString& applicationTitleStore()
     static QString title;
     return title;
 }
-}  // namespace
+} // namespace
 
 void QtMessageBoxes::setApplicationTitle(const QString& title)
 {
@@ -42,8 +42,7 @@ QString QtMessageBoxes::applicationTitle()
     return applicationTitleStore();
 }
 
-MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon,
-                                   MessageButtons buttons)
+MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons)
 {
     QMessageBox box(parent_);
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
@@ -63,8 +62,8 @@ MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, Me
 QString QtMessageBoxes::input(const QString& prompt, const QString& defaultAnswer)
 {
     bool accepted = false;
-    const QString answer =
-        QInputDialog::getText(parent_, applicationTitle(), prompt, QLineEdit::Normal, defaultAnswer, &accepted);
+    const QString answer
+        = QInputDialog::getText(parent_, applicationTitle(), prompt, QLineEdit::Normal, defaultAnswer, &accepted);
     return accepted ? answer : QString();
 }
 
@@ -87,14 +86,13 @@ QString QtFileDialogs::toQtFilter(const QString& filter)
 
 QStringList QtFileDialogs::openFiles(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent_, title, QString(), toQtFilter(filter), nullptr,
-                                         QFileDialog::ReadOnly);
+    return QFileDialog::getOpenFileNames(parent_, title, QString(), toQtFilter(filter), nullptr, QFileDialog::ReadOnly);
 }
 
 QString QtFileDialogs::saveFile(const QString& title, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent_, title, QString(), toQtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(
+        parent_, title, QString(), toQtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtFileDialogs::browseForFolder(const QString& title, const QString& startFolder)
@@ -144,13 +142,14 @@ bool hasDefaultXlsxApplication()
     if (xdgMime.isEmpty())
         return false;
     QProcess query;
-    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                          QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    query.start(xdgMime,
+        {QStringLiteral("query"), QStringLiteral("default"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
     if (!query.waitForFinished(5000))
         return false;
     return !query.readAllStandardOutput().trimmed().isEmpty();
 }
-}  // namespace
+} // namespace
 
 bool QtShell::spreadsheetInstalled()
 {
@@ -247,4 +246,4 @@ std::optional<QCursor> loadCursorFile(const QString& path)
     return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
-}  // namespace strandel
+} // namespace strandel

@@ -10,14 +10,16 @@
 
 #include <optional>
 
-
 namespace strandel {
 
 // Message and input boxes on QMessageBox and QInputDialog. A box without a title of its own
 // shows the application title.
 class QtMessageBoxes : public MessageBoxes {
 public:
-    explicit QtMessageBoxes(QWidget* parent) : parent_(parent) {}
+    explicit QtMessageBoxes(QWidget* parent)
+        : parent_(parent)
+    {
+    }
     MessageAnswer show(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons) override;
     QString input(const QString& prompt, const QString& defaultAnswer) override;
 
@@ -31,7 +33,10 @@ private:
 // Filters are given in the "Name (pattern)|pattern|" form of the common dialog.
 class QtFileDialogs : public FileDialogs {
 public:
-    explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
+    explicit QtFileDialogs(QWidget* parent)
+        : parent_(parent)
+    {
+    }
     QStringList openFiles(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& title, const QString& startFolder) override;
@@ -71,7 +76,10 @@ private:
 // The mouse pointer of one window.
 class WidgetPointer : public PointerControl {
 public:
-    explicit WidgetPointer(QWidget* window) : window_(window) {}
+    explicit WidgetPointer(QWidget* window)
+        : window_(window)
+    {
+    }
     void setPointer(Pointer pointer) override;
     Pointer pointer() const override { return pointer_; }
     void setCustomCursor(const QCursor& cursor) { custom_ = cursor; }
@@ -85,7 +93,10 @@ private:
 
 class QtProgressDisplay : public ProgressDisplay {
 public:
-    explicit QtProgressDisplay(QProgressBar* bar) : bar_(bar) {}
+    explicit QtProgressDisplay(QProgressBar* bar)
+        : bar_(bar)
+    {
+    }
     void setValue(double value) override;
     void setText(const QString& text) override;
 
@@ -96,4 +107,4 @@ private:
 // Loads a pointer image in the Windows cursor or icon format, with its hot spot.
 std::optional<QCursor> loadCursorFile(const QString& path);
 
-}  // namespace strandel
+} // namespace strandel

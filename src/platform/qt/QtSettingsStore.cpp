@@ -23,4 +23,4 @@ void QtSettingsStore::save(const QString& key, const QString& value)
     settings_.sync();
 }
 
-}  // namespace strandel
+} // namespace strandel

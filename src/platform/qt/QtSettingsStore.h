@@ -18,4 +18,4 @@ private:
     QSettings settings_;
 };
 
-}  // namespace strandel
+} // namespace strandel

@@ -4,7 +4,9 @@
 
 namespace strandel {
 
-ReportListModel::ReportListModel(ReportList& list, QObject* parent) : QAbstractTableModel(parent), list_(list)
+ReportListModel::ReportListModel(ReportList& list, QObject* parent)
+    : QAbstractTableModel(parent)
+    , list_(list)
 {
     shownRows_ = list_.rowCount();
     shownColumns_ = std::max(1, list_.headerCount());
@@ -36,7 +38,7 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= list_.rowCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return list_.cellText(index.row(), index.column() + 1).toString();
     return {};
 }
@@ -91,4 +93,4 @@ void ReportListModel::rowsChanged(qsizetype first, qsizetype last)
         emit dataChanged(index(int(first), 0), index(int(std::min(last, shownRows_ - 1)), shownColumns_ - 1));
 }
 
-}  // namespace strandel
+} // namespace strandel

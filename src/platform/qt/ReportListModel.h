@@ -39,4 +39,4 @@ private:
     QTimer publishTimer_;
 };
 
-}  // namespace strandel
+} // namespace strandel

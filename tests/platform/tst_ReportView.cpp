@@ -1,0 +1,109 @@
+#include "platform/ReportList.h"
+#include "platform/qt/ReportListModel.h"
+#include "platform/qt/ReportView.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace strandel;
+
+// The report view over a list that grows in batches: hit test, scrolling, selection and the
+// delivery of appended rows.
+class ReportViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void appendedRowsArriveInBatches();
+    void hitTestAndScrolling();
+    void clickSelectsAndDoubleClickIsSignalled();
+    void removalAndResetKeepTheViewConsistent();
+
+private:
+    std::unique_ptr<ReportList> list_;
+    std::unique_ptr<ReportView> view_;
+    ReportListModel* model_ = nullptr;
+};
+
+void ReportViewTest::init()
+{
+    list_ = std::make_unique<ReportList>();
+    list_->addHeader("Results");
+    view_ = std::make_unique<ReportView>();
+    model_ = new ReportListModel(*list_, view_.get());
+    view_->setModel(model_);
+    view_->resize(300, 200);
+    view_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+}
+
+void ReportViewTest::cleanup()
+{
+    view_.reset();
+    list_.reset();
+}
+
+void ReportViewTest::appendedRowsArriveInBatches()
+{
+    for (int i = 0; i < 250000; ++i)
+        list_->addRow(QString::number(i));
+    QCOMPARE(model_->rowCount(), 0); // not yet told
+    QTRY_COMPARE(model_->rowCount(), 250000);
+    QCOMPARE(view_->verticalScrollBar()->maximum(), 250000 - view_->viewport()->height() / view_->rowHeight());
+}
+
+void ReportViewTest::hitTestAndScrolling()
+{
+    for (int i = 0; i < 1000; ++i)
+        list_->addRow(QString::number(i));
+    model_->publishAppendedRows();
+    const int height = view_->rowHeight();
+    QCOMPARE(view_->rowAt(0), 0);
+    QCOMPARE(view_->rowAt(height * 3 + 1), 3);
+    QCOMPARE(view_->indexAt(QPoint(5, height * 3 + 1)).data().toString(), QStringLiteral("3"));
+    view_->scrollTo(model_->index(500, 0));
+    QVERIFY(view_->rowAt(0) <= 500);
+    QVERIFY(view_->rowAt(view_->viewport()->height() - 1) >= 500);
+    QCOMPARE(view_->visualRect(model_->index(500, 0)).top(), (500 - view_->rowAt(0)) * height);
+    view_->scrollTo(model_->index(2, 0));
+    QCOMPARE(view_->rowAt(0), 2);
+    QCOMPARE(view_->rowAt(10000), -1);
+}
+
+void ReportViewTest::clickSelectsAndDoubleClickIsSignalled()
+{
+    list_->addRow(u"a");
+    list_->addRow(u"b");
+    model_->publishAppendedRows();
+    QSignalSpy doubleClicks(view_.get(), &QAbstractItemView::doubleClicked);
+    const QPoint second(5, view_->rowHeight() + 2);
+    QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, second);
+    QVERIFY(view_->selectionModel()->isRowSelected(1, QModelIndex()));
+    QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(doubleClicks.size(), 1);
+    QCOMPARE(doubleClicks.front().front().toModelIndex().row(), 1);
+}
+
+void ReportViewTest::removalAndResetKeepTheViewConsistent()
+{
+    for (int i = 0; i < 50; ++i)
+        list_->addRow(QString::number(i));
+    model_->publishAppendedRows();
+    view_->scrollTo(model_->index(49, 0));
+    list_->removeRows({0, 1, 2});
+    QCOMPARE(model_->rowCount(), 47);
+    QCOMPARE(model_->index(0, 0).data().toString(), QStringLiteral("3"));
+    list_->clearRows();
+    QCOMPARE(model_->rowCount(), 0);
+    QCOMPARE(view_->verticalScrollBar()->maximum(), 0);
+    list_->clearHeaders();
+    list_->addHeader("Source Filename");
+    list_->addHeader("Extraction Results");
+    QCOMPARE(model_->columnCount(), 2);
+    QCOMPARE(view_->header()->count(), 2);
+}
+
+QTEST_MAIN(ReportViewTest)
+#include "tst_ReportView.moc"
