@@ -1,5 +1,8 @@
+#include "filelist/FolderListing.h"
 #include "filelist/SampleFiles.h"
+#include "platform/Paths.h"
 #include "platform/qt/QtSettingsStore.h"
+#include "reading/TextReaders.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -63,6 +66,7 @@ private slots:
     void emptyOrMissingSamplesFolder_data();
     void emptyOrMissingSamplesFolder();
     void nothingRecordedOrProgramMoved();
+    void ownSamplesReadAsTheyShow();
 };
 
 void SampleFilesTest::scrambleShiftsAndWraps_data()
@@ -232,6 +236,28 @@ void SampleFilesTest::nothingRecordedOrProgramMoved()
     s.samples.LoadSampleFiles(s.fileList);
     QVERIFY(s.fileList.isEmpty());
     QCOMPARE(s.boxes.texts(), (QStringList{kOpenSamplesFolderQuestion, kOpenSamplesFolderQuestion}));
+}
+
+// The samples beside the program read without a report, and the two with a byte-order mark decode
+// by it (the UTF-8 one is split at CR LF, so its lines must end that way).
+void SampleFilesTest::ownSamplesReadAsTheyShow()
+{
+    const QString folder = programFolder() + "/Samples";
+    const QStringList names = ListFilesInFolder(folder, "*.*");
+    QVERIFY(names.size() >= 6);
+    TextReaders readers;
+    QMap<QString, QStringList> lines;
+    for (const QString& name : names) {
+        const ReadResult read = readers.ReadFileToStringLine(folder + "/" + name);
+        QVERIFY2(read.failures.empty(), qPrintable(name));
+        lines[name] = read.data.toStringList();
+        QVERIFY2(lines[name].size() >= 5, qPrintable(name));
+        for (const QString& line : lines[name])
+            QVERIFY2(!line.contains('\r') && !line.contains(QChar(0xFFFD)), qPrintable(name));
+    }
+    QCOMPARE(lines["recipes-utf8.txt"].first(), QStringLiteral("Crème brûlée - 4 servings"));
+    QCOMPARE(lines["contacts-utf16.txt"].at(1), QStringLiteral("Zoë Lindqvist\tUppsala\tzoe.lindqvist@example.net"));
+    QVERIFY(lines["newsletter.html"].join('\n').contains("remove=mara.quist@example.net target"));
 }
 
 QTEST_GUILESS_MAIN(SampleFilesTest)
