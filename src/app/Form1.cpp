@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/WindowLook.h"
+#include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
 #include "platform/VbNumber.h"
 #include "platform/qt/ReportListModel.h"
@@ -251,6 +252,8 @@ void Form1::Form_Load()
                 pointer_.setCustomCursor(*cursor);
         });
     }
+    if (guard.test(108, [&] { return services_.settings.get(kSnapshotKey, QString()).isEmpty(); }))
+        guard.step(110, [&] { sampleFiles().RecordSampleList(); });
     guard.step(112, [&] { setWindowTitle(kProductName); });
     guard.step(114, [&] { setWindowIcon(QIcon(programFolder() + QStringLiteral("/strandel.png"))); });
     guard.step(116, [&] { SetAppTitle(); });

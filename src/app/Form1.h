@@ -22,6 +22,7 @@ namespace strandel {
 
 class ReportListModel;
 class ReportView;
+class SampleFiles;
 
 // The main window: the file list, the results list, the options and every command button.
 class Form1 : public QWidget, public MainWindowInputs {
@@ -90,6 +91,7 @@ private:
     void restoreCheck(Guarded& guard, int line, QCheckBox* box, const QString& key, const QString& defaultValue);
     void hoverOver(QObject* watched);
     QString buttonCaption(const char* name) const;
+    SampleFiles sampleFiles();
 
     DesktopServices services_;
     ErrorReporter errorReport_;

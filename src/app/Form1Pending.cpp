@@ -17,6 +17,5 @@ void Form1::PushButton18_Click() {}  // #7
 void Form1::PushButton9_Click() {}   // #7
 void Form1::PushButton19_Click() {}  // #7
 void Form1::PushButton20_Click() {}  // #7
-void Form1::PushButton23_Click() {}  // #8
 
 }  // namespace strandel

@@ -1,4 +1,6 @@
 #include "app/Form1.h"
+#include "filelist/SampleFiles.h"
+#include "platform/Paths.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -66,6 +68,8 @@ private slots:
     void extractAllLinesFromTheWindow();
     void extractAllLinesWithoutFiles();
     void hoverNeverReplacesTheBusyPointer();
+    void firstStartRecordsTheSampleListOnce();
+    void loadSampleFilesButton();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -279,6 +283,45 @@ void Form1Test::hoverNeverReplacesTheBusyPointer()
     QTest::mouseMove(button);
     QTest::mouseMove(w.find<QGroupBox>("Frame2"));
     QCOMPARE(w.form->pointerControl().pointer(), Pointer::Busy);
+}
+
+void Form1Test::firstStartRecordsTheSampleListOnce()
+{
+    Window first;
+    const QString samples = programFolder() + "/Samples/";
+    const QStringList recorded = plainSampleList(first.settings.values.value("Snapshot"), first.events).split('|');
+    QVERIFY(recorded.contains(samples + "server.log"));
+    QVERIFY(recorded.contains(samples + "contacts-utf16.txt"));
+    QVERIFY(first.boxes.shown.empty());
+
+    Window later({{"Snapshot", first.settings.values.value("Snapshot")}});
+    for (const auto& write : later.settings.writes)
+        QVERIFY(write.first != "Snapshot");
+}
+
+void Form1Test::loadSampleFilesButton()
+{
+    Window w;
+    w.boxes.yesNoAnswers = {true, false};
+    QTest::mouseClick(w.find<QPushButton>("PushButton23"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QPushButton>("PushButton23"), Qt::LeftButton);
+    const QStringList recorded = plainSampleList(w.settings.values.value("Snapshot"), w.events).split('|');
+    QVERIFY(recorded.size() >= 6);
+    QTRY_COMPARE(w.find<ReportView>("ListView1")->model()->rowCount(), int(recorded.size()));
+    for (qsizetype row = 0; row < recorded.size(); ++row)
+        QCOMPARE(w.form->fileList().firstText(row).toString(), recorded[row]);
+    QCOMPARE(w.boxes.texts(), (QStringList{kOpenSamplesFolderQuestion, kOpenSamplesFolderQuestion}));
+    QCOMPARE(w.shell.openedFolders, QStringList{programFolder() + "/Samples/"});
+
+    w.boxes.shown.clear();
+    w.boxes.onShow = [](const FakeMessageBoxes::Shown& box) {
+        if (box.buttons == MessageButtons::YesNo)
+            throw Failure(QStringLiteral("Permission denied"));
+    };
+    QTest::mouseClick(w.find<QPushButton>("PushButton23"), Qt::LeftButton);
+    QCOMPARE(w.boxes.errorReports(),
+             QStringList{"Permission denied\r\nin Corvane2021/08/31.Form1.PushButton23_Click at line 100\r\r"
+                         "Please email screenshot of this message to support@tarvolen.example"});
 }
 
 QTEST_MAIN(Form1Test)
