@@ -35,4 +35,4 @@ struct ExtractionContext {
     TextReaders& readers;
 };
 
-}  // namespace strandel
+} // namespace strandel

@@ -4,8 +4,6 @@
 #include "platform/Paths.h"
 #include "platform/VbNumber.h"
 
-#include <QStringMatcher>
-
 #include <algorithm>
 #include <memory>
 
@@ -89,6 +87,10 @@ const LineCommands::Labels kByNumber{.setFlag = 104,
     .noFilesMessage = 204,
     .clearFlag = 208};
 
+// How much text a line command takes between two yields: little enough to search in well under
+// a millisecond.
+constexpr qsizetype kStretchChars = 1 << 16;
+
 Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
     return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -124,11 +126,11 @@ void LineCommands::run(const Command& command)
         command.prepare(guard);
 
     quint64 inputsSeen = c.inputs.inputsVersion();
-    LineTest test = command.makeTest();
-    const auto refreshTest = [&] {
+    std::unique_ptr<LineSelector> selector = command.makeSelector();
+    const auto refreshSelector = [&] {
         if (c.inputs.inputsVersion() != inputsSeen) {
             inputsSeen = c.inputs.inputsVersion();
-            test = command.makeTest();
+            selector = command.makeSelector();
         }
     };
 
@@ -146,15 +148,25 @@ void LineCommands::run(const Command& command)
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;
-        for (qsizetype j = 0; j < lines.count(); ++j) {
+        // Lines are taken a stretch at a time, with a yield before each stretch and after each
+        // selected line: events run no later than with a yield per line, and the fields and
+        // options they change apply from the next line on.
+        const qsizetype count = lines.count();
+        qsizetype j = 0;
+        while (j < count) {
             guard.step(labels.yieldLine, [&] { c.events.yield(); });
-            refreshTest();
-            const QStringView line = lines.at(j);
-            const bool selected = !test || guard.test(labels.test, [&] { return test(j + 1, line); });
-            if (!selected)
+            refreshSelector();
+            const qsizetype stretchEnd
+                = std::max(j + 1, lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, count));
+            const qsizetype next
+                = guard.value(labels.test, j, [&] { return selector->nextSelected(lines, j, stretchEnd); });
+            if (next >= stretchEnd) {
+                j = stretchEnd;
                 continue;
-            emitResult(c, guard, labels.emitStep, path, line);
+            }
+            emitResult(c, guard, labels.emitStep, path, lines.at(next));
             nothingFound = false;
+            j = next + 1;
         }
         if (command.blankRowStep
             && guard.test(labels.blankCheck, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
@@ -174,7 +186,7 @@ void LineCommands::PushButton13_Click()
         .clearBeforeChecks = true,
         .blankRowStep = false,
         .prepare = {},
-        .makeTest = [] { return LineTest(); }});
+        .makeSelector = [] { return selectEveryLine(); }});
 }
 
 void LineCommands::PushButton2_Click()
@@ -185,10 +197,8 @@ void LineCommands::PushButton2_Click()
         .clearBeforeChecks = false,
         .blankRowStep = true,
         .prepare = {},
-        .makeTest = [this] {
-            auto matcher = std::make_shared<QStringMatcher>(
-                context_.inputs.fieldText(Field::Text1), compareMode(context_.inputs));
-            return LineTest([matcher](qsizetype, QStringView line) { return matcher->indexIn(line) >= 0; });
+        .makeSelector = [this] {
+            return selectLinesWithText(context_.inputs.fieldText(Field::Text1), compareMode(context_.inputs), true);
         }});
 }
 
@@ -200,10 +210,8 @@ void LineCommands::PushButton8_Click()
         .clearBeforeChecks = false,
         .blankRowStep = true,
         .prepare = {},
-        .makeTest = [this] {
-            auto matcher = std::make_shared<QStringMatcher>(
-                context_.inputs.fieldText(Field::Text2), compareMode(context_.inputs));
-            return LineTest([matcher](qsizetype, QStringView line) { return matcher->indexIn(line) < 0; });
+        .makeSelector = [this] {
+            return selectLinesWithText(context_.inputs.fieldText(Field::Text2), compareMode(context_.inputs), false);
         }});
 }
 
@@ -235,14 +243,7 @@ void LineCommands::PushButton7_Click()
         .clearBeforeChecks = false,
         .blankRowStep = false,
         .prepare = [this](Guarded& guard) { readLineNumbers(guard); },
-        .makeTest =
-            [this] {
-                auto wanted = std::make_shared<std::vector<double>>(numberList_);
-                std::sort(wanted->begin(), wanted->end());
-                return LineTest([wanted](qsizetype number, QStringView) {
-                    return std::binary_search(wanted->begin(), wanted->end(), double(number));
-                });
-            }});
+        .makeSelector = [this] { return selectLinesNumbered(numberList_); }});
 }
 
 } // namespace strandel

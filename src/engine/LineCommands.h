@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/LineSelectors.h"
 
 #include <QStringView>
 
@@ -35,9 +36,6 @@ public:
     };
 
 private:
-    // Selects a line (1-based number and text). Built from the current fields and options, and
-    // built again whenever they change during the run.
-    using LineTest = std::function<bool(qsizetype number, QStringView line)>;
     struct Command {
         QString procedure;
         const Labels& labels;
@@ -45,7 +43,9 @@ private:
         bool clearBeforeChecks = false;
         bool blankRowStep = false;
         std::function<void(Guarded&)> prepare;
-        std::function<LineTest()> makeTest;
+        // Built from the current fields and options, and built again whenever they change during
+        // the run.
+        std::function<std::unique_ptr<LineSelector>()> makeSelector;
     };
 
     void run(const Command& command);

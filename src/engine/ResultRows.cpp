@@ -32,7 +32,7 @@ void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, con
         guard.step(firstLine + 6, [&] { context.results.addRow(text); });
 }
 
-}  // namespace
+} // namespace
 
 void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
 {
@@ -72,4 +72,4 @@ double progressShare(qsizetype position, qsizetype count)
     return double(position) / double(count) * 100.0;
 }
 
-}  // namespace strandel
+} // namespace strandel

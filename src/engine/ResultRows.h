@@ -27,4 +27,4 @@ double progressShare(qsizetype position, qsizetype count);
 inline const QString kProgressIdle = QStringLiteral("Progress Bar");
 inline const QString kProcessingPrefix = QStringLiteral("Processing: ");
 
-}  // namespace strandel
+} // namespace strandel

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +18,38 @@ namespace strandel {
 namespace {
 
 constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 char16_t windows1252(unsigned char byte)
@@ -61,7 +90,7 @@ int validSequenceLength(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 QString decodeAnsi(std::string_view bytes)
 {
@@ -71,16 +100,20 @@ QString decodeAnsi(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
-        // Runs of ASCII, sixteen bytes at a time.
+        // Runs of ASCII, sixteen bytes at a time. The output never runs ahead of the input (no
+        // byte gives more than one unit, a four-byte sequence two), so the sixteen units written
+        // always fit, also when only the ASCII bytes before a non-ASCII one are kept.
         while (end - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(bytes) != 0)
-                break;
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-            out += 16;
-            p += 16;
+            const int nonAscii = _mm_movemask_epi8(bytes);
+            const int ascii = nonAscii == 0 ? 16 : __builtin_ctz(unsigned(nonAscii));
+            out += ascii;
+            p += ascii;
+            if (ascii < 16)
+                break;
         }
         if (p >= end)
             break;
@@ -203,11 +236,11 @@ qsizetype readInto(int fd, QByteArray& bytes, qsizetype limit)
     return filled;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray readWholeFile(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     const int fd = openForReading(path, info);
     // One byte more than the size, so that a file that grew since is still read to its end.
     QByteArray bytes(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : qsizetype(1 << 16), Qt::Uninitialized);
@@ -217,11 +250,11 @@ QByteArray readWholeFile(const QString& path)
 
 QByteArray readFileHead(const QString& path, qsizetype count)
 {
-    struct stat info {};
+    struct stat info { };
     const int fd = openForReading(path, info);
     QByteArray bytes(count, Qt::Uninitialized);
     readInto(fd, bytes, count);
     return bytes;
 }
 
-}  // namespace strandel
+} // namespace strandel

@@ -27,4 +27,4 @@ QByteArray readWholeFile(const QString& path);
 // Reads at most the first count bytes of a file, with the same failures as readWholeFile.
 QByteArray readFileHead(const QString& path, qsizetype count);
 
-}  // namespace strandel
+} // namespace strandel

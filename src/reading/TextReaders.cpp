@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -62,7 +63,15 @@ TextStream& require(std::optional<TextStream>& stream)
     return *stream;
 }
 
-}  // namespace
+} // namespace
+
+qsizetype TextSpans::firstStartingAfter(qsizetype position, qsizetype from, qsizetype to) const
+{
+    const auto begin = spans_.begin() + from;
+    const auto found = std::upper_bound(
+        begin, spans_.begin() + to, position, [](qsizetype value, const Span& span) { return value < span.start; });
+    return from + (found - begin);
+}
 
 QStringList TextSpans::toStringList() const
 {
@@ -109,7 +118,7 @@ qsizetype findLineFeed(const char16_t* data, qsizetype from, qsizetype size)
     return size;
 }
 
-}  // namespace
+} // namespace
 
 TextSpans splitStreamLines(QString text)
 {
@@ -134,7 +143,7 @@ bool FileExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
@@ -222,7 +231,7 @@ TextSpans TextReaders::ReadFileToStringFSO(const QString& path, bool unicode, Fa
     bool found = false;
     TextSpans pieces;
     guard.step(102, [&] {
-        struct stat info {};
+        struct stat info { };
         if (::stat(QFile::encodeName(path).constData(), &info) != 0)
             throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
         found = true;
@@ -277,4 +286,4 @@ QString TextReaders::ReadFileToStringUTF(const QString& path, FailureSink& sink)
     return text;
 }
 
-}  // namespace strandel
+} // namespace strandel

@@ -19,7 +19,11 @@ public:
     };
 
     TextSpans() = default;
-    TextSpans(QString text, std::vector<Span> spans) : text_(std::move(text)), spans_(std::move(spans)) {}
+    TextSpans(QString text, std::vector<Span> spans)
+        : text_(std::move(text))
+        , spans_(std::move(spans))
+    {
+    }
 
     qsizetype count() const { return qsizetype(spans_.size()); }
     QStringView at(qsizetype i) const
@@ -27,6 +31,9 @@ public:
         const Span& s = spans_[size_t(i)];
         return QStringView(text_).mid(s.start, s.length);
     }
+    const Span& span(qsizetype i) const { return spans_[size_t(i)]; }
+    // The index of the first element that starts after position, from among [from, to).
+    qsizetype firstStartingAfter(qsizetype position, qsizetype from, qsizetype to) const;
     QStringList toStringList() const;
     const QString& text() const { return text_; }
 
@@ -72,4 +79,4 @@ TextSpans splitStreamLines(QString text);
 // True when the path names something that exists; never reports.
 bool FileExists(const QString& path);
 
-}  // namespace strandel
+} // namespace strandel

@@ -121,18 +121,19 @@ void LineFiltersTest::duplicateStillCountsAsFound()
 void LineFiltersTest::caseOptionReadAtEveryLine()
 {
     ExtractionFixture f;
-    f.addFile("a.txt", "Alpha\nALPHA\nalpha\nAlpha\n");
+    f.addFile("a.txt", "x alpha\nAlpha\nALPHA\nalpha\n");
     f.inputs.setField(Field::Text1, "alpha");
     f.inputs.setCheck(Option::Check2, 0);
+    // Yields: one before the file, one before the lines, then one after each extracted line.
     f.events.onYield = [&](long long count) {
-        // Yields: one before the file, then one before each line; tick the option before line 3.
-        if (count == 4)
+        if (count == 3)
             f.inputs.setCheck(Option::Check2, 1);
-        if (count == 5)
-            f.inputs.setField(Field::Text1, "ALPHA");
+        if (count == 4)
+            f.inputs.setField(Field::Text1, "zzz");
     };
     f.commands.PushButton2_Click();
-    QCOMPARE(f.resultRows(), (QStringList{"alpha", "Alpha"}));
+    // Each change applies from the line after the yield in which it was made.
+    QCOMPARE(f.resultRows(), (QStringList{"x alpha", "Alpha"}));
 }
 
 void LineFiltersTest::failingStepNamesTheCommand()

@@ -1,0 +1,118 @@
+#include "engine/LineSelectors.h"
+
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <cmath>
+
+namespace strandel {
+
+namespace {
+
+class EveryLine : public LineSelector {
+public:
+    qsizetype nextSelected(const TextSpans&, qsizetype from, qsizetype) const override { return from; }
+};
+
+class LinesWithText : public LineSelector {
+public:
+    LinesWithText(const QString& text, Qt::CaseSensitivity mode, bool containing)
+        : matcher_(text, mode)
+        , empty_(text.isEmpty())
+        , containing_(containing)
+        ,
+        // A text with a line break could match across the end of a line in the file's text.
+        searchWholeText_(!text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    {
+    }
+
+    qsizetype nextSelected(const TextSpans& lines, qsizetype from, qsizetype to) const override
+    {
+        return searchWholeText_ ? nextInText(lines, from, to) : nextLineByLine(lines, from, to);
+    }
+
+private:
+    bool lineContains(QStringView line) const
+    {
+        if (line.isEmpty())
+            return false;
+        return empty_ || matcher_.indexIn(line) >= 0;
+    }
+
+    qsizetype nextLineByLine(const TextSpans& lines, qsizetype from, qsizetype to) const
+    {
+        for (qsizetype j = from; j < to; ++j) {
+            if (lineContains(lines.at(j)) == containing_)
+                return j;
+        }
+        return to;
+    }
+
+    // One search over the text of lines [from, to); a match lies inside one line, since the text
+    // holds no line break.
+    qsizetype nextInText(const TextSpans& lines, qsizetype from, qsizetype to) const
+    {
+        if (from >= to)
+            return to;
+        const TextSpans::Span& last = lines.span(to - 1);
+        const QStringView text = QStringView(lines.text()).first(last.start + last.length);
+        qsizetype j = from;
+        while (j < to) {
+            const qsizetype found = matcher_.indexIn(text, lines.span(j).start);
+            if (found < 0)
+                return containing_ ? to : j;
+            const qsizetype holder = lines.firstStartingAfter(found, j, to) - 1;
+            if (containing_)
+                return holder;
+            if (holder > j)
+                return j;
+            j = holder + 1;
+        }
+        return to;
+    }
+
+    QStringMatcher matcher_;
+    bool empty_;
+    bool containing_;
+    bool searchWholeText_;
+};
+
+class LinesNumbered : public LineSelector {
+public:
+    explicit LinesNumbered(const std::vector<double>& numbers)
+    {
+        for (double value : numbers) {
+            if (value >= 1 && value == std::floor(value) && value < 1e15)
+                numbers_.push_back(qsizetype(value));
+        }
+        std::sort(numbers_.begin(), numbers_.end());
+    }
+
+    qsizetype nextSelected(const TextSpans&, qsizetype from, qsizetype to) const override
+    {
+        const auto next = std::lower_bound(numbers_.begin(), numbers_.end(), from + 1);
+        return next != numbers_.end() && *next - 1 < to ? *next - 1 : to;
+    }
+
+private:
+    std::vector<qsizetype> numbers_;
+};
+
+} // namespace
+
+std::unique_ptr<LineSelector> selectEveryLine()
+{
+    return std::make_unique<EveryLine>();
+}
+
+std::unique_ptr<LineSelector> selectLinesWithText(const QString& text, Qt::CaseSensitivity mode, bool containing)
+{
+    return std::make_unique<LinesWithText>(text, mode, containing);
+}
+
+std::unique_ptr<LineSelector> selectLinesNumbered(const std::vector<double>& numbers)
+{
+    return std::make_unique<LinesNumbered>(numbers);
+}
+
+} // namespace strandel

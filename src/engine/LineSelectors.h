@@ -1,0 +1,29 @@
+#pragma once
+
+#include "reading/TextReaders.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace strandel {
+
+// Chooses the lines that a line command extracts, built from the fields and options as they
+// stand. A selector looks ahead for the next selected line, so that a run searches a file's
+// text once instead of setting up a search per line.
+class LineSelector {
+public:
+    virtual ~LineSelector() = default;
+    // The first selected line among lines [from, to), or to when none of them is.
+    virtual qsizetype nextSelected(const TextSpans& lines, qsizetype from, qsizetype to) const = 0;
+};
+
+std::unique_ptr<LineSelector> selectEveryLine();
+// Lines containing text (or, with containing false, lines not containing it), as a search for
+// the text from a line's first character finds it: an empty line contains nothing.
+std::unique_ptr<LineSelector> selectLinesWithText(const QString& text, Qt::CaseSensitivity mode, bool containing);
+// Lines whose 1-based number is one of the values.
+std::unique_ptr<LineSelector> selectLinesNumbered(const std::vector<double>& numbers);
+
+} // namespace strandel
