@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +16,8 @@ bool matchesWildcard(const QString& name, const QString& pattern);
 bool IsExistingFile(const QString& path);
 
 // The names of the files (not folders) of a folder that match pattern, in name order, each
-// kept only when IsExistingFile holds for it. Dot-files are included; the caller decides.
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+// kept only when the file system says it is an existing file. Dot-files are included; the
+// caller decides. A folder that cannot be listed gives no names.
+QStringList ListFilesInFolder(FileSystem& fileSystem, const QString& folder, const QString& pattern);
 
-}  // namespace strandel
+} // namespace strandel
