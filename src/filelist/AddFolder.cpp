@@ -72,7 +72,8 @@ void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QS
     for (const QString& entry : folders) {
         events_.yield();
         const QString path = entry.chopped(1);
-        for (const QString& name : ListFilesInFolder(fileSystem_, path, pattern)) {
+        for (const QString& name : ListFilesInFolder(fileSystem_, events_, path, pattern)) {
+            events_.yield();
             if (name.startsWith(QLatin1Char('~')))
                 continue;
             const QString full = path + QLatin1Char('/') + name;

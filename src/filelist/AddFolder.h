@@ -31,7 +31,7 @@ public:
 
     // Appends the paths of the matching files of folder and of all its subfolders to list: the
     // folder's own files first, then level by level. Files named "~..." and dot-files are left
-    // out. Yields before each folder is listed.
+    // out. Yields before each folder is listed and for each file.
     void addFolderFiles(ReportList& list, const QString& folder, const QString& pattern);
 
     // Extends folders (each ending in "/") with all their subfolders, breadth first. A folder

@@ -44,7 +44,7 @@ bool IsExistingFile(const QString& path)
     return PosixFileSystem::instance().isExistingFile(path);
 }
 
-QStringList ListFilesInFolder(FileSystem& fileSystem, const QString& folder, const QString& pattern)
+QStringList ListFilesInFolder(FileSystem& fileSystem, EventLoop& events, const QString& folder, const QString& pattern)
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList names;
@@ -55,6 +55,7 @@ QStringList ListFilesInFolder(FileSystem& fileSystem, const QString& folder, con
     }
     QStringList kept;
     for (const QString& name : names) {
+        events.yield();
         if (matchesWildcard(name, pattern) && fileSystem.isExistingFile(base + name))
             kept << name;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ bool IsExistingFile(const QString& path);
 
 // The names of the files (not folders) of a folder that match pattern, in name order, each
 // kept only when the file system says it is an existing file. Dot-files are included; the
-// caller decides. A folder that cannot be listed gives no names.
-QStringList ListFilesInFolder(FileSystem& fileSystem, const QString& folder, const QString& pattern);
+// caller decides. A folder that cannot be listed gives no names. Yields once per name tested.
+QStringList ListFilesInFolder(FileSystem& fileSystem, EventLoop& events, const QString& folder, const QString& pattern);
 
 } // namespace strandel
