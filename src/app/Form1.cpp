@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 namespace strandel {
 
 bool Form1::AppIsClosing = false;
@@ -75,11 +77,21 @@ Form1::Form1(DesktopServices services, QWidget* parent)
     context_ = std::make_unique<ExtractionContext>(ExtractionContext{
         files_, results_, *this, progress_, pointer_, services_.events, services_.boxes, errorReport_, readers_});
     lineCommands_ = std::make_unique<LineCommands>(*context_);
+    setUpFileList();
     Form_Load();
     connectStoredFields();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The list views show lists that are members of this window: they must go before the lists.
+    for (ReportView* view : {ListView1, ListView2}) {
+        view->viewport()->removeEventFilter(this);
+        view->removeEventFilter(this);
+    }
+    delete std::exchange(ListView1, nullptr);
+    delete std::exchange(ListView2, nullptr);
+}
 
 QPushButton* Form1::addButton(const char* name, const QString& caption, QRect twips, QWidget* parent)
 {
@@ -346,9 +358,11 @@ void Form1::hoverOver(QObject* watched)
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (fileListEvent(watched, event))
+        return true;
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
         // Over ListView1 the file list's own drag handling decides the pointer.
-        if (watched != ListView1->viewport())
+        if (!ListView1 || watched != ListView1->viewport())
             hoverOver(watched);
         // A button takes its hover moves itself, so that they do not reach the window behind it.
         const auto* move = static_cast<QMouseEvent*>(event);

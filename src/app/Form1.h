@@ -3,6 +3,8 @@
 #include "app/DesktopServices.h"
 #include "engine/ExtractionContext.h"
 #include "engine/LineCommands.h"
+#include "filelist/DragReorder.h"
+#include "filelist/FileListCommands.h"
 #include "platform/ReportList.h"
 #include "platform/qt/QtDesktop.h"
 #include "reading/TextReaders.h"
@@ -11,8 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
+class QDropEvent;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
@@ -92,6 +96,18 @@ private:
     void hoverOver(QObject* watched);
     QString buttonCaption(const char* name) const;
     SampleFiles sampleFiles();
+    // The file list's own events (Form1FileList.cpp).
+    void setUpFileList();
+    bool fileListEvent(QObject* watched, QEvent* event);
+    std::optional<qsizetype> selectedFile() const;
+    void selectFile(qsizetype row);
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int key);
+    void ListView1_OLEDragOver(QDropEvent* event);
+    void ListView1_OLEDragDrop(QDropEvent* event);
+    void ListView1_ItemClick(qsizetype row);
+    void ListView1_MouseMove(QMouseEvent* event);
+    void ListView1_MouseUp();
 
     DesktopServices services_;
     ErrorReporter errorReport_;
@@ -102,6 +118,9 @@ private:
     QtProgressDisplay progress_{nullptr};
     std::unique_ptr<ExtractionContext> context_;
     std::unique_ptr<LineCommands> lineCommands_;
+    std::unique_ptr<FileListCommands> fileCommands_;
+    std::unique_ptr<DragReorder> dragReorder_;
+    std::optional<QCursor> dragPointer_;
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
 

@@ -5,12 +5,6 @@ namespace strandel {
 
 void Form1::PushButton4_Click() {}   // #5
 void Form1::PushButton15_Click() {}  // #6
-void Form1::PushButton1_Click() {}   // #3
-void Form1::PushButton5_Click() {}   // #3
-void Form1::PushButton21_Click() {}  // #3
-void Form1::PushButton14_Click() {}  // #3
-void Form1::PushButton3_Click() {}   // #3
-void Form1::PushButton11_Click() {}  // #3
 void Form1::PushButton6_Click() {}   // #7
 void Form1::PushButton12_Click() {}  // #7
 void Form1::PushButton18_Click() {}  // #7

@@ -1,10 +1,5 @@
 #include "filelist/FolderListing.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace strandel {
 
 namespace {
@@ -20,7 +15,7 @@ bool matchFrom(QStringView name, QStringView pattern)
             starAt = p++;
             resumeName = n;
         } else if (p < pattern.size()
-                   && (pattern[p] == QLatin1Char('?') || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            && (pattern[p] == QLatin1Char('?') || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (starAt >= 0) {
@@ -35,7 +30,7 @@ bool matchFrom(QStringView name, QStringView pattern)
     return p == pattern.size();
 }
 
-}  // namespace
+} // namespace
 
 bool matchesWildcard(const QString& name, const QString& pattern)
 {
@@ -46,20 +41,25 @@ bool matchesWildcard(const QString& name, const QString& pattern)
 
 bool IsExistingFile(const QString& path)
 {
-    struct stat info {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return PosixFileSystem::instance().isExistingFile(path);
 }
 
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
+QStringList ListFilesInFolder(FileSystem& fileSystem, EventLoop& events, const QString& folder, const QString& pattern)
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    const QStringList names = QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names;
+    try {
+        names = fileSystem.fileNames(base);
+    } catch (const FileSystemFailure&) {
+        return {};
+    }
     QStringList kept;
     for (const QString& name : names) {
-        if (matchesWildcard(name, pattern) && IsExistingFile(base + name))
+        events.yield();
+        if (matchesWildcard(name, pattern) && fileSystem.isExistingFile(base + name))
             kept << name;
     }
     return kept;
 }
 
-}  // namespace strandel
+} // namespace strandel

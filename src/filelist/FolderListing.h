@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Desktop.h"
+#include "platform/FileSystem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +17,8 @@ bool matchesWildcard(const QString& name, const QString& pattern);
 bool IsExistingFile(const QString& path);
 
 // The names of the files (not folders) of a folder that match pattern, in name order, each
-// kept only when IsExistingFile holds for it. Dot-files are included; the caller decides.
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+// kept only when the file system says it is an existing file. Dot-files are included; the
+// caller decides. A folder that cannot be listed gives no names. Yields once per name tested.
+QStringList ListFilesInFolder(FileSystem& fileSystem, EventLoop& events, const QString& folder, const QString& pattern);
 
-}  // namespace strandel
+} // namespace strandel

@@ -1,6 +1,7 @@
 #include "filelist/SampleFiles.h"
 
 #include "filelist/FolderListing.h"
+#include "platform/FileSystem.h"
 #include "reading/TextReaders.h"
 
 #include <QStringList>
@@ -66,7 +67,7 @@ SampleFiles::SampleFiles(
 void SampleFiles::RecordSampleList()
 {
     QStringList paths;
-    for (const QString& name : ListFilesInFolder(samplesFolder_, QStringLiteral("*.*")))
+    for (const QString& name : ListFilesInFolder(PosixFileSystem::instance(), events_, samplesFolder_, QStringLiteral("*.*")))
         paths << samplesFolder_ + QLatin1Char('/') + name;
     settings_.save(kSnapshotKey, storedSampleList(paths.join(QLatin1Char('|')), events_));
 }

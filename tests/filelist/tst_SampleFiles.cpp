@@ -1,5 +1,6 @@
 #include "filelist/FolderListing.h"
 #include "filelist/SampleFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "reading/TextReaders.h"
@@ -243,7 +244,8 @@ void SampleFilesTest::nothingRecordedOrProgramMoved()
 void SampleFilesTest::ownSamplesReadAsTheyShow()
 {
     const QString folder = programFolder() + "/Samples";
-    const QStringList names = ListFilesInFolder(folder, "*.*");
+    testing::FakeEventLoop events;
+    const QStringList names = ListFilesInFolder(PosixFileSystem::instance(), events, folder, "*.*");
     QVERIFY(names.size() >= 6);
     TextReaders readers;
     QMap<QString, QStringList> lines;

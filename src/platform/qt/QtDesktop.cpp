@@ -62,8 +62,11 @@ MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, Me
 QString QtMessageBoxes::input(const QString& prompt, const QString& defaultAnswer)
 {
     bool accepted = false;
-    const QString answer
-        = QInputDialog::getText(parent_, applicationTitle(), prompt, QLineEdit::Normal, defaultAnswer, &accepted);
+    // A message box breaks lines at CR; the input box's label needs LF.
+    QString label = prompt;
+    label.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString answer =
+        QInputDialog::getText(parent_, applicationTitle(), label, QLineEdit::Normal, defaultAnswer, &accepted);
     return accepted ? answer : QString();
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "filelist/AddFolder.h"
+#include "platform/Desktop.h"
+#include "platform/FileSystem.h"
+#include "platform/ReportList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace strandel {
+
+inline const QString kListFileHint = QStringLiteral("File should look like:\r/test/1.txt\r/test/2.txt\retc.");
+inline const QString kFileNotFound = QStringLiteral("File not found");
+inline const QString kExtensionPrompt = QStringLiteral(
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)");
+inline const QString kSelectFolderTitle = QStringLiteral("Please select folder:");
+inline const QString kRemoveContainingPrompt = QStringLiteral("Remove entries containing: ");
+inline const QString kRemoveNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
+
+// What the file list commands reach of the desktop.
+struct FileListServices {
+    ReportList& files;
+    MessageBoxes& boxes;
+    FileDialogs& dialogs;
+    SettingsStore& settings;
+    EventLoop& events;
+    PointerControl& pointer;
+    FailureSink& errorReport;
+    FileSystem& fileSystem;
+};
+
+// The commands that fill, trim and empty the file list of the main window.
+class FileListCommands {
+public:
+    explicit FileListCommands(FileListServices services)
+        : s_(services)
+        , addFolder_(services.fileSystem, services.events, services.errorReport)
+    {
+    }
+
+    void PushButton1_Click(); // Add Files
+    void PushButton21_Click(); // Load List Of Files From Text File
+    void PushButton3_Click(); // Remove Filenames Containing X
+    void PushButton11_Click(); // Remove Filenames Not Cont. X
+    void PushButton14_Click(); // Clear List
+    void PushButton5_Click(); // Add All Files In Folder
+
+    // Double-click and the Delete key: removes the selected entry unless the busy pointer shows.
+    // True when an entry was removed.
+    bool removeSelected(std::optional<qsizetype> selectedRow);
+
+    // Dropped paths, in drop order: a folder is scanned for every file, anything else appended
+    // unchanged.
+    void dropPaths(const QStringList& paths);
+
+    // Appends every line of a list file to list: lines end at CR, CR LF or LF; nothing is
+    // trimmed or skipped. "File not found" when the file does not exist.
+    void LoadListFromTextFile(ReportList& list, const QString& path);
+
+    AddFolder& addFolder() { return addFolder_; }
+
+private:
+    void removeWhere(const QString& procedure, const QString& prompt, bool containing);
+
+    FileListServices s_;
+    AddFolder addFolder_;
+    QString LastFolder;
+};
+
+} // namespace strandel

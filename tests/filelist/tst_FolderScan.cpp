@@ -1,0 +1,314 @@
+#include "filelist/AddFolder.h"
+#include "filelist/FolderListing.h"
+#include "platform/Desktop.h"
+#include "support/Fakes.h"
+#include "support/TempFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <cerrno>
+#include <set>
+
+#include <sys/stat.h>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+// The real file system, except that listing the folders named in failures fails with the
+// error number given, as an unreadable folder does for a user without the right (the tests run
+// as root, who may read any folder).
+class FailingFileSystem : public PosixFileSystem {
+public:
+    QStringList subfolderNames(const QString& folder) override
+    {
+        failIfNamed(folder);
+        return PosixFileSystem::subfolderNames(folder);
+    }
+    QStringList fileNames(const QString& folder) override
+    {
+        failIfNamed(folder);
+        return PosixFileSystem::fileNames(folder);
+    }
+    std::map<QString, int> failures; // folder path with its closing "/" -> error number
+    QStringList listed;
+
+private:
+    void failIfNamed(const QString& folder)
+    {
+        listed << folder;
+        QString key = folder.endsWith('/') ? folder : folder + '/';
+        const auto found = failures.find(key);
+        if (found != failures.end())
+            throw FileSystemFailure(found->second);
+    }
+};
+
+// A scan over a temporary tree with a fake event loop and a recording error report.
+struct Scan {
+    Scan()
+        : report(boxes)
+        , addFolder(fileSystem, events, report)
+    {
+        list.addHeader("File(s)");
+    }
+
+    QString root(const QString& name = {}) const { return name.isEmpty() ? temp.path("R") : temp.path("R/" + name); }
+    void file(const QString& name) const { temp.write("R/" + name, "x"); }
+    void folder(const QString& name) const { QDir().mkpath(root(name)); }
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (qsizetype row = 0; row < list.rowCount(); ++row)
+            texts << list.firstText(row).toString();
+        return texts;
+    }
+    // The rows with the root folder cut off.
+    QStringList relativeRows() const
+    {
+        QStringList texts;
+        for (const QString& row : rows())
+            texts << (row.startsWith(root() + '/') ? row.mid(root().size() + 1) : row);
+        return texts;
+    }
+    QStringList walk()
+    {
+        QStringList folders{root() + '/'};
+        addFolder.GetSubDirectories2016(folders, true);
+        QStringList relative;
+        for (const QString& folder : folders)
+            relative << folder.mid(temp.path("").size());
+        return relative;
+    }
+
+    TempFolder temp;
+    FailingFileSystem fileSystem;
+    FakeEventLoop events;
+    FakeMessageBoxes boxes;
+    ErrorReporter report;
+    AddFolder addFolder;
+    ReportList list;
+};
+
+} // namespace
+
+class FolderScanTest : public QObject {
+    Q_OBJECT
+private slots:
+    void foldersAreVisitedLevelByLevel();
+    void patternSelectsFiles_data();
+    void patternSelectsFiles();
+    void tildeAndDotFilesAreLeftOutDotFoldersWalked();
+    void symbolicLinksToFoldersAreNotFollowed();
+    void unreadableFolderIsDroppedAndSiblingsScanned();
+    void otherListingFailureIsReportedAndScanGoesOn();
+    void chosenFolderEndingInSlashGivesSingleSlashes();
+    void unusualFolderNamesAreSkipped();
+    void hasUnusualCharacters_data();
+    void hasUnusualCharacters();
+    void wildcards_data();
+    void wildcards();
+    void scanYieldsForEveryFolderAndSubfolder();
+    void runningTwiceAddsEveryFileTwice();
+};
+
+void FolderScanTest::foldersAreVisitedLevelByLevel()
+{
+    Scan scan;
+    for (const char* folder : {"A/A1/A11", "A/A2", "B/B1"})
+        scan.folder(folder);
+    QCOMPARE(scan.walk(), QStringList({"R/", "R/A/", "R/B/", "R/A/A1/", "R/A/A2/", "R/B/B1/", "R/A/A1/A11/"}));
+
+    for (const char* file : {"B/B1/b1.txt", "A/A1/A11/a11.txt", "r.txt", "A/a.txt", "A/A2/a2.txt"})
+        scan.file(file);
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"r.txt", "A/a.txt", "A/A2/a2.txt", "B/B1/b1.txt", "A/A1/A11/a11.txt"}));
+    QVERIFY(scan.boxes.shown.empty());
+}
+
+void FolderScanTest::patternSelectsFiles_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("every file") << "*" << QStringList({"a.TXT", "noext", "sub/b.doc", "sub/c.txt"});
+    QTest::newRow("txt, any case") << "txt" << QStringList({"a.TXT", "sub/c.txt"});
+    QTest::newRow("doc") << "doc" << QStringList({"sub/b.doc"});
+    QTest::newRow("typed wildcard kept") << "t?t" << QStringList({"a.TXT", "sub/c.txt"});
+    QTest::newRow("nothing matches") << "pdf" << QStringList();
+}
+
+void FolderScanTest::patternSelectsFiles()
+{
+    QFETCH(QString, extension);
+    QFETCH(QStringList, expected);
+    Scan scan;
+    for (const char* file : {"a.TXT", "noext", "sub/b.doc", "sub/c.txt"})
+        scan.file(file);
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*." + extension);
+    QCOMPARE(scan.relativeRows(), expected);
+}
+
+void FolderScanTest::tildeAndDotFilesAreLeftOutDotFoldersWalked()
+{
+    Scan scan;
+    for (const char* file : {"~notes.txt", ".hidden.txt", "keep.txt", ".config/inside.txt", ".config/.deeper/d.txt",
+             "sub/~lock.txt", "sub/x~.txt"})
+        scan.file(file);
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(
+        scan.relativeRows(), QStringList({"keep.txt", ".config/inside.txt", "sub/x~.txt", ".config/.deeper/d.txt"}));
+}
+
+void FolderScanTest::symbolicLinksToFoldersAreNotFollowed()
+{
+    Scan scan;
+    scan.file("A/a.txt");
+    scan.file("target.txt");
+    // A loop back to the top, a link to a folder beside the tree, and a link to a file.
+    QVERIFY(QFile::link(scan.root(), scan.root("A/loop")));
+    QDir().mkpath(scan.temp.path("outside"));
+    scan.temp.write("outside/o.txt", "x");
+    QVERIFY(QFile::link(scan.temp.path("outside"), scan.root("A/away")));
+    QVERIFY(QFile::link(scan.root("target.txt"), scan.root("A/link.txt")));
+    QVERIFY(QFile::link(scan.root("gone"), scan.root("A/dangling.txt")));
+
+    QCOMPARE(scan.walk(), QStringList({"R/", "R/A/"}));
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"target.txt", "A/a.txt", "A/link.txt"}));
+
+    // The folder the user chose is taken as it is, even when it is a link.
+    Scan throughLink;
+    throughLink.addFolder.addFolderFiles(throughLink.list, scan.root("A/away"), "*.*");
+    QCOMPARE(throughLink.rows(), QStringList({scan.root("A/away/o.txt")}));
+}
+
+void FolderScanTest::unreadableFolderIsDroppedAndSiblingsScanned()
+{
+    Scan scan;
+    for (const char* file : {"r.txt", "A/a.txt", "B/b.txt", "B/deep/d.txt", "C/c.txt"})
+        scan.file(file);
+    scan.fileSystem.failures[scan.root("B") + '/'] = EACCES;
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"r.txt", "A/a.txt", "C/c.txt"}));
+    QVERIFY(scan.boxes.shown.empty());
+
+    // A chosen folder that has gone gives nothing and no message.
+    Scan missing;
+    missing.addFolder.addFolderFiles(missing.list, missing.root("nowhere"), "*.*");
+    QCOMPARE(missing.list.rowCount(), 0);
+    QVERIFY(missing.boxes.shown.empty());
+}
+
+void FolderScanTest::otherListingFailureIsReportedAndScanGoesOn()
+{
+    Scan scan;
+    for (const char* file : {"A/a.txt", "A/sub/s.txt", "B/b.txt"})
+        scan.file(file);
+    scan.fileSystem.failures[scan.root("A") + '/'] = EIO;
+    QCOMPARE(scan.walk(), QStringList({"R/", "R/A/", "R/B/"}));
+    QCOMPARE(scan.boxes.errorReports(),
+        QStringList({ErrorReporter::reportText(
+            {"BorrinTitle2021/08/31.AddFolder.GetSubDirectories2016", 104, QString::fromLocal8Bit(strerror(EIO))})}));
+}
+
+void FolderScanTest::chosenFolderEndingInSlashGivesSingleSlashes()
+{
+    Scan scan;
+    scan.file("a.txt");
+    scan.file("S/b.txt");
+    scan.addFolder.addFolderFiles(scan.list, scan.root() + '/', "*.*");
+    QCOMPARE(scan.rows(), QStringList({scan.root("a.txt"), scan.root("S/b.txt")}));
+}
+
+void FolderScanTest::unusualFolderNamesAreSkipped()
+{
+    Scan scan;
+    scan.file("ok/a.txt");
+    scan.file("q?mark/b.txt");
+    scan.file(QString("ctl") + QChar(0x85) + "/c.txt");
+    // A name whose bytes are not UTF-8 cannot be shown; the scan leaves it out.
+    const QByteArray badName = QFile::encodeName(scan.root()) + "/bad\xff";
+    QCOMPARE(::mkdir(badName.constData(), 0755), 0);
+    QFile::copy(scan.root("ok/a.txt"), QFile::decodeName(badName) + "/d.txt");
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"ok/a.txt"}));
+}
+
+void FolderScanTest::hasUnusualCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unusual");
+    QTest::newRow("plain") << "Reports 2021" << false;
+    QTest::newRow("accented") << QString::fromUtf8("Grüße") << false;
+    QTest::newRow("Greek") << QString::fromUtf8("αβγ") << false;
+    QTest::newRow("tab") << "a\tb" << true;
+    QTest::newRow("DEL") << QString("a") + QChar(127) << true;
+    QTest::newRow("C1 159") << QString("a") + QChar(159) << true;
+    QTest::newRow("160 is usual") << QString("a") + QChar(160) << false;
+    QTest::newRow("question mark") << "why?" << true;
+}
+
+void FolderScanTest::hasUnusualCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, unusual);
+    QCOMPARE(HasUnusualCharacters(name), unusual);
+}
+
+void FolderScanTest::wildcards_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("*.* without dot") << "README"
+                                     << "*.*" << true;
+    QTest::newRow("case ignored") << "A.TXT"
+                                  << "*.txt" << true;
+    QTest::newRow("other extension") << "a.doc"
+                                     << "*.txt" << false;
+    QTest::newRow("extension is the end") << "a.txt.bak"
+                                          << "*.txt" << false;
+    QTest::newRow("question mark one char") << "a.tx"
+                                            << "*.t?t" << false;
+    QTest::newRow("star in the middle") << "report-2021.log"
+                                        << "rep*21.log" << true;
+    QTest::newRow("star matches nothing") << "a.txt"
+                                          << "a*.txt" << true;
+}
+
+void FolderScanTest::wildcards()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    QCOMPARE(matchesWildcard(name, pattern), matches);
+}
+
+void FolderScanTest::scanYieldsForEveryFolderAndSubfolder()
+{
+    Scan scan;
+    for (const char* file : {"A/A1/a.txt", "A/A2/b.txt", "B/c.txt"})
+        scan.file(file);
+    // Each of the five folders is yielded for before it is listed, and once more as it is found.
+    std::set<QString> listedAtYield;
+    scan.events.onYield = [&](long long) { listedAtYield.insert(QString::number(scan.fileSystem.listed.size())); };
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QVERIFY2(scan.events.yields >= 5 + 4, qPrintable(QString::number(scan.events.yields)));
+    // The window had its turn between the listings, not only before and after the scan.
+    QVERIFY(listedAtYield.size() >= 5);
+}
+
+void FolderScanTest::runningTwiceAddsEveryFileTwice()
+{
+    Scan scan;
+    scan.file("a.txt");
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"a.txt", "a.txt"}));
+}
+
+QTEST_GUILESS_MAIN(FolderScanTest)
+#include "tst_FolderScan.moc"
