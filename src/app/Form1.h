@@ -6,6 +6,7 @@
 #include "platform/ReportList.h"
 #include "platform/qt/QtDesktop.h"
 #include "reading/TextReaders.h"
+#include "results/ResultsCommands.h"
 
 #include <QWidget>
 
@@ -65,6 +66,7 @@ public:
     void PushButton9_Click();
     void PushButton19_Click();
     void PushButton20_Click();
+    void ListView2_DblClick();
     // Help and samples.
     void PushButton10_Click();
     void PushButton16_Click();
@@ -100,6 +102,8 @@ private:
     QtProgressDisplay progress_{nullptr};
     std::unique_ptr<ExtractionContext> context_;
     std::unique_ptr<LineCommands> lineCommands_;
+    std::unique_ptr<ResultsContext> resultsContext_;
+    std::unique_ptr<ResultsCommands> resultsCommands_;
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
 

@@ -11,12 +11,6 @@ void Form1::PushButton21_Click() {}  // #3
 void Form1::PushButton14_Click() {}  // #3
 void Form1::PushButton3_Click() {}   // #3
 void Form1::PushButton11_Click() {}  // #3
-void Form1::PushButton6_Click() {}   // #7
-void Form1::PushButton12_Click() {}  // #7
-void Form1::PushButton18_Click() {}  // #7
-void Form1::PushButton9_Click() {}   // #7
-void Form1::PushButton19_Click() {}  // #7
-void Form1::PushButton20_Click() {}  // #7
 void Form1::PushButton23_Click() {}  // #8
 
 }  // namespace strandel
