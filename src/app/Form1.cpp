@@ -81,7 +81,12 @@ Form1::Form1(DesktopServices services, QWidget* parent)
     connectStoredFields();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The two views read files_ and results_, which are destroyed before the window's children.
+    delete ListView1;
+    delete ListView2;
+}
 
 QPushButton* Form1::addButton(const char* name, const QString& caption, QRect twips, QWidget* parent)
 {

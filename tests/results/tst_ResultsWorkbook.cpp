@@ -32,7 +32,7 @@ QStringList convertToCsv(const QStringList& workbooks, const QString& outFolder,
 {
     QProcess soffice;
     QStringList arguments{"-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toString(), "--headless",
-                          "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true", "--outdir", outFolder};
+        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true", "--outdir", outFolder};
     arguments << workbooks;
     soffice.start(QStandardPaths::findExecutable("soffice"), arguments);
     if (!soffice.waitForFinished(240000)) {
@@ -58,7 +58,7 @@ QStringList readLines(const QString& path)
     return text.split('\n');
 }
 
-}  // namespace
+} // namespace
 
 class ResultsWorkbookTest : public QObject {
     Q_OBJECT
@@ -110,8 +110,8 @@ void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
     const QString hard = QString::fromUtf8("caf\u00e9 \u20ac \"quoted\", comma");
     ResultsFixture two;
     two.setLayout(true);
-    two.addRows({"C:\\a.txt|total=5", "/b.txt|x", "=notes.txt|=SUM(1,2)", "/c.txt|", "/d.txt|0042",
-                 "/e.txt|" + hard, "/f.txt|a==b=", "/g.txt|  leading and trailing  "});
+    two.addRows({"C:\\a.txt|total=5", "/b.txt|x", "=notes.txt|=SUM(1,2)", "/c.txt|", "/d.txt|0042", "/e.txt|" + hard,
+        "/f.txt|a==b=", "/g.txt|  leading and trailing  "});
     ResultsFixture one;
     one.setLayout(false);
     one.addRows({"a=b", "=1+1", "", "12/05/2024", hard});
@@ -137,17 +137,11 @@ void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
     const QStringList csv = convertToCsv({twoPath, onePath}, work.path("csv"), work.path("profile"));
     QCOMPARE(csv.size(), 2);
 
-    QCOMPARE(readLines(csv[0]), csvLines({{"Source Filename", "Extraction Results"},
-                                          {"C:\\a.txt", "total5"},
-                                          {"/b.txt", "x"},
-                                          {"=notes.txt", "SUM(1,2)"},
-                                          {"/c.txt", ""},
-                                          {"/d.txt", "0042"},
-                                          {"/e.txt", hard},
-                                          {"/f.txt", "ab"},
-                                          {"/g.txt", "  leading and trailing  "}}));
-    QCOMPARE(readLines(csv[1]),
-             csvLines({{"Results"}, {"a=b"}, {"=1+1"}, {""}, {"12/05/2024"}, {hard}}));
+    QCOMPARE(readLines(csv[0]),
+        csvLines({{"Source Filename", "Extraction Results"}, {"C:\\a.txt", "total5"}, {"/b.txt", "x"},
+            {"=notes.txt", "SUM(1,2)"}, {"/c.txt", ""}, {"/d.txt", "0042"}, {"/e.txt", hard}, {"/f.txt", "ab"},
+            {"/g.txt", "  leading and trailing  "}}));
+    QCOMPARE(readLines(csv[1]), csvLines({{"Results"}, {"a=b"}, {"=1+1"}, {""}, {"12/05/2024"}, {hard}}));
 }
 
 QTEST_GUILESS_MAIN(ResultsWorkbookTest)

@@ -27,7 +27,7 @@ void saveThroughCommand(ResultsFixture& f, const QString& path)
     f.commands.PushButton6_Click();
 }
 
-}  // namespace
+} // namespace
 
 class TextExportTest : public QObject {
     Q_OBJECT
@@ -58,29 +58,25 @@ void TextExportTest::layouts_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("clipboard");
 
-    QTest::newRow("worked example")
-        << true << QStringList{"a.txt|x"}
-        << "Source Filename\tExtraction Results\t\r\na.txt" + spaces(10) + "\tx" + spaces(17) + "\t\r\n"
-        << QByteArray("a.txt\tx\r\n");
-    QTest::newRow("clipboard example with an empty last cell")
-        << true << QStringList{"C:\\a.txt|x", "C:\\bb.txt|"}
-        << "Source Filename\tExtraction Results\t\r\nC:\\a.txt" + spaces(7) + "\tx" + spaces(17) + "\t\r\nC:\\bb.txt"
-               + spaces(6) + "\t" + spaces(18) + "\t\r\n"
-        << QByteArray("C:\\a.txt \tx\r\nC:\\bb.txt\t\r\n");
+    QTest::newRow("worked example") << true << QStringList{"a.txt|x"}
+                                    << "Source Filename\tExtraction Results\t\r\na.txt" + spaces(10) + "\tx"
+            + spaces(17) + "\t\r\n" << QByteArray("a.txt\tx\r\n");
+    QTest::newRow("clipboard example with an empty last cell") << true << QStringList{"C:\\a.txt|x", "C:\\bb.txt|"}
+                                                               << "Source Filename\tExtraction Results\t\r\nC:\\a.txt"
+            + spaces(7) + "\tx" + spaces(17) + "\t\r\nC:\\bb.txt" + spaces(6) + "\t" + spaces(18) + "\t\r\n"
+                                                               << QByteArray("C:\\a.txt \tx\r\nC:\\bb.txt\t\r\n");
     QTest::newRow("cell longer than its header pads the header")
         << false << QStringList{"a much longer text", "short"}
         << "Results" + spaces(11) + "\t\r\na much longer text\t\r\nshort" + spaces(13) + "\t\r\n"
         << QByteArray("a much longer text\r\nshort\r\n");
-    QTest::newRow("trailing spaces")
-        << true << QStringList{"/p|abc   ", "/long/path|x"}
-        << "Source Filename\tExtraction Results\t\r\n/p" + spaces(13) + "\tabc   " + spaces(12) + "\t\r\n/long/path"
-               + spaces(5) + "\tx" + spaces(17) + "\t\r\n"
-        << "/p" + spaces(8) + "\tabc\r\n/long/path\tx\r\n";
-    QTest::newRow("tabs inside cells are kept")
-        << true << QStringList{"/a|x\ty", "/bb|z"}
-        << "Source Filename\tExtraction Results\t\r\n/a" + spaces(13) + "\tx\ty" + spaces(15) + "\t\r\n/bb"
-               + spaces(12) + "\tz" + spaces(17) + "\t\r\n"
-        << QByteArray("/a \tx\ty\r\n/bb\tz\r\n");
+    QTest::newRow("trailing spaces") << true << QStringList{"/p|abc   ", "/long/path|x"}
+                                     << "Source Filename\tExtraction Results\t\r\n/p" + spaces(13) + "\tabc   "
+            + spaces(12) + "\t\r\n/long/path" + spaces(5) + "\tx" + spaces(17) + "\t\r\n"
+                                     << "/p" + spaces(8) + "\tabc\r\n/long/path\tx\r\n";
+    QTest::newRow("tabs inside cells are kept") << true << QStringList{"/a|x\ty", "/bb|z"}
+                                                << "Source Filename\tExtraction Results\t\r\n/a" + spaces(13) + "\tx\ty"
+            + spaces(15) + "\t\r\n/bb" + spaces(12) + "\tz" + spaces(17) + "\t\r\n"
+                                                << QByteArray("/a \tx\ty\r\n/bb\tz\r\n");
     QTest::newRow("one column") << false << QStringList{"one", "", "three  "}
                                 << "Results\t\r\none" + spaces(4) + "\t\r\n" + spaces(7) + "\t\r\nthree  \t\r\n"
                                 << QByteArray("one\r\n\r\nthree\r\n");
@@ -182,8 +178,9 @@ void TextExportTest::progressOfFourThousandRows()
     saveThroughCommand(f, f.folder.path(QStringLiteral("many.log")));
 
     const QString name = QStringLiteral("Writing file: many.log");
-    QCOMPARE(f.progress.texts, (QStringList{name, name, name, name + " (1000)", name + " (2000)", name + " (3000)",
-                                            name + " (4000)", "Done.", "Progress Bar"}));
+    QCOMPARE(f.progress.texts,
+        (QStringList{name, name, name, name + " (1000)", name + " (2000)", name + " (3000)", name + " (4000)", "Done.",
+            "Progress Bar"}));
     const std::vector<double>& values = f.progress.values;
     QCOMPARE(values.size(), size_t(3 + 4000 + 2));
     QCOMPARE(values[0], 1.0);
@@ -198,7 +195,7 @@ void TextExportTest::progressOfFourThousandRows()
 
 void TextExportTest::unwritableTargetIsReportedOnce_data()
 {
-    QTest::addColumn<QString>("target");  // relative to the test's folder, or absolute
+    QTest::addColumn<QString>("target"); // relative to the test's folder, or absolute
     QTest::addColumn<bool>("exists");
     QTest::newRow("parent is a regular file") << "plain.txt/results.txt" << false;
     QTest::newRow("a folder's name") << "folder" << true;
@@ -265,8 +262,8 @@ void TextExportTest::copyMessagesAndProgress()
     f.commands.PushButton18_Click();
 
     QCOMPARE(f.boxes.texts(),
-             QStringList{"Results have been copied to the clipboard.\r\rClick a text area where you normally type "
-                         "and press Ctrl+V to paste the clipboard."});
+        QStringList{"Results have been copied to the clipboard.\r\rClick a text area where you normally type "
+                    "and press Ctrl+V to paste the clipboard."});
     QVERIFY(f.boxes.shown[0].title.isEmpty());
     QCOMPARE(f.boxes.shown[0].icon, MessageIcon::None);
     QVERIFY(busyWhileShown);
