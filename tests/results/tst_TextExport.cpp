@@ -1,8 +1,12 @@
 #include "ResultsFixture.h"
 #include "results/TextExport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace strandel;
 using namespace strandel::testing;
@@ -43,6 +47,7 @@ private slots:
     void progressOfFourThousandRows();
     void unwritableTargetIsReportedOnce_data();
     void unwritableTargetIsReportedOnce();
+    void failedSaveKeepsTheOldFile();
     void listShortenedDuringSave();
     void copyMessagesAndProgress();
     void copyOfEmptyListKeepsClipboard();
@@ -229,6 +234,33 @@ void TextExportTest::unwritableTargetIsReportedOnce()
     QCOMPARE(f.boxes.shown.size(), size_t(exists ? 2 : 1));
     QCOMPARE(readAll(f.folder.path(QStringLiteral("plain.txt"))), QByteArray("a file, not a folder"));
     QCOMPARE(readAll(f.folder.path(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
+}
+
+// A save that fails half-way (here: the process may not write files larger than 64 KiB) leaves the
+// old file whole and no partial file beside it.
+void TextExportTest::failedSaveKeepsTheOldFile()
+{
+    ResultsFixture f;
+    f.setLayout(true);
+    for (int row = 0; row < 30000; ++row)
+        f.results.addRow(u"/some/source/file.txt", u"a result line that takes some room");
+    const QString path = f.folder.write(QStringLiteral("kept.txt"), "old content");
+    f.boxes.yesNoAnswers.push_back(true);
+
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    saveThroughCommand(f, path);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(f.boxes.errorReports().size(), 1);
+    QVERIFY(!f.boxes.texts().contains(QStringLiteral("Done.")));
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(QDir(f.folder.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("kept.txt")});
 }
 
 void TextExportTest::listShortenedDuringSave()
