@@ -6,6 +6,7 @@
 #include "results/TextExport.h"
 
 #include <memory>
+#include <optional>
 
 namespace strandel {
 
@@ -108,11 +109,14 @@ void ResultsCommands::PushButton18_Click()
     Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton18_Click"));
     guard.step(100, [&] { c_.progress.setText(kCopyingProgress); });
     guard.step(102, [&] { c_.pointer.setPointer(Pointer::Busy); });
-    CopyOutcome outcome = CopyOutcome::Copied;
-    guard.step(104, [&] { outcome = CopyListviewToClipboard(c_.results, c_.clipboard, c_.events); });
-    guard.step(106, [&] {
-        c_.boxes.message(outcome == CopyOutcome::ClipboardUnavailable ? kClipboardUnavailable : kCopiedMessage);
-    });
+    const auto outcome = guard.value(104, std::optional<CopyOutcome>(),
+        [&] { return std::optional(CopyListviewToClipboard(c_.results, c_.clipboard, c_.events)); });
+    // A copy that failed has been reported already; the message would claim the opposite.
+    if (outcome) {
+        guard.step(106, [&] {
+            c_.boxes.message(*outcome == CopyOutcome::ClipboardUnavailable ? kClipboardUnavailable : kCopiedMessage);
+        });
+    }
     guard.step(108, [&] { c_.pointer.setPointer(Pointer::Default); });
     guard.step(110, [&] { c_.progress.setText(kProgressBarIdle); });
 }

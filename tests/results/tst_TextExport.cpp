@@ -51,6 +51,7 @@ private slots:
     void listShortenedDuringSave();
     void copyMessagesAndProgress();
     void copyOfEmptyListKeepsClipboard();
+    void copyFailureIsNotReportedAsSuccess();
     void clipboardRetries_data();
     void clipboardRetries();
 };
@@ -313,6 +314,28 @@ void TextExportTest::copyOfEmptyListKeepsClipboard()
     QCOMPARE(f.clipboard.text, QStringLiteral("held before"));
     QCOMPARE(f.clipboard.attempts, 0);
     QCOMPARE(f.boxes.texts(), QStringList{kCopiedMessage});
+}
+
+void TextExportTest::copyFailureIsNotReportedAsSuccess()
+{
+    struct BrokenClipboard : FakeClipboard {
+        bool setText(const QString&) override { throw Failure(QStringLiteral("Out of memory")); }
+    };
+    ResultsFixture f;
+    BrokenClipboard broken;
+    ResultsContext brokenContext{
+        f.results, f.boxes, f.dialogs, broken, f.shell, f.events, f.pointer, f.progress, f.errorReport};
+    ResultsCommands commands(brokenContext);
+    f.setLayout(false);
+    f.addRows({"x"});
+    commands.PushButton18_Click();
+
+    const QStringList reports = f.boxes.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports[0].startsWith("Out of memory\r\nin Corvane2021/08/31.Form1.PushButton18_Click at line 104"));
+    QCOMPARE(f.boxes.shown.size(), size_t(1));
+    QCOMPARE(f.pointer.current, Pointer::Default);
+    QCOMPARE(f.progress.texts.last(), QStringLiteral("Progress Bar"));
 }
 
 void TextExportTest::clipboardRetries_data()
