@@ -78,6 +78,9 @@ Form1::Form1(DesktopServices services, QWidget* parent)
         files_, results_, *this, progress_, pointer_, services_.events, services_.boxes, errorReport_, readers_});
     lineCommands_ = std::make_unique<LineCommands>(*context_);
     setUpFileList();
+    resultsContext_ = std::make_unique<ResultsContext>(ResultsContext{results_, services_.boxes, services_.dialogs,
+        services_.clipboard, services_.shell, services_.events, pointer_, progress_, errorReport_});
+    resultsCommands_ = std::make_unique<ResultsCommands>(*resultsContext_);
     Form_Load();
     connectStoredFields();
 }
@@ -212,6 +215,7 @@ void Form1::buildControls()
     on("PushButton22", &Form1::PushButton22_Click);
     on("PushButton24", &Form1::PushButton24_Click);
     on("PushButton23", &Form1::PushButton23_Click);
+    connect(ListView2, &ReportView::doubleClicked, this, &Form1::ListView2_DblClick);
 }
 
 QString Form1::buttonCaption(const char* name) const

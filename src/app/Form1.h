@@ -8,6 +8,7 @@
 #include "platform/ReportList.h"
 #include "platform/qt/QtDesktop.h"
 #include "reading/TextReaders.h"
+#include "results/ResultsCommands.h"
 
 #include <QWidget>
 
@@ -70,6 +71,7 @@ public:
     void PushButton9_Click();
     void PushButton19_Click();
     void PushButton20_Click();
+    void ListView2_DblClick();
     // Help and samples.
     void PushButton10_Click();
     void PushButton16_Click();
@@ -121,6 +123,8 @@ private:
     std::unique_ptr<FileListCommands> fileCommands_;
     std::unique_ptr<DragReorder> dragReorder_;
     std::optional<QCursor> dragPointer_;
+    std::unique_ptr<ResultsContext> resultsContext_;
+    std::unique_ptr<ResultsCommands> resultsCommands_;
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
 

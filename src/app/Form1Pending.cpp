@@ -5,11 +5,5 @@ namespace strandel {
 
 void Form1::PushButton4_Click() {}   // #5
 void Form1::PushButton15_Click() {}  // #6
-void Form1::PushButton6_Click() {}   // #7
-void Form1::PushButton12_Click() {}  // #7
-void Form1::PushButton18_Click() {}  // #7
-void Form1::PushButton9_Click() {}   // #7
-void Form1::PushButton19_Click() {}  // #7
-void Form1::PushButton20_Click() {}  // #7
 
 }  // namespace strandel

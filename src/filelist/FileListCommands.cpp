@@ -87,12 +87,12 @@ void FileListCommands::removeWhere(const QString& procedure, const QString& prom
 
 void FileListCommands::PushButton3_Click()
 {
-    removeWhere(QStringLiteral("PushButton3_Click"), kRemoveContainingPrompt, true);
+    removeWhere(QStringLiteral("PushButton3_Click"), kRemoveFilenamesContainingPrompt, true);
 }
 
 void FileListCommands::PushButton11_Click()
 {
-    removeWhere(QStringLiteral("PushButton11_Click"), kRemoveNotContainingPrompt, false);
+    removeWhere(QStringLiteral("PushButton11_Click"), kRemoveFilenamesNotContainingPrompt, false);
 }
 
 void FileListCommands::PushButton14_Click()

@@ -17,8 +17,8 @@ inline const QString kFileNotFound = QStringLiteral("File not found");
 inline const QString kExtensionPrompt = QStringLiteral(
     "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)");
 inline const QString kSelectFolderTitle = QStringLiteral("Please select folder:");
-inline const QString kRemoveContainingPrompt = QStringLiteral("Remove entries containing: ");
-inline const QString kRemoveNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
+inline const QString kRemoveFilenamesContainingPrompt = QStringLiteral("Remove entries containing: ");
+inline const QString kRemoveFilenamesNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
 
 // What the file list commands reach of the desktop.
 struct FileListServices {

@@ -4,6 +4,7 @@
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -70,6 +71,7 @@ private slots:
     void hoverNeverReplacesTheBusyPointer();
     void firstStartRecordsTheSampleListOnce();
     void loadSampleFilesButton();
+    void resultsListDoubleClickAndPointer();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -322,6 +324,42 @@ void Form1Test::loadSampleFilesButton()
     QCOMPARE(w.boxes.errorReports(),
              QStringList{"Permission denied\r\nin Corvane2021/08/31.Form1.PushButton23_Click at line 100\r\r"
                          "Please email screenshot of this message to support@tarvolen.example"});
+}
+
+void Form1Test::resultsListDoubleClickAndPointer()
+{
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    for (const char* text : {"first", "second", "third"})
+        w.form->resultsList().addRow(QString::fromLatin1(text));
+    auto* view = w.find<ReportView>("ListView2");
+    QTRY_COMPARE(view->model()->rowCount(), 3);
+    const auto doubleClickRow = [&](int row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        const QPoint at = view->visualRect(index).center();
+        // A double-click well apart from the one before, its button released at the end.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at, 2 * QApplication::doubleClickInterval());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    w.form->pointerControl().setPointer(Pointer::Busy);
+    doubleClickRow(1);
+    QCOMPARE(w.resultTexts(), (QStringList{"first", "second", "third"}));
+    QTest::mouseMove(view->viewport(), QPoint(20, 5));
+    QCOMPARE(w.form->pointerControl().pointer(), Pointer::Busy);
+
+    w.form->pointerControl().setPointer(Pointer::Custom);
+    QTest::mouseMove(view->viewport(), QPoint(20, 8));
+    QCOMPARE(w.form->pointerControl().pointer(), Pointer::Default);
+    doubleClickRow(1);
+    QCOMPARE(w.resultTexts(), (QStringList{"first", "third"}));
+
+    // "Clear List" of the results list works while busy.
+    w.form->pointerControl().setPointer(Pointer::Busy);
+    w.find<QPushButton>("PushButton9")->click();
+    QCOMPARE(w.resultTexts(), QStringList{});
 }
 
 QTEST_MAIN(Form1Test)

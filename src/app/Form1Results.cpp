@@ -1,0 +1,46 @@
+// The results list's commands, as the main window's buttons and list events reach them.
+#include "app/Form1.h"
+
+#include <QItemSelectionModel>
+#include "platform/qt/ReportView.h"
+
+namespace strandel {
+
+void Form1::PushButton19_Click()
+{
+    resultsCommands_->PushButton19_Click();
+}
+
+void Form1::PushButton20_Click()
+{
+    resultsCommands_->PushButton20_Click();
+}
+
+void Form1::PushButton9_Click()
+{
+    resultsCommands_->PushButton9_Click();
+}
+
+void Form1::PushButton6_Click()
+{
+    resultsCommands_->PushButton6_Click();
+}
+
+void Form1::PushButton18_Click()
+{
+    resultsCommands_->PushButton18_Click();
+}
+
+void Form1::PushButton12_Click()
+{
+    resultsCommands_->PushButton12_Click();
+}
+
+void Form1::ListView2_DblClick()
+{
+    const QModelIndexList selected = ListView2->selectionModel()->selectedRows();
+    resultsCommands_->ListView2_DblClick(
+        selected.isEmpty() ? std::nullopt : std::optional<qsizetype>(selected.first().row()));
+}
+
+} // namespace strandel

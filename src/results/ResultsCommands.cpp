@@ -1,0 +1,192 @@
+#include "results/ResultsCommands.h"
+
+#include "filelist/RowFilter.h"
+#include "reading/TextReaders.h"
+#include "results/ResultsWorkbook.h"
+#include "results/TextExport.h"
+
+#include <memory>
+#include <optional>
+
+namespace strandel {
+
+namespace {
+const QString kForm1 = QStringLiteral("Form1");
+} // namespace
+
+QString overwriteQuestion(const QString& path)
+{
+    return QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?");
+}
+
+QString rowsLeftOutMessage(qsizetype rowsLeftOut)
+{
+    return QStringLiteral("A sheet holds %1 results below its header row. The last %2 results did not fit and were "
+                          "left out of the workbook.")
+        .arg(ResultsWorkbook::kSheetRows - 1)
+        .arg(rowsLeftOut);
+}
+
+void ResultsCommands::removeResults(const QString& procedure, const QString& prompt, Removal removal)
+{
+    Guarded guard(c_.errorReport, kForm1, procedure);
+    QString answer;
+    guard.step(100, [&] { answer = c_.boxes.input(prompt, QString()); });
+    if (guard.test(102, [&] { return answer.isEmpty(); }))
+        return;
+    guard.step(104, [&] { c_.pointer.setPointer(Pointer::Busy); });
+    if (guard.test(106, [&] { return c_.results.isEmpty(); })) {
+        guard.step(108, [&] { c_.boxes.message(kNoResultsToRemove); });
+    } else {
+        // The first row alone tells the layout, and so the column that holds the extracted text.
+        const int subItems = guard.value(110, 0, [&] { return c_.results.subItemCount(0); });
+        if (subItems == 0) {
+            guard.step(112, [&] {
+                if (removal == Removal::Containing)
+                    RemoveRowsWhereTextContains(c_.results, answer);
+                else
+                    RemoveRowsWhereTextLacks(c_.results, answer);
+            });
+        } else if (subItems == 1) {
+            guard.step(114, [&] {
+                if (removal == Removal::Containing)
+                    RemoveRowsWhereSecondColumnContains(c_.results, answer);
+                else
+                    RemoveRowsWhereSecondColumnLacks(c_.results, answer);
+            });
+        }
+    }
+    guard.step(116, [&] { c_.pointer.setPointer(Pointer::Default); });
+}
+
+void ResultsCommands::PushButton19_Click()
+{
+    removeResults(QStringLiteral("PushButton19_Click"), kRemoveResultsContainingPrompt, Removal::Containing);
+}
+
+void ResultsCommands::PushButton20_Click()
+{
+    removeResults(QStringLiteral("PushButton20_Click"), kRemoveResultsNotContainingPrompt, Removal::NotContaining);
+}
+
+void ResultsCommands::PushButton9_Click()
+{
+    Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton9_Click"));
+    guard.step(100, [&] { c_.results.clearRows(); });
+}
+
+void ResultsCommands::ListView2_DblClick(std::optional<qsizetype> selectedRow)
+{
+    if (c_.pointer.isBusy() || c_.results.isEmpty())
+        return;
+    if (selectedRow && *selectedRow >= 0 && *selectedRow < c_.results.rowCount())
+        c_.results.removeRow(*selectedRow);
+}
+
+void ResultsCommands::PushButton6_Click()
+{
+    Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton6_Click"));
+    QString path;
+    guard.step(100, [&] { path = c_.dialogs.saveFile(kSaveTitle, kSaveFilter); });
+    if (guard.test(102, [&] { return path.isEmpty(); }))
+        return;
+    if (guard.test(104, [&] { return FileExists(path); })) {
+        const bool replace = guard.value(106, false, [&] { return c_.boxes.askYesNo(overwriteQuestion(path)); });
+        if (!replace)
+            return;
+    }
+    guard.step(108, [&] { c_.pointer.setPointer(Pointer::Busy); });
+    const bool written = guard.value(110, false,
+        [&] { return SaveListviewProperlySpaced(c_.results, path, &c_.progress, c_.events, c_.errorReport); });
+    guard.step(112, [&] { c_.pointer.setPointer(Pointer::Default); });
+    // A save that failed has been reported already; "Done." would claim the opposite.
+    if (written)
+        guard.step(114, [&] { c_.boxes.message(kWritingDone); });
+}
+
+void ResultsCommands::PushButton18_Click()
+{
+    Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton18_Click"));
+    guard.step(100, [&] { c_.progress.setText(kCopyingProgress); });
+    guard.step(102, [&] { c_.pointer.setPointer(Pointer::Busy); });
+    const auto outcome = guard.value(104, std::optional<CopyOutcome>(),
+        [&] { return std::optional(CopyListviewToClipboard(c_.results, c_.clipboard, c_.events)); });
+    // A copy that failed has been reported already; the message would claim the opposite.
+    if (outcome) {
+        guard.step(106, [&] {
+            c_.boxes.message(*outcome == CopyOutcome::ClipboardUnavailable ? kClipboardUnavailable : kCopiedMessage);
+        });
+    }
+    guard.step(108, [&] { c_.pointer.setPointer(Pointer::Default); });
+    guard.step(110, [&] { c_.progress.setText(kProgressBarIdle); });
+}
+
+bool ResultsCommands::SaveResultsAsExcelFileIsExcelInstalled()
+{
+    const bool installed = c_.shell.spreadsheetInstalled();
+    if (!installed)
+        c_.boxes.message(kSpreadsheetMissingForSoftware);
+    return installed;
+}
+
+void ResultsCommands::PushButton12_Click()
+{
+    Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton12_Click"));
+    if (!guard.value(100, true, [&] { return SaveResultsAsExcelFileIsExcelInstalled(); })) {
+        guard.step(102, [&] { c_.boxes.message(kSpreadsheetMissingForFeature); });
+        return;
+    }
+    if (guard.test(104, [&] { return c_.results.isEmpty(); }))
+        return;
+    guard.step(106, [&] { c_.pointer.setPointer(Pointer::Busy); });
+    QString path;
+    std::unique_ptr<ResultsWorkbook> workbook;
+    guard.step(108, [&] {
+        path = ResultsWorkbook::newWorkbookPath();
+        workbook = std::make_unique<ResultsWorkbook>(path);
+    });
+    const auto withWorkbook = [&](int line, auto&& statement) {
+        guard.step(line, [&] {
+            if (!workbook)
+                throw Failure(QStringLiteral("Object variable not set"));
+            statement();
+        });
+    };
+
+    const int columns = c_.results.headerCount();
+    for (int column = 1; column <= columns; ++column) {
+        guard.step(110, [&] { c_.events.yield(); });
+        withWorkbook(112, [&] { workbook->setCell(1, column, c_.results.header(column).caption); });
+        withWorkbook(114, [&] { workbook->fitColumn(column); });
+    }
+
+    qsizetype sheetRow = 2;
+    qsizetype rowsLeftOut = 0;
+    for (qsizetype row = 0; row < c_.results.rowCount(); ++row) {
+        guard.step(116, [&] { c_.events.yield(); });
+        if (sheetRow > ResultsWorkbook::kSheetRows) {
+            ++rowsLeftOut;
+            continue;
+        }
+        for (int column = 1; column <= columns; ++column) {
+            guard.step(118, [&] { c_.events.yield(); });
+            if (row >= c_.results.rowCount())
+                break;
+            // Only the columns after the first lose their "=" signs.
+            const auto equals = column == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
+            withWorkbook(120, [&] { workbook->setCell(sheetRow, column, c_.results.cellText(row, column), equals); });
+        }
+        ++sheetRow;
+    }
+    withWorkbook(122, [&] { workbook->fitAllColumns(); });
+    withWorkbook(124, [&] {
+        workbook->close();
+        if (!c_.shell.openInSpreadsheet(path))
+            throw Failure(QStringLiteral("The spreadsheet application could not be started"));
+    });
+    if (rowsLeftOut > 0)
+        guard.step(126, [&] { c_.boxes.message(rowsLeftOutMessage(rowsLeftOut)); });
+    guard.step(128, [&] { c_.pointer.setPointer(Pointer::Default); });
+}
+
+} // namespace strandel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "results/ResultsContext.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace strandel {
+
+inline const QString kRemoveResultsContainingPrompt = QStringLiteral("Remove results containing this text: ");
+inline const QString kRemoveResultsNotContainingPrompt = QStringLiteral("Remove results not containing this text: ");
+inline const QString kNoResultsToRemove = QStringLiteral("There are no results to remove.");
+inline const QString kSaveTitle = QStringLiteral("Save");
+inline const QString kSaveFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
+inline const QString kCopyingProgress = QStringLiteral("Copying text to clipboard.. please wait..");
+inline const QString kCopiedMessage
+    = QStringLiteral("Results have been copied to the clipboard.\r\rClick a text area where you normally type and "
+                     "press Ctrl+V to paste the clipboard.");
+inline const QString kClipboardUnavailable
+    = QStringLiteral("The clipboard could not be set: another program keeps it busy. Nothing was copied; please try "
+                     "again.");
+inline const QString kSpreadsheetMissingForSoftware = QStringLiteral(
+    "Excel is not installed on this computer. You need to have it installed to use this software without error.");
+inline const QString kSpreadsheetMissingForFeature
+    = QStringLiteral("Excel is not installed on this computer. You need to have it installed to use this feature.");
+
+// The overwrite question for a chosen path.
+QString overwriteQuestion(const QString& path);
+// Told when the sheet could not take every row.
+QString rowsLeftOutMessage(qsizetype rowsLeftOut);
+
+// The commands of the results list: trimming it, clearing it and its three exports.
+class ResultsCommands {
+public:
+    explicit ResultsCommands(ResultsContext& context)
+        : c_(context)
+    {
+    }
+
+    void PushButton19_Click(); // Remove Results Containing X
+    void PushButton20_Click(); // Remove Results Not Containing X
+    void PushButton9_Click(); // Clear List
+    // Removes the row the list reports as selected, unless the window is busy.
+    void ListView2_DblClick(std::optional<qsizetype> selectedRow);
+    void PushButton6_Click(); // Save Results As Text File
+    void PushButton18_Click(); // Copy Results To Clipboard
+    void PushButton12_Click(); // Save Results As Excel File
+    bool SaveResultsAsExcelFileIsExcelInstalled();
+
+private:
+    enum class Removal { Containing, NotContaining };
+    void removeResults(const QString& procedure, const QString& prompt, Removal removal);
+
+    ResultsContext& c_;
+};
+
+} // namespace strandel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Desktop.h"
+#include "platform/ReportList.h"
+
+namespace strandel {
+
+// What the results commands reach of the main window and the desktop.
+struct ResultsContext {
+    ReportList& results;
+    MessageBoxes& boxes;
+    FileDialogs& dialogs;
+    Clipboard& clipboard;
+    Shell& shell;
+    EventLoop& events;
+    PointerControl& pointer;
+    ProgressDisplay& progress;
+    FailureSink& errorReport;
+};
+
+} // namespace strandel

@@ -1,0 +1,101 @@
+#include "results/ResultsWorkbook.h"
+
+#include "platform/Guard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+
+namespace strandel {
+
+namespace {
+
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        throw Failure(QString::fromUtf8(lxw_strerror(error)));
+}
+
+// The widest column a sheet allows, in characters.
+constexpr double kWidestColumn = 255;
+
+} // namespace
+
+ResultsWorkbook::ResultsWorkbook(const QString& path)
+    : path_(QFile::encodeName(path))
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    workbook_ = workbook_new_opt(path_.constData(), &options);
+    if (!workbook_)
+        throw Failure(QStringLiteral("The workbook could not be created"));
+    sheet_ = workbook_add_worksheet(workbook_, nullptr);
+    if (!sheet_) {
+        workbook_close(workbook_);
+        workbook_ = nullptr;
+        throw Failure(QStringLiteral("The worksheet could not be added"));
+    }
+}
+
+ResultsWorkbook::~ResultsWorkbook()
+{
+    if (workbook_)
+        workbook_close(workbook_);
+}
+
+void ResultsWorkbook::setCell(qsizetype row, int column, QStringView text, EqualsSigns equals)
+{
+    if (!workbook_)
+        throw Failure(QStringLiteral("The workbook is closed"));
+    if (row < 1 || row > kSheetRows || column < 1 || column > LXW_COL_MAX)
+        throw Failure(QStringLiteral("The cell lies outside the sheet"));
+    utf8_.resize(encoder_.requiredSpace(text.size()) + 1);
+    char* end = encoder_.appendToBuffer(utf8_.data(), text);
+    if (equals == EqualsSigns::Remove)
+        end = std::remove(utf8_.data(), end, '=');
+    *end = '\0';
+    check(worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
+    if (longest_.size() < size_t(column))
+        longest_.resize(size_t(column), 0);
+    longest_[size_t(column - 1)] = std::max(longest_[size_t(column - 1)], text.size());
+}
+
+void ResultsWorkbook::fitColumn(int column)
+{
+    if (!workbook_)
+        throw Failure(QStringLiteral("The workbook is closed"));
+    const qsizetype longest = size_t(column) <= longest_.size() ? longest_[size_t(column - 1)] : 0;
+    const double width = std::min(kWidestColumn, double(longest) + 1);
+    check(worksheet_set_column(sheet_, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr));
+}
+
+void ResultsWorkbook::fitAllColumns()
+{
+    for (size_t column = 1; column <= longest_.size(); ++column)
+        fitColumn(int(column));
+}
+
+void ResultsWorkbook::close()
+{
+    if (!workbook_)
+        throw Failure(QStringLiteral("The workbook is closed"));
+    lxw_workbook* workbook = workbook_;
+    workbook_ = nullptr;
+    check(workbook_close(workbook));
+}
+
+QString ResultsWorkbook::newWorkbookPath()
+{
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/strandel-XXXXXX"));
+    if (!folder.isValid())
+        throw Failure(folder.errorString());
+    folder.setAutoRemove(false);
+    return folder.filePath(QStringLiteral("Results.xlsx"));
+}
+
+} // namespace strandel

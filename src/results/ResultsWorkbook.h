@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <QStringView>
+
+#include <vector>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+
+namespace strandel {
+
+// A new .xlsx workbook with one sheet whose cells are all texts. Rows must be written in order
+// (the sheet streams them to disk, so a million rows cost little memory). Failures throw Failure.
+class ResultsWorkbook {
+public:
+    // The most rows a sheet holds, header row included.
+    static constexpr qsizetype kSheetRows = 1048576;
+
+    explicit ResultsWorkbook(const QString& path);
+    ~ResultsWorkbook();
+    ResultsWorkbook(const ResultsWorkbook&) = delete;
+    ResultsWorkbook& operator=(const ResultsWorkbook&) = delete;
+
+    enum class EqualsSigns { Keep, Remove };
+    // Row and column numbered from 1, as the sheet shows them.
+    void setCell(qsizetype row, int column, QStringView text, EqualsSigns equals = EqualsSigns::Keep);
+    // Fits a column (or all of them) to the longest text written into it so far.
+    void fitColumn(int column);
+    void fitAllColumns();
+    // Writes the file.
+    void close();
+
+    // A new private folder for a workbook that another program opens after we are done.
+    static QString newWorkbookPath();
+
+private:
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    QByteArray path_;
+    QByteArray utf8_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<qsizetype> longest_;
+};
+
+} // namespace strandel

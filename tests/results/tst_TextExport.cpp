@@ -1,0 +1,369 @@
+#include "ResultsFixture.h"
+#include "results/TextExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray spaces(int count)
+{
+    return QByteArray(count, ' ');
+}
+
+// Saves the list through the command, answering the dialog with path.
+void saveThroughCommand(ResultsFixture& f, const QString& path)
+{
+    f.dialogs.saveAnswers.push_back(path);
+    f.commands.PushButton6_Click();
+}
+
+} // namespace
+
+class TextExportTest : public QObject {
+    Q_OBJECT
+    static void layouts_data();
+private slots:
+    void savedFileBytes_data() { layouts_data(); }
+    void savedFileBytes();
+    void clipboardText_data() { layouts_data(); }
+    void clipboardText();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
+    void saveCancelledWritesNothing();
+    void progressOfFourThousandRows();
+    void unwritableTargetIsReportedOnce_data();
+    void unwritableTargetIsReportedOnce();
+    void failedSaveKeepsTheOldFile();
+    void listShortenedDuringSave();
+    void copyMessagesAndProgress();
+    void copyOfEmptyListKeepsClipboard();
+    void copyFailureIsNotReportedAsSuccess();
+    void clipboardRetries_data();
+    void clipboardRetries();
+};
+
+// One table for both layouts: the saved file and the clipboard text of the same list.
+void TextExportTest::layouts_data()
+{
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("clipboard");
+
+    QTest::newRow("worked example") << true << QStringList{"a.txt|x"}
+                                    << "Source Filename\tExtraction Results\t\r\na.txt" + spaces(10) + "\tx"
+            + spaces(17) + "\t\r\n" << QByteArray("a.txt\tx\r\n");
+    QTest::newRow("clipboard example with an empty last cell") << true << QStringList{"C:\\a.txt|x", "C:\\bb.txt|"}
+                                                               << "Source Filename\tExtraction Results\t\r\nC:\\a.txt"
+            + spaces(7) + "\tx" + spaces(17) + "\t\r\nC:\\bb.txt" + spaces(6) + "\t" + spaces(18) + "\t\r\n"
+                                                               << QByteArray("C:\\a.txt \tx\r\nC:\\bb.txt\t\r\n");
+    QTest::newRow("cell longer than its header pads the header")
+        << false << QStringList{"a much longer text", "short"}
+        << "Results" + spaces(11) + "\t\r\na much longer text\t\r\nshort" + spaces(13) + "\t\r\n"
+        << QByteArray("a much longer text\r\nshort\r\n");
+    QTest::newRow("trailing spaces") << true << QStringList{"/p|abc   ", "/long/path|x"}
+                                     << "Source Filename\tExtraction Results\t\r\n/p" + spaces(13) + "\tabc   "
+            + spaces(12) + "\t\r\n/long/path" + spaces(5) + "\tx" + spaces(17) + "\t\r\n"
+                                     << "/p" + spaces(8) + "\tabc\r\n/long/path\tx\r\n";
+    QTest::newRow("tabs inside cells are kept") << true << QStringList{"/a|x\ty", "/bb|z"}
+                                                << "Source Filename\tExtraction Results\t\r\n/a" + spaces(13) + "\tx\ty"
+            + spaces(15) + "\t\r\n/bb" + spaces(12) + "\tz" + spaces(17) + "\t\r\n"
+                                                << QByteArray("/a \tx\ty\r\n/bb\tz\r\n");
+    QTest::newRow("one column") << false << QStringList{"one", "", "three  "}
+                                << "Results\t\r\none" + spaces(4) + "\t\r\n" + spaces(7) + "\t\r\nthree  \t\r\n"
+                                << QByteArray("one\r\n\r\nthree\r\n");
+    // Widths count UTF-16 code units; the file is UTF-8 without a byte-order mark.
+    QTest::newRow("characters beyond ASCII")
+        << false << QStringList{QString::fromUtf8("d\u00e9j\u00e0 \u20ac"), QString::fromUtf8("\U0001F600")}
+        << QByteArray("Results\t\r\nd\xc3\xa9j\xc3\xa0 \xe2\x82\xac \t\r\n\xf0\x9f\x98\x80") + spaces(5) + "\t\r\n"
+        << QByteArray("d\xc3\xa9j\xc3\xa0 \xe2\x82\xac\r\n\xf0\x9f\x98\x80\r\n");
+    QTest::newRow("no rows") << true << QStringList{} << QByteArray("Source Filename\tExtraction Results\t\r\n")
+                             << QByteArray();
+}
+
+void TextExportTest::savedFileBytes()
+{
+    QFETCH(bool, twoColumns);
+    QFETCH(QStringList, rows);
+    QFETCH(QByteArray, file);
+
+    ResultsFixture f;
+    f.setLayout(twoColumns);
+    f.addRows(rows);
+    const QString path = f.folder.path(QStringLiteral("saved"));
+    saveThroughCommand(f, path);
+
+    QCOMPARE(readAll(path), file);
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(f.dialogs.calls.size(), size_t(1));
+    QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("save"));
+    QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Save"));
+    QCOMPARE(f.dialogs.calls[0].filterOrStart, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*|"));
+    QCOMPARE(f.pointer.history, (std::vector<Pointer>{Pointer::Busy, Pointer::Default}));
+}
+
+void TextExportTest::clipboardText()
+{
+    QFETCH(bool, twoColumns);
+    QFETCH(QStringList, rows);
+    QFETCH(QByteArray, clipboard);
+
+    ResultsFixture f;
+    f.setLayout(twoColumns);
+    f.addRows(rows);
+    f.clipboard.text = QStringLiteral("held before");
+    f.clipboard.hasText = true;
+    f.commands.PushButton18_Click();
+
+    QCOMPARE(f.clipboard.text.toUtf8(), rows.isEmpty() ? QByteArray("held before") : clipboard);
+}
+
+void TextExportTest::saveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("yes replaces") << true;
+    QTest::newRow("no keeps") << false;
+}
+
+void TextExportTest::saveAsksBeforeReplacing()
+{
+    QFETCH(bool, answerYes);
+
+    ResultsFixture f;
+    f.setLayout(false);
+    f.addRows({"new"});
+    const QString path = f.folder.write(QStringLiteral("old.txt"), "old content");
+    f.boxes.yesNoAnswers.push_back(answerYes);
+    saveThroughCommand(f, path);
+
+    QCOMPARE(f.boxes.shown.size(), size_t(answerYes ? 2 : 1));
+    const auto& question = f.boxes.shown[0];
+    QCOMPARE(question.text, "Are you sure you wish to overwrite " + path + " ?");
+    QVERIFY(question.title.isEmpty());
+    QCOMPARE(question.icon, MessageIcon::None);
+    QCOMPARE(question.buttons, MessageButtons::YesNo);
+    QCOMPARE(readAll(path), answerYes ? QByteArray("Results\t\r\nnew    \t\r\n") : QByteArray("old content"));
+    if (answerYes)
+        QCOMPARE(f.boxes.shown[1].text, QStringLiteral("Done."));
+    else
+        QVERIFY(f.pointer.history.empty());
+}
+
+void TextExportTest::saveCancelledWritesNothing()
+{
+    ResultsFixture f;
+    f.setLayout(false);
+    f.addRows({"x"});
+    f.dialogs.saveAnswers.push_back(QString());
+    f.commands.PushButton6_Click();
+    QVERIFY(f.boxes.shown.empty());
+    QVERIFY(f.pointer.history.empty());
+    QVERIFY(f.progress.texts.isEmpty());
+}
+
+void TextExportTest::progressOfFourThousandRows()
+{
+    ResultsFixture f;
+    f.setLayout(false);
+    for (int row = 1; row <= 4000; ++row)
+        f.results.addRow(QString::number(row));
+    saveThroughCommand(f, f.folder.path(QStringLiteral("many.log")));
+
+    const QString name = QStringLiteral("Writing file: many.log");
+    QCOMPARE(f.progress.texts,
+        (QStringList{name, name, name, name + " (1000)", name + " (2000)", name + " (3000)", name + " (4000)", "Done.",
+            "Progress Bar"}));
+    const std::vector<double>& values = f.progress.values;
+    QCOMPARE(values.size(), size_t(3 + 4000 + 2));
+    QCOMPARE(values[0], 1.0);
+    QCOMPARE(values[1], 10.0);
+    QCOMPARE(values[2], 20.0);
+    QCOMPARE(values[3], (1.0 + 2.0) / 4000.0 * 100.0);
+    QCOMPARE(values[3 + 3999], 100.05);
+    QCOMPARE(values[3 + 4000], 100.0);
+    QCOMPARE(values.back(), 0.0);
+    QCOMPARE(readAll(f.folder.path(QStringLiteral("many.log"))).count("\r\n"), 4001);
+}
+
+void TextExportTest::unwritableTargetIsReportedOnce_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the test's folder, or absolute
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("parent is a regular file") << "plain.txt/results.txt" << false;
+    QTest::newRow("a folder's name") << "folder" << true;
+    QTest::newRow("no room on the device") << "/dev/full" << true;
+}
+
+void TextExportTest::unwritableTargetIsReportedOnce()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, exists);
+
+    ResultsFixture f;
+    f.folder.write(QStringLiteral("plain.txt"), "a file, not a folder");
+    f.folder.write(QStringLiteral("folder/inside.txt"), "kept");
+    f.setLayout(true);
+    // Enough rows to pass the writer's buffer, so that a full device fails while rows are written.
+    for (int row = 0; row < 30000; ++row)
+        f.results.addRow(u"/some/source/file.txt", u"a result line that takes some room");
+    const QString path = target.startsWith('/') ? target : f.folder.path(target);
+    f.boxes.yesNoAnswers.push_back(true);
+    saveThroughCommand(f, path);
+
+    const QStringList reports = f.boxes.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].contains("Main.SaveListviewProperlySpaced"), qPrintable(reports[0]));
+    QVERIFY(!f.boxes.texts().contains(QStringLiteral("Done.")));
+    QVERIFY(!f.progress.texts.contains(QStringLiteral("Done.")));
+    QCOMPARE(f.progress.texts.last(), QStringLiteral("Progress Bar"));
+    QCOMPARE(f.progress.values.back(), 0.0);
+    QCOMPARE(f.pointer.current, Pointer::Default);
+    QCOMPARE(f.boxes.shown.size(), size_t(exists ? 2 : 1));
+    QCOMPARE(readAll(f.folder.path(QStringLiteral("plain.txt"))), QByteArray("a file, not a folder"));
+    QCOMPARE(readAll(f.folder.path(QStringLiteral("folder/inside.txt"))), QByteArray("kept"));
+}
+
+// A save that fails half-way (here: the process may not write files larger than 64 KiB) leaves the
+// old file whole and no partial file beside it.
+void TextExportTest::failedSaveKeepsTheOldFile()
+{
+    ResultsFixture f;
+    f.setLayout(true);
+    for (int row = 0; row < 30000; ++row)
+        f.results.addRow(u"/some/source/file.txt", u"a result line that takes some room");
+    const QString path = f.folder.write(QStringLiteral("kept.txt"), "old content");
+    f.boxes.yesNoAnswers.push_back(true);
+
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    saveThroughCommand(f, path);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(f.boxes.errorReports().size(), 1);
+    QVERIFY(!f.boxes.texts().contains(QStringLiteral("Done.")));
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(QDir(f.folder.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("kept.txt")});
+}
+
+void TextExportTest::listShortenedDuringSave()
+{
+    ResultsFixture f;
+    f.setLayout(false);
+    for (int row = 0; row < 100; ++row)
+        f.results.addRow(QStringLiteral("row"));
+    // "Clear List" stays usable while the save yields.
+    f.events.onYield = [&](long long count) {
+        if (count == 150)
+            f.commands.PushButton9_Click();
+    };
+    const QString path = f.folder.path(QStringLiteral("cleared.txt"));
+    saveThroughCommand(f, path);
+
+    QVERIFY(f.boxes.errorReports().isEmpty());
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Done.")});
+    const QByteArray saved = readAll(path);
+    QVERIFY(saved.startsWith("Results\t\r\nrow    \t\r\n"));
+    QVERIFY(saved.count("\r\n") < 101);
+}
+
+void TextExportTest::copyMessagesAndProgress()
+{
+    ResultsFixture f;
+    f.setLayout(false);
+    f.addRows({"x"});
+    bool busyWhileShown = false;
+    f.boxes.onShow = [&](const FakeMessageBoxes::Shown&) { busyWhileShown = f.pointer.isBusy(); };
+    f.commands.PushButton18_Click();
+
+    QCOMPARE(f.boxes.texts(),
+        QStringList{"Results have been copied to the clipboard.\r\rClick a text area where you normally type "
+                    "and press Ctrl+V to paste the clipboard."});
+    QVERIFY(f.boxes.shown[0].title.isEmpty());
+    QCOMPARE(f.boxes.shown[0].icon, MessageIcon::None);
+    QVERIFY(busyWhileShown);
+    QCOMPARE(f.pointer.current, Pointer::Default);
+    QCOMPARE(f.progress.texts, (QStringList{"Copying text to clipboard.. please wait..", "Progress Bar"}));
+}
+
+void TextExportTest::copyOfEmptyListKeepsClipboard()
+{
+    ResultsFixture f;
+    f.setLayout(true);
+    f.clipboard.text = QStringLiteral("held before");
+    f.clipboard.hasText = true;
+    f.commands.PushButton18_Click();
+    QCOMPARE(f.clipboard.text, QStringLiteral("held before"));
+    QCOMPARE(f.clipboard.attempts, 0);
+    QCOMPARE(f.boxes.texts(), QStringList{kCopiedMessage});
+}
+
+void TextExportTest::copyFailureIsNotReportedAsSuccess()
+{
+    struct BrokenClipboard : FakeClipboard {
+        bool setText(const QString&) override { throw Failure(QStringLiteral("Out of memory")); }
+    };
+    ResultsFixture f;
+    BrokenClipboard broken;
+    ResultsContext brokenContext{
+        f.results, f.boxes, f.dialogs, broken, f.shell, f.events, f.pointer, f.progress, f.errorReport};
+    ResultsCommands commands(brokenContext);
+    f.setLayout(false);
+    f.addRows({"x"});
+    commands.PushButton18_Click();
+
+    const QStringList reports = f.boxes.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports[0].startsWith("Out of memory\r\nin Corvane2021/08/31.Form1.PushButton18_Click at line 104"));
+    QCOMPARE(f.boxes.shown.size(), size_t(1));
+    QCOMPARE(f.pointer.current, Pointer::Default);
+    QCOMPARE(f.progress.texts.last(), QStringLiteral("Progress Bar"));
+}
+
+void TextExportTest::clipboardRetries_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("copied");
+    // Clearing and setting share the fake's failures: 999 failed clears, then one clear and one set.
+    QTest::newRow("succeeds on the last attempt") << 999 << true;
+    QTest::newRow("clear fails throughout, set succeeds") << 1000 << true;
+    QTest::newRow("unavailable throughout") << 2000 << false;
+}
+
+void TextExportTest::clipboardRetries()
+{
+    QFETCH(int, failures);
+    QFETCH(bool, copied);
+
+    ResultsFixture f;
+    f.setLayout(false);
+    f.addRows({"x"});
+    f.clipboard.failuresLeft = failures;
+    f.commands.PushButton18_Click();
+
+    QCOMPARE(f.clipboard.hasText, copied);
+    QCOMPARE(f.boxes.texts(), QStringList{copied ? kCopiedMessage : kClipboardUnavailable});
+    QVERIFY(f.boxes.errorReports().isEmpty());
+    QVERIFY(f.clipboard.attempts <= 2 * kClipboardAttempts);
+}
+
+QTEST_GUILESS_MAIN(TextExportTest)
+#include "tst_TextExport.moc"
