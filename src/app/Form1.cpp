@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/ListInputLock.h"
 #include "app/WindowLook.h"
 #include "platform/Paths.h"
 #include "platform/VbNumber.h"
@@ -74,6 +75,8 @@ Form1::Form1(DesktopServices services, QWidget* parent)
     context_ = std::make_unique<ExtractionContext>(ExtractionContext{
         files_, results_, *this, progress_, pointer_, services_.events, services_.boxes, errorReport_, readers_});
     lineCommands_ = std::make_unique<LineCommands>(*context_);
+    auto* resultsLock = new ListInputLock(ListView2);
+    context_->setResultsEnabled = [resultsLock](bool enabled) { resultsLock->setLocked(!enabled); };
     Form_Load();
     connectStoredFields();
 }

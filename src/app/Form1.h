@@ -21,6 +21,7 @@ class QTreeView;
 
 namespace strandel {
 
+class Form3;
 class ReportListModel;
 
 // The main window: the file list, the results list, the options and every command button.
@@ -117,6 +118,8 @@ private:
     QLineEdit* Text5 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     std::vector<QPushButton*> buttons_;
+    // The text-set dialog, created on the first click of PushButton15.
+    Form3* textSetDialog_ = nullptr;
 };
 
 }  // namespace strandel
