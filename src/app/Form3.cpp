@@ -112,6 +112,10 @@ void Form3::buildControls()
     Combo1->setEditable(false);
     Combo1->setGeometry(twipsRect(240, 300, 7320, 345));
     Combo1->setFont(windowFont());
+    // A drop-down list of eight rows that scrolls, however long the set, instead of a menu the
+    // height of the screen.
+    Combo1->setMaxVisibleItems(8);
+    Combo1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 
     for (const ButtonSpec& spec : kButtons) {
         auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
