@@ -86,11 +86,6 @@ Form3::Form3(DesktopServices services, ExtractionContext& context, QWidget* main
 
 Form3::~Form3() = default;
 
-TextSetItems& Form3::textSet()
-{
-    return *items_;
-}
-
 void Form3::buildControls()
 {
     setWindowTitle(QStringLiteral("Extract Lines Containing These Text Sets"));

@@ -26,7 +26,6 @@ public:
     ~Form3() override;
 
     PointerControl& pointerControl() { return pointer_; }
-    TextSetItems& textSet();
 
     void PushButton11_Click(); // Help
     void PushButton2_Click(); // Add Item

@@ -20,8 +20,6 @@ public:
     TextSetMatcher(const TextSetMatcher&) = delete;
     TextSetMatcher& operator=(const TextSetMatcher&) = delete;
 
-    int itemCount() const { return int(items_.size()); }
-
     // The indices, ascending, of the items that occur in line; one entry per item, so a text
     // listed twice yields both of its indices.
     void findItems(QStringView line, Qt::CaseSensitivity mode, std::vector<int>& found);

@@ -1,3 +1,4 @@
+#include "app/Help.h"
 #include "engine/ExtractionFixture.h"
 #include "engine/FakeTextSetItems.h"
 #include "engine/TextSetCommand.h"
@@ -8,16 +9,6 @@ using namespace strandel;
 using namespace strandel::testing;
 
 namespace {
-
-const QByteArray kPoem = "Grey waves run over sand and stone,\n"
-                         "   a gull is calling far from home;\n"
-                         "the width of evening, cold and wide,\n"
-                         "   no boat, no sound, the bay alone.\n"
-                         "\n"
-                         "Yet I walk on where lanterns glow,\n"
-                         "   and find the harbour bright with rain;\n"
-                         "the ropes are wet, the decks are slow,\n"
-                         "   and misery sails out again.\n";
 
 // A run of "Start Extracting" over the fixture's files, with the dialog's pointer and its closing
 // recorded, and the results list's enabled state followed.
@@ -84,7 +75,7 @@ void TextSetCommandTest::poemWithTheHelpSet()
     QFETCH(int, removeDuplicates);
     QFETCH(QStringList, rows);
     TextSetRun r;
-    r.addFile("poem.txt", kPoem);
+    r.addFile("poem.txt", textSetPoem().join("\r\n").toUtf8());
     r.set.list = {"i", "width", "misery"};
     r.inputs.setCheck(Option::Check2, ignoreCase);
     r.inputs.setCheck(Option::Check1, removeDuplicates);
