@@ -29,6 +29,18 @@ struct TextSetRun : ExtractionFixture {
     TextSetCommand command{context, set, dialogPointer, [this] { ++closes; }};
 };
 
+// Options whose Check1 fails once when read for the failAt-th time, as a broken control would.
+struct FlakyInputs : FakeInputs {
+    int checkValue(Option option) const override
+    {
+        if (option == Option::Check1 && ++check1Reads == failAt)
+            throw Failure(QStringLiteral("Type mismatch"));
+        return FakeInputs::checkValue(option);
+    }
+    mutable int check1Reads = 0;
+    int failAt = 0;
+};
+
 } // namespace
 
 class TextSetCommandTest : public QObject {
@@ -50,6 +62,7 @@ private slots:
     void resultsLockedWhileALineIsTested();
     void secondClickDuringRunDoesNothing();
     void unreadableFileIsReportedAndTheRunGoesOn();
+    void caseOptionChangedDuringAPairAppliesToTheNextItems();
 };
 
 void TextSetCommandTest::poemWithTheHelpSet_data()
@@ -282,6 +295,27 @@ void TextSetCommandTest::unreadableFileIsReportedAndTheRunGoesOn()
     QVERIFY(!r.boxes.errorReports().isEmpty());
     QVERIFY(r.boxes.errorReports().front().contains("No such file or directory"));
     QCOMPARE(r.closes, 1);
+}
+
+void TextSetCommandTest::caseOptionChangedDuringAPairAppliesToTheNextItems()
+{
+    ExtractionFixture f;
+    f.addFile("a.txt", "a b c");
+    FlakyInputs inputs;
+    inputs.setCheck(Option::Check1, 1);
+    inputs.failAt = 1;
+    ExtractionContext context{
+        f.files, f.results, inputs, f.progress, f.pointer, f.events, f.boxes, f.errorReport, f.readers};
+    FakeTextSetItems set;
+    set.list = {"a", "B", "c"};
+    FakePointer dialogPointer;
+    TextSetCommand command(context, set, dialogPointer, [] {});
+    // The error report of the first pair runs events; the user ticks "Turn off case sensitivity" then.
+    f.boxes.onShow = [&](const FakeMessageBoxes::Shown&) { inputs.setCheck(Option::Check2, 1); };
+    command.PushButton4_Click();
+    QCOMPARE(f.boxes.errorReports().size(), 1);
+    QVERIFY(f.boxes.errorReports()[0].contains("Form3.PushButton4_Click at line 154"));
+    QCOMPARE(f.resultRows(), (QStringList{"a b c", "a b c", "a b c"}));
 }
 
 QTEST_GUILESS_MAIN(TextSetCommandTest)
