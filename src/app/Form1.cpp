@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/ListInputLock.h"
 #include "app/WindowLook.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
@@ -81,6 +82,8 @@ Form1::Form1(DesktopServices services, QWidget* parent)
     resultsContext_ = std::make_unique<ResultsContext>(ResultsContext{results_, services_.boxes, services_.dialogs,
         services_.clipboard, services_.shell, services_.events, pointer_, progress_, errorReport_});
     resultsCommands_ = std::make_unique<ResultsCommands>(*resultsContext_);
+    auto* resultsLock = new ListInputLock(ListView2);
+    context_->setResultsEnabled = [resultsLock](bool enabled) { resultsLock->setLocked(!enabled); };
     Form_Load();
     connectStoredFields();
 }

@@ -25,6 +25,7 @@ class QPushButton;
 
 namespace strandel {
 
+class Form3;
 class ReportListModel;
 class ReportView;
 class SampleFiles;
@@ -142,6 +143,8 @@ private:
     QLineEdit* Text5 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     std::vector<QPushButton*> buttons_;
+    // The text-set dialog, created on the first click of PushButton15.
+    Form3* textSetDialog_ = nullptr;
 };
 
 }  // namespace strandel

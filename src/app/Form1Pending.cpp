@@ -4,6 +4,5 @@
 namespace strandel {
 
 void Form1::PushButton4_Click() {}   // #5
-void Form1::PushButton15_Click() {}  // #6
 
 }  // namespace strandel

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace strandel {
 
 // The main window's option boxes and text fields, read at the moment of use.
@@ -33,6 +35,9 @@ struct ExtractionContext {
     MessageBoxes& boxes;
     FailureSink& errorReport;
     TextReaders& readers;
+    // Enables or disables the results list for the mouse and keyboard (the text-set run locks it
+    // while it tests a line).
+    std::function<void(bool enabled)> setResultsEnabled = {};
 };
 
 } // namespace strandel

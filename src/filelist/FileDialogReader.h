@@ -10,6 +10,7 @@ namespace strandel {
 // Items From Text File", and the reading of its answer.
 inline const QString kAddFilesTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
+inline const QString kFileNotFound = QStringLiteral("File not found");
 inline const QString kTooManyFilesMessage =
     QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
 

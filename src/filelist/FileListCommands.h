@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/AddFolder.h"
+#include "filelist/FileDialogReader.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "platform/ReportList.h"
@@ -13,7 +14,6 @@
 namespace strandel {
 
 inline const QString kListFileHint = QStringLiteral("File should look like:\r/test/1.txt\r/test/2.txt\retc.");
-inline const QString kFileNotFound = QStringLiteral("File not found");
 inline const QString kExtensionPrompt = QStringLiteral(
     "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)");
 inline const QString kSelectFolderTitle = QStringLiteral("Please select folder:");

@@ -1,0 +1,221 @@
+#include "app/Form3.h"
+
+#include "app/Form1.h"
+#include "app/Help.h"
+#include "app/WindowLook.h"
+#include "platform/Paths.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace strandel {
+
+namespace {
+
+const QString kModule = QStringLiteral("Form3");
+
+struct ButtonSpec {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+    void (Form3::*handler)();
+};
+
+const ButtonSpec kButtons[] = {
+    {"PushButton11", "Help", 120, 120, 7800, 405, &Form3::PushButton11_Click},
+    {"PushButton2", "Add Item", 120, 1485, 3840, 405, &Form3::PushButton2_Click},
+    {"PushButton1", "Remove Selected Item", 4080, 1485, 3840, 405, &Form3::PushButton1_Click},
+    {"PushButton5", "Clear All Items", 120, 1985, 3840, 405, &Form3::PushButton5_Click},
+    {"PushButton3", "Load Multiple Items From Text File", 4080, 1980, 3840, 405, &Form3::PushButton3_Click},
+    {"PushButton4", "Start Extracting", 120, 2485, 7800, 405, &Form3::PushButton4_Click},
+};
+
+} // namespace
+
+// Combo1 as the text set list. Adding an item never selects it, and removing the selected item
+// leaves nothing selected, as a drop-down list does.
+class Form3::ComboItems : public TextSetItems {
+public:
+    explicit ComboItems(QComboBox* combo)
+        : combo_(combo)
+    {
+    }
+    int count() const override { return combo_->count(); }
+    QString item(int index) const override
+    {
+        if (index < 0 || index >= combo_->count())
+            throw Failure(QStringLiteral("Invalid procedure call or argument"));
+        return combo_->itemText(index);
+    }
+    void addItem(const QString& text) override
+    {
+        const int selected = combo_->currentIndex();
+        combo_->addItem(text);
+        combo_->setCurrentIndex(selected);
+    }
+    void removeItem(int index) override
+    {
+        const int selected = combo_->currentIndex();
+        combo_->removeItem(index);
+        combo_->setCurrentIndex(selected == index ? -1 : selected > index ? selected - 1 : selected);
+    }
+    void clear() override { combo_->clear(); }
+    int selectedIndex() const override { return combo_->currentIndex(); }
+
+private:
+    QComboBox* combo_;
+};
+
+Form3::Form3(DesktopServices services, ExtractionContext& context, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Dialog)
+    , services_(services)
+    , context_(context)
+    , pointer_(this)
+{
+    setObjectName(kModule);
+    buildControls();
+    items_ = std::make_unique<ComboItems>(Combo1);
+    editor_ = std::make_unique<TextSetEditor>(
+        *items_, services_.settings, services_.boxes, services_.dialogs, context_.readers, context_.errorReport);
+    command_ = std::make_unique<TextSetCommand>(context_, *items_, pointer_, [this] { close(); });
+    Form_Load();
+}
+
+Form3::~Form3() = default;
+
+void Form3::buildControls()
+{
+    setWindowTitle(QStringLiteral("Extract Lines Containing These Text Sets"));
+    setFixedSize(twipsToPixels(8040), twipsToPixels(3000));
+    setFont(windowFont());
+    useWhiteBackground(this);
+    setMouseTracking(true);
+
+    Frame2 = new QGroupBox(QStringLiteral("Containing Text"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(twipsRect(120, 570, 7800, 800));
+    Frame2->setFont(windowFont());
+    Frame2->setMouseTracking(true);
+    Frame2->installEventFilter(this);
+    useWhiteBackground(Frame2);
+
+    Combo1 = new QComboBox(Frame2);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(false);
+    Combo1->setGeometry(twipsRect(240, 300, 7320, 345));
+    Combo1->setFont(windowFont());
+    // A drop-down list of eight rows that scrolls, however long the set, instead of a menu the
+    // height of the screen.
+    Combo1->setMaxVisibleItems(8);
+    Combo1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+
+    for (const ButtonSpec& spec : kButtons) {
+        auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setFont(buttonFont());
+        button->setGeometry(twipsRect(spec.left, spec.top, spec.width, spec.height));
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, spec.handler);
+    }
+}
+
+void Form3::Form_Load()
+{
+    Guarded guard(context_.errorReport, kModule, QStringLiteral("Form_Load"));
+    guard.step(100, [&] { UseFaceColour(this); });
+    guard.step(102, [&] { setWindowIcon(QIcon(programFolder() + QStringLiteral("/strandel.png"))); });
+    const QString cursorFile = programFolder() + QStringLiteral("/HAND-M.CUR");
+    if (guard.test(104, [&] { return FileExists(cursorFile); })) {
+        guard.step(106, [&] {
+            if (auto cursor = loadCursorFile(cursorFile))
+                pointer_.setCustomCursor(*cursor);
+        });
+    }
+    editor_->restoreList(guard);
+}
+
+void Form3::PushButton11_Click()
+{
+    Guarded guard(context_.errorReport, kModule, QStringLiteral("PushButton11_Click"));
+    guard.step(100, [&] { ShowTextSetHelp(services_.boxes); });
+}
+
+void Form3::PushButton2_Click()
+{
+    editor_->PushButton2_Click();
+}
+
+void Form3::PushButton1_Click()
+{
+    editor_->PushButton1_Click();
+}
+
+void Form3::PushButton5_Click()
+{
+    editor_->PushButton5_Click();
+}
+
+void Form3::PushButton3_Click()
+{
+    editor_->PushButton3_Click();
+}
+
+void Form3::PushButton4_Click()
+{
+    command_->PushButton4_Click();
+}
+
+void Form3::closeEvent(QCloseEvent* event)
+{
+    Guarded guard(context_.errorReport, kModule, QStringLiteral("Form_QueryUnload"));
+    if (guard.test(100, [&] { return !Form1::AppIsClosing; })) {
+        event->ignore();
+        guard.step(102, [&] { hide(); });
+        return;
+    }
+    event->accept();
+}
+
+void Form3::hoverOver(QObject* watched)
+{
+    if (pointer_.isBusy())
+        return;
+    pointer_.setPointer(qobject_cast<QPushButton*>(watched) ? Pointer::Custom : Pointer::Default);
+}
+
+bool Form3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        hoverOver(watched);
+        // A button takes its hover moves itself, so that they do not reach the dialog behind it.
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseMove && move->buttons() == Qt::NoButton
+            && qobject_cast<QPushButton*>(watched))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form3::mouseMoveEvent(QMouseEvent* event)
+{
+    hoverOver(this);
+    QWidget::mouseMoveEvent(event);
+}
+
+void Form1::PushButton15_Click()
+{
+    Guarded guard(errorReport_, QStringLiteral("Form1"), QStringLiteral("PushButton15_Click"));
+    guard.step(100, [&] {
+        if (!textSetDialog_)
+            textSetDialog_ = new Form3(services_, *context_, this);
+        textSetDialog_->show();
+        textSetDialog_->raise();
+        textSetDialog_->activateWindow();
+    });
+}
+
+} // namespace strandel

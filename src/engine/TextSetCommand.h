@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/ExtractionContext.h"
+#include "engine/TextSetList.h"
+
+#include <functional>
+
+namespace strandel {
+
+// "Start Extracting" of the text-set dialog: every line of every file that holds a text of the
+// set, one candidate per pair of line and matching text. Unlike the main window's commands it
+// keeps the rows already listed, has a duplicate test of its own and shows the file being read
+// in the first column header. It reports under Form3 and uses the dialog's own pointer.
+class TextSetCommand {
+public:
+    TextSetCommand(ExtractionContext& context, const TextSetItems& set, PointerControl& dialogPointer,
+        std::function<void()> closeDialog)
+        : context_(context)
+        , set_(set)
+        , dialogPointer_(dialogPointer)
+        , closeDialog_(std::move(closeDialog))
+    {
+    }
+
+    void PushButton4_Click();
+    bool runInProgress() const { return RunInProgress; }
+
+private:
+    // Lines 110 to 184: the layout and the file loop. Returns the caption the layout gave header 1.
+    QString extract(Guarded& guard, const QStringList& items);
+    void addPair(Guarded& guard, const QString& path, QStringView line);
+    void setResultsEnabled(bool enabled);
+
+    ExtractionContext& context_;
+    const TextSetItems& set_;
+    PointerControl& dialogPointer_;
+    std::function<void()> closeDialog_;
+    bool RunInProgress = false;
+};
+
+inline const QString kLookingAtPrefix = QStringLiteral("Results - Looking at: ");
+inline const QString kEmptyTextSet = QStringLiteral("Please add item to 'Containing Text' dropdown list.");
+
+} // namespace strandel
