@@ -21,6 +21,7 @@ class QTreeView;
 
 namespace strandel {
 
+class Form2;
 class ReportListModel;
 
 // The main window: the file list, the results list, the options and every command button.
@@ -100,6 +101,7 @@ private:
     QtProgressDisplay progress_{nullptr};
     std::unique_ptr<ExtractionContext> context_;
     std::unique_ptr<LineCommands> lineCommands_;
+    Form2* form2_ = nullptr;  // created on the first click of PushButton4, then kept
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
 

@@ -3,7 +3,6 @@
 
 namespace strandel {
 
-void Form1::PushButton4_Click() {}   // #5
 void Form1::PushButton15_Click() {}  // #6
 void Form1::PushButton1_Click() {}   // #3
 void Form1::PushButton5_Click() {}   // #3
