@@ -29,10 +29,39 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 
 } // namespace
 
+TextFinder::TextFinder(const QString& pattern, Qt::CaseSensitivity sensitivity)
+    : pattern_(pattern)
+    , sensitivity_(sensitivity)
+    , matcher_(pattern, sensitivity)
+{
+}
+
+qsizetype TextFinder::indexIn(QStringView text, qsizetype from) const
+{
+    if (pattern_.isEmpty())
+        return from <= text.size() ? from : -1;
+    if (sensitivity_ == Qt::CaseInsensitive)
+        return matcher_.indexIn(text, from);
+    const QChar first = pattern_.front();
+    if (pattern_.size() == 1)
+        return text.indexOf(first, from);
+    const QStringView rest = QStringView(pattern_).sliced(1);
+    constexpr int kMissesBeforeBoyerMoore = 8;
+    for (int misses = 0; misses < kMissesBeforeBoyerMoore; ++misses) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at > text.size() - pattern_.size())
+            return -1;
+        if (text.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+    return matcher_.indexIn(text, from);
+}
+
 BetweenSearch::Pair::Pair(QString x_, QString y_)
     : x(std::move(x_))
     , y(std::move(y_))
-    , yMatcher(y, Qt::CaseSensitive)
+    , yFinder(y, Qt::CaseSensitive)
     , xExact(x, Qt::CaseSensitive)
     , xAnyCase(x, Qt::CaseInsensitive)
 {
@@ -62,13 +91,13 @@ std::vector<QStringView> BetweenSearch::pieces(
         return found;
     qsizetype segmentStart = 0;
     for (;;) {
-        const qsizetype yAt = pair.yMatcher.indexIn(block, segmentStart);
+        const qsizetype yAt = pair.yFinder.indexIn(block, segmentStart);
         if (yAt < 0)
             break;
         // Each segment is searched on its own, so a missing X never costs more than its segment.
         const QStringView segment = block.sliced(segmentStart, yAt - segmentStart);
-        const QStringMatcher& xMatcher = caseOfX() == Qt::CaseInsensitive ? pair.xAnyCase : pair.xExact;
-        const qsizetype xAt = pair.x.isEmpty() ? 0 : xMatcher.indexIn(segment);
+        const TextFinder& xFinder = caseOfX() == Qt::CaseInsensitive ? pair.xAnyCase : pair.xExact;
+        const qsizetype xAt = xFinder.indexIn(segment);
         if (xAt >= 0)
             found.push_back(segment.sliced(xAt));
         segmentStart = yAt + pair.y.size();

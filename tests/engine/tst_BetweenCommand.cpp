@@ -115,6 +115,10 @@ void BetweenCommandTest::piecesBetween_data()
     QTest::newRow("Ys do not overlap") << "xaaa"
                                        << "x"
                                        << "aa" << false << QStringList{"x"};
+    // A first character of Y met many times without the rest of Y.
+    QTest::newRow("Y after many false starts") << "x" + QString(20, 'a') + "b;xab"
+                                               << "x"
+                                               << "ab" << false << QStringList{"x" + QString(19, 'a'), "x"};
     QTest::newRow("empty text") << ""
                                 << "p"
                                 << "n" << false << QStringList{};
