@@ -30,7 +30,6 @@ public:
     quint64 inputsVersion() const override { return inputsVersion_; }
 
     PointerControl& pointerControl() { return pointer_; }
-    bool runInProgress() const { return command_.runInProgress(); }
 
     void PushButton4_Click(); // "Start Extracting"
     void PushButton11_Click(); // "Help"

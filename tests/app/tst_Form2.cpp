@@ -66,6 +66,7 @@ private slots:
     void dialogLook();
     void firstUseTicksBothOptions();
     void fieldsPersistAcrossARestart();
+    void invalidStoredOptionIsReportedAndLoadGoesOn();
     void closingHidesAndReopeningKeepsTheFields();
     void closingForGoodWhenTheMainWindowCloses();
     void helpShowsTheBetweenHelp();
@@ -170,6 +171,19 @@ void Form2Test::fieldsPersistAcrossARestart()
     QCOMPARE(dialog->endText(), QStringLiteral("\" "));
     QVERIFY(w.find<QCheckBox>("Check1")->isChecked());
     QVERIFY(!w.find<QCheckBox>("Check2")->isChecked());
+}
+
+void Form2Test::invalidStoredOptionIsReportedAndLoadGoesOn()
+{
+    Window w;
+    w.settings.values = {{"Check21", "yes"}, {"Check22", "0"}, {"EndWith", "</td>"}};
+    Form2* dialog = w.openDialog();
+    QCOMPARE(w.boxes.errorReports(),
+        QStringList{"Type mismatch\r\nin Corvane2021/08/31.Form2.Form_Load at line 112\r\r"
+                    "Please email screenshot of this message to support@tarvolen.example"});
+    QVERIFY(!w.find<QCheckBox>("Check1")->isChecked());
+    QVERIFY(!w.find<QCheckBox>("Check2")->isChecked());
+    QCOMPARE(dialog->endText(), QStringLiteral("</td>"));
 }
 
 void Form2Test::closingHidesAndReopeningKeepsTheFields()
