@@ -16,12 +16,6 @@ QString withCrLf(QString text)
     return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-bool firstLineEndsInCrLf(QStringView block)
-{
-    const qsizetype lineFeed = block.indexOf(QLatin1Char('\n'));
-    return lineFeed > 0 && block[lineFeed - 1] == QLatin1Char('\r');
-}
-
 Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
     return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -74,18 +68,17 @@ BetweenSearch::BetweenSearch(const QString& x, const QString& y)
         crLf_.emplace(withCrLf(x), withCrLf(y));
 }
 
-const BetweenSearch::Pair& BetweenSearch::pairFor(QStringView block) const
+bool firstLineEndsInCrLf(QStringView block)
 {
-    if (crLf_ && firstLineEndsInCrLf(block))
-        return *crLf_;
-    return lf_;
+    const qsizetype lineFeed = block.indexOf(QLatin1Char('\n'));
+    return lineFeed > 0 && block[lineFeed - 1] == QLatin1Char('\r');
 }
 
 std::vector<QStringView> BetweenSearch::pieces(
     QStringView block, const std::function<Qt::CaseSensitivity()>& caseOfX) const
 {
     std::vector<QStringView> found;
-    const Pair& pair = pairFor(block);
+    const Pair& pair = pairFor(crLf_ && firstLineEndsInCrLf(block));
     // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
     if (pair.y.isEmpty())
         return found;
@@ -130,6 +123,8 @@ void BetweenCommand::searchBlock(Guarded& guard, const QString& path, QStringVie
             search_.emplace(values.x, values.y);
         return *search_;
     };
+    // Worked out once per block: a block may hold a million pieces.
+    const bool crLfBlock = firstLineEndsInCrLf(block);
     std::vector<QStringView> pieces;
     guard.step(148, [&] { pieces = currentSearch().pieces(block, [&] { return compareMode(c.inputs); }); });
     QString joined;
@@ -137,13 +132,13 @@ void BetweenCommand::searchBlock(Guarded& guard, const QString& path, QStringVie
         QStringView piece = raw;
         if (guard.test(154, [&] { return dialogValues().includeStart == 0; })) {
             guard.step(156, [&] {
-                const qsizetype startLength = currentSearch().pairFor(block).x.size();
+                const qsizetype startLength = currentSearch().pairFor(crLfBlock).x.size();
                 piece = piece.sliced(std::min(startLength, piece.size()));
             });
         }
         if (guard.test(158, [&] { return dialogValues().includeEnd == 1; })) {
             guard.step(160, [&] {
-                joined = piece.toString() + currentSearch().pairFor(block).y;
+                joined = piece.toString() + currentSearch().pairFor(crLfBlock).y;
                 piece = joined;
             });
         }

@@ -47,7 +47,8 @@ public:
 
     const QString& typedX() const { return lf_.x; }
     const QString& typedY() const { return lf_.y; }
-    const Pair& pairFor(QStringView block) const;
+    // The pair for a block whose first line ends in CR LF (crLfBlock) or not.
+    const Pair& pairFor(bool crLfBlock) const { return crLf_ && crLfBlock ? *crLf_ : lf_; }
 
     // The raw pieces of the block, in text order. caseOfX is asked once for every segment searched.
     std::vector<QStringView> pieces(QStringView block, const std::function<Qt::CaseSensitivity()>& caseOfX) const;
@@ -56,6 +57,9 @@ private:
     Pair lf_;
     std::optional<Pair> crLf_; // only when X or Y holds a line break
 };
+
+// True when the first line of the block ends in CR LF.
+bool firstLineEndsInCrLf(QStringView block);
 
 // The raw pieces of text between X and Y, X compared with the given case mode.
 std::vector<QStringView> GetPiecesBetween(
