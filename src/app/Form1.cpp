@@ -1,10 +1,10 @@
 #include "app/Form1.h"
 
 #include "app/ListInputLock.h"
+#include "app/StoredCheck.h"
 #include "app/WindowLook.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
-#include "platform/VbNumber.h"
 #include "platform/qt/ReportListModel.h"
 #include "platform/qt/ReportView.h"
 
@@ -251,12 +251,7 @@ void Form1::connectStoredFields()
 
 void Form1::restoreCheck(Guarded& guard, int line, QCheckBox* box, const QString& key, const QString& defaultValue)
 {
-    guard.step(line, [&] {
-        const int value = toWholeNumber16(services_.settings.get(key, defaultValue));
-        if (value != 0 && value != 1)
-            throw Failure(QStringLiteral("Invalid property value"));
-        box->setChecked(value == 1);
-    });
+    guard.step(line, [&] { box->setChecked(storedCheckValue(services_.settings, key, defaultValue)); });
 }
 
 void Form1::Form_Load()

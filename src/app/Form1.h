@@ -26,6 +26,7 @@ class QPushButton;
 namespace strandel {
 
 class Form3;
+class Form2;
 class ReportListModel;
 class ReportView;
 class SampleFiles;
@@ -126,6 +127,7 @@ private:
     std::optional<QCursor> dragPointer_;
     std::unique_ptr<ResultsContext> resultsContext_;
     std::unique_ptr<ResultsCommands> resultsCommands_;
+    Form2* form2_ = nullptr;  // created on the first click of PushButton4, then kept
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
 

@@ -1,0 +1,195 @@
+#include "engine/BetweenCommand.h"
+
+#include "engine/ResultRows.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+
+namespace strandel {
+
+namespace {
+
+const QString kNoFiles = QStringLiteral("No files added.");
+
+QString withCrLf(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
+{
+    return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+} // namespace
+
+TextFinder::TextFinder(const QString& pattern, Qt::CaseSensitivity sensitivity)
+    : pattern_(pattern)
+    , sensitivity_(sensitivity)
+    , matcher_(pattern, sensitivity)
+{
+}
+
+qsizetype TextFinder::indexIn(QStringView text, qsizetype from) const
+{
+    if (pattern_.isEmpty())
+        return from <= text.size() ? from : -1;
+    if (sensitivity_ == Qt::CaseInsensitive)
+        return matcher_.indexIn(text, from);
+    const QChar first = pattern_.front();
+    if (pattern_.size() == 1)
+        return text.indexOf(first, from);
+    const QStringView rest = QStringView(pattern_).sliced(1);
+    constexpr int kMissesBeforeBoyerMoore = 8;
+    for (int misses = 0; misses < kMissesBeforeBoyerMoore; ++misses) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at > text.size() - pattern_.size())
+            return -1;
+        if (text.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+    return matcher_.indexIn(text, from);
+}
+
+BetweenSearch::Pair::Pair(QString x_, QString y_)
+    : x(std::move(x_))
+    , y(std::move(y_))
+    , yFinder(y, Qt::CaseSensitive)
+    , xExact(x, Qt::CaseSensitive)
+    , xAnyCase(x, Qt::CaseInsensitive)
+{
+}
+
+BetweenSearch::BetweenSearch(const QString& x, const QString& y)
+    : lf_(x, y)
+{
+    if (x.contains(QLatin1Char('\n')) || y.contains(QLatin1Char('\n')))
+        crLf_.emplace(withCrLf(x), withCrLf(y));
+}
+
+bool firstLineEndsInCrLf(QStringView block)
+{
+    const qsizetype lineFeed = block.indexOf(QLatin1Char('\n'));
+    return lineFeed > 0 && block[lineFeed - 1] == QLatin1Char('\r');
+}
+
+std::vector<QStringView> BetweenSearch::pieces(
+    QStringView block, const std::function<Qt::CaseSensitivity()>& caseOfX) const
+{
+    std::vector<QStringView> found;
+    const Pair& pair = pairFor(crLf_ && firstLineEndsInCrLf(block));
+    // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
+    if (pair.y.isEmpty())
+        return found;
+    qsizetype segmentStart = 0;
+    for (;;) {
+        const qsizetype yAt = pair.yFinder.indexIn(block, segmentStart);
+        if (yAt < 0)
+            break;
+        // Each segment is searched on its own, so a missing X never costs more than its segment.
+        const QStringView segment = block.sliced(segmentStart, yAt - segmentStart);
+        const TextFinder& xFinder = caseOfX() == Qt::CaseInsensitive ? pair.xAnyCase : pair.xExact;
+        const qsizetype xAt = xFinder.indexIn(segment);
+        if (xAt >= 0)
+            found.push_back(segment.sliced(xAt));
+        segmentStart = yAt + pair.y.size();
+    }
+    return found;
+}
+
+std::vector<QStringView> GetPiecesBetween(
+    QStringView text, const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
+{
+    return BetweenSearch(x, y).pieces(text, [caseOfX] { return caseOfX; });
+}
+
+const BetweenCommand::DialogValues& BetweenCommand::dialogValues()
+{
+    if (!valuesRead_ || inputs_.inputsVersion() != valuesVersion_) {
+        valuesVersion_ = inputs_.inputsVersion();
+        valuesRead_ = true;
+        values_ = {inputs_.startText(), inputs_.endText(), inputs_.includeStartValue(), inputs_.includeEndValue()};
+    }
+    return values_;
+}
+
+void BetweenCommand::searchBlock(Guarded& guard, const QString& path, QStringView block, bool& nothingFound)
+{
+    ExtractionContext& c = context_;
+    const auto currentSearch = [&]() -> const BetweenSearch& {
+        const DialogValues& values = dialogValues();
+        if (!search_ || search_->typedX() != values.x || search_->typedY() != values.y)
+            search_.emplace(values.x, values.y);
+        return *search_;
+    };
+    // Worked out once per block: a block may hold a million pieces.
+    const bool crLfBlock = firstLineEndsInCrLf(block);
+    std::vector<QStringView> pieces;
+    guard.step(148, [&] { pieces = currentSearch().pieces(block, [&] { return compareMode(c.inputs); }); });
+    QString joined;
+    for (const QStringView raw : pieces) {
+        QStringView piece = raw;
+        if (guard.test(154, [&] { return dialogValues().includeStart == 0; })) {
+            guard.step(156, [&] {
+                const qsizetype startLength = currentSearch().pairFor(crLfBlock).x.size();
+                piece = piece.sliced(std::min(startLength, piece.size()));
+            });
+        }
+        if (guard.test(158, [&] { return dialogValues().includeEnd == 1; })) {
+            guard.step(160, [&] {
+                joined = piece.toString() + currentSearch().pairFor(crLfBlock).y;
+                piece = joined;
+            });
+        }
+        if (guard.test(162, [&] { return piece.isEmpty(); }))
+            continue;
+        emitResult(c, guard, 164, path, piece);
+        guard.step(184, [&] { nothingFound = false; });
+    }
+}
+
+void BetweenCommand::PushButton4_Click()
+{
+    ExtractionContext& c = context_;
+    Guarded guard(c.errorReport, QStringLiteral("Form2"), QStringLiteral("PushButton4_Click"));
+
+    if (RunInProgress)
+        return;
+    guard.step(104, [&] { RunInProgress = true; });
+    valuesRead_ = false;
+    if (guard.test(106, [&] { return dialogValues().x.isEmpty() || dialogValues().y.isEmpty(); })) {
+        guard.step(210, [&] { c.boxes.message(kFillOutBetweenTexts); });
+    } else if (guard.test(108, [&] { return c.files.rowCount() == 0; })) {
+        guard.step(208, [&] { c.boxes.message(kNoFiles); });
+    } else {
+        guard.step(110, [&] { c.results.clearRows(); });
+        setColumnLayout(c, guard, 112);
+        const qsizetype fileCount = guard.value(128, qsizetype(0), [&] { return c.files.rowCount(); });
+        QString path;
+        ReadResult read;
+        for (qsizetype i = 1; i <= fileCount; ++i) {
+            guard.step(130, [&] { path = fileEntry(c.files, i); });
+            guard.step(132, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
+            guard.step(134, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
+            guard.step(136, [&] { c.events.yield(); });
+            guard.step(138, [&] { pointer_.setPointer(Pointer::Busy); });
+            bool nothingFound = true;
+            guard.step(142, [&] { read = c.readers.ReadFileToStringNoLine(path); });
+            for (const ReportedFailure& failure : read.failures)
+                c.errorReport.report(failure);
+            for (qsizetype j = 0; j < read.data.count(); ++j)
+                searchBlock(guard, path, read.data.at(j), nothingFound);
+            if (guard.test(190, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
+                addBlankRow(c, guard, 192, path);
+            guard.step(200, [&] { pointer_.setPointer(Pointer::Default); });
+            guard.step(202, [&] { c.progress.setValue(0); });
+            guard.step(204, [&] { c.progress.setText(kProgressIdle); });
+            read = {};
+        }
+    }
+    search_.reset();
+    guard.step(212, [&] { RunInProgress = false; });
+}
+
+} // namespace strandel

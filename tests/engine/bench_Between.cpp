@@ -1,0 +1,112 @@
+// Benchmarks of "Extract Between X and Y": the search over large texts and a whole run over a
+// 200 MB file with a million pieces. Not a test; run by hand (QBENCHMARK options apply).
+#include "engine/BetweenCommand.h"
+#include "engine/ExtractionFixture.h"
+
+#include <QtTest>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+constexpr qsizetype kPieces = 1000000;
+
+// A million records of about 200 characters: "...<v=NNNNNN>...;" with X "<v=" and Y ">".
+QByteArray recordText()
+{
+    QByteArray text;
+    text.reserve(kPieces * 201);
+    const QByteArray filler(180, 'a');
+    for (qsizetype i = 0; i < kPieces; ++i)
+        text += filler + "<v=" + QByteArray::number(i % 999983).rightJustified(6, '0') + ">;\n";
+    return text;
+}
+
+struct NoInputs : BetweenInputs {
+    QString startText() const override { return QStringLiteral("<v="); }
+    QString endText() const override { return QStringLiteral(">"); }
+    int includeStartValue() const override { return 0; }
+    int includeEndValue() const override { return 0; }
+    quint64 inputsVersion() const override { return 0; }
+};
+
+} // namespace
+
+class BetweenBenchmark : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { text_ = QString::fromLatin1(recordText()); }
+    void searchMillionPieces_data();
+    void searchMillionPieces();
+    void runOver200MegabyteFile_data();
+    void runOver200MegabyteFile();
+
+private:
+    QString text_;
+};
+
+void BetweenBenchmark::searchMillionPieces_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("exact") << "<v="
+                           << ">" << false << kPieces;
+    QTest::newRow("case ignored") << "<V="
+                                  << ">" << true << kPieces;
+    // Every segment misses X: a search that ran past its segment would be quadratic here.
+    QTest::newRow("X never found") << "<w="
+                                   << ";" << false << qsizetype(0);
+}
+
+void BetweenBenchmark::searchMillionPieces()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(bool, ignoreCase);
+    QFETCH(qsizetype, expected);
+    const BetweenSearch search(x, y);
+    const auto mode = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    std::vector<QStringView> pieces;
+    QBENCHMARK
+    {
+        pieces = search.pieces(text_, [mode] { return mode; });
+    }
+    QCOMPARE(qsizetype(pieces.size()), expected);
+}
+
+void BetweenBenchmark::runOver200MegabyteFile_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<int>("removeDuplicates");
+    QTest::newRow("text stream blocks") << QByteArray() << 0;
+    QTest::newRow("utf-8 mark, one block") << QByteArray("\xEF\xBB\xBF") << 0;
+    QTest::newRow("duplicates removed") << QByteArray() << 1;
+}
+
+void BetweenBenchmark::runOver200MegabyteFile()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(int, removeDuplicates);
+    ExtractionFixture f;
+    f.addFile("big.txt", mark + text_.toLatin1());
+    f.inputs.setCheck(Option::Check1, removeDuplicates);
+    NoInputs dialog;
+    FakePointer dialogPointer;
+    BetweenCommand command(f.context, dialog, dialogPointer);
+    QBENCHMARK_ONCE
+    {
+        command.PushButton4_Click();
+    }
+    // In blocks of 65,536 characters the few pairs cut by a block end are not found.
+    const qsizetype all = removeDuplicates ? 999983 : kPieces;
+    QVERIFY(f.results.rowCount() <= all && f.results.rowCount() > all - 1000);
+    if (!mark.isEmpty())
+        QCOMPARE(f.results.rowCount(), all);
+    QVERIFY(f.boxes.shown.empty());
+}
+
+QTEST_GUILESS_MAIN(BetweenBenchmark)
+#include "bench_Between.moc"

@@ -1,0 +1,370 @@
+#include "engine/BetweenCommand.h"
+#include "engine/ExtractionFixture.h"
+
+#include <QtTest>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+const QString kRain = QStringLiteral("The rain in spain falls mainly on the plain.");
+
+class FakeBetweenInputs : public BetweenInputs {
+public:
+    QString startText() const override { return x; }
+    QString endText() const override { return y; }
+    int includeStartValue() const override { return includeStart; }
+    int includeEndValue() const override { return includeEnd; }
+    quint64 inputsVersion() const override { return version; }
+
+    void set(const QString& newX, const QString& newY, int start, int end)
+    {
+        x = newX;
+        y = newY;
+        includeStart = start;
+        includeEnd = end;
+        ++version;
+    }
+
+    QString x;
+    QString y;
+    int includeStart = 1;
+    int includeEnd = 1;
+    quint64 version = 0;
+};
+
+// The main window's fixture with the dialog's fields and its own pointer.
+struct BetweenFixture : ExtractionFixture {
+    FakeBetweenInputs dialog;
+    FakePointer dialogPointer;
+    BetweenCommand between{context, dialog, dialogPointer};
+};
+
+QStringList texts(const std::vector<QStringView>& pieces)
+{
+    QStringList list;
+    for (QStringView piece : pieces)
+        list << piece.toString();
+    return list;
+}
+
+} // namespace
+
+class BetweenCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void piecesBetween_data();
+    void piecesBetween();
+    void caseModeIsReadForEverySegment();
+    void includeOptions_data();
+    void includeOptions();
+    void pieceSpanningLinesKeepsItsLineBreak();
+    void pairAcrossTheBlockBoundaryIsNotFound_data();
+    void pairAcrossTheBlockBoundaryIsNotFound();
+    void emptyPieceIsSkippedAndGetsTheBlankRow_data();
+    void emptyPieceIsSkippedAndGetsTheBlankRow();
+    void droppedDuplicateStillCountsAsFound();
+    void inputChecksInTheirOrder_data();
+    void inputChecksInTheirOrder();
+    void progressAndPointerResetAfterEveryFile();
+    void ownRunFlagIndependentOfTheMainWindow();
+    void changesDuringTheRunApplyFromTheNextFile();
+    void unreadableFileIsReportedAndTheRunGoesOn();
+};
+
+void BetweenCommandTest::piecesBetween_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("worked example") << kRain << "p"
+                                    << "n" << false << QStringList{"pai", "plai"};
+    QTest::newRow("first X of a segment starts the piece") << "aXbXcY"
+                                                           << "X"
+                                                           << "Y" << false << QStringList{"XbXc"};
+    QTest::newRow("X without a Y after it") << "X1Y X2"
+                                            << "X"
+                                            << "Y" << false << QStringList{"X1"};
+    QTest::newRow("Y X Y") << "Y X Y"
+                           << "X"
+                           << "Y" << false << QStringList{"X "};
+    QTest::newRow("X equal to Y") << R"(a "b" c "d")"
+                                  << "\""
+                                  << "\"" << false << QStringList{};
+    QTest::newRow("Y inside X") << "<ab><ab>"
+                                << "<ab>"
+                                << "b" << false << QStringList{};
+    QTest::newRow("small p, capital N, case ignored") << "Pa N pen P_N pin"
+                                                      << "p"
+                                                      << "N" << true << QStringList{"Pa ", "pen P_"};
+    QTest::newRow("small p, capital N, exact") << "Pa N pen P_N pin"
+                                               << "p"
+                                               << "N" << false << QStringList{"pen P_"};
+    QTest::newRow("X met as written in the file") << "<TD>v</td>"
+                                                  << "<td>"
+                                                  << "</td>" << true << QStringList{"<TD>v"};
+    QTest::newRow("Y never ignores case") << "<td>v</TD>"
+                                          << "<td>"
+                                          << "</td>" << true << QStringList{};
+    QTest::newRow("X immediately followed by Y") << "ab"
+                                                 << "a"
+                                                 << "b" << false << QStringList{"a"};
+    QTest::newRow("Ys do not overlap") << "xaaa"
+                                       << "x"
+                                       << "aa" << false << QStringList{"x"};
+    // A first character of Y met many times without the rest of Y.
+    QTest::newRow("Y after many false starts") << "x" + QString(20, 'a') + "b;xab"
+                                               << "x"
+                                               << "ab" << false << QStringList{"x" + QString(19, 'a'), "x"};
+    QTest::newRow("empty text") << ""
+                                << "p"
+                                << "n" << false << QStringList{};
+    QTest::newRow("no Y at all") << "pppp"
+                                 << "p"
+                                 << "n" << false << QStringList{};
+    QTest::newRow("typed line break matches LF") << "key:\nv1;key:\nv2;"
+                                                 << "key:\n"
+                                                 << ";" << false << QStringList{"key:\nv1", "key:\nv2"};
+    QTest::newRow("typed line break matches CR LF") << "key:\r\nv1;\r\n"
+                                                    << "key:\n"
+                                                    << ";" << false << QStringList{"key:\r\nv1"};
+}
+
+void BetweenCommandTest::piecesBetween()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(texts(GetPiecesBetween(text, x, y, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive)), pieces);
+}
+
+void BetweenCommandTest::caseModeIsReadForEverySegment()
+{
+    const BetweenSearch search(QStringLiteral("a"), QStringLiteral(";"));
+    int asked = 0;
+    const auto pieces
+        = search.pieces(u"A1;A2;A3;", [&] { return ++asked == 2 ? Qt::CaseInsensitive : Qt::CaseSensitive; });
+    QCOMPARE(asked, 3);
+    QCOMPARE(texts(pieces), QStringList{"A2"});
+}
+
+void BetweenCommandTest::includeOptions_data()
+{
+    QTest::addColumn<int>("includeStart");
+    QTest::addColumn<int>("includeEnd");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("both ticked") << 1 << 1 << QStringList{"pain", "plain"};
+    QTest::newRow("both clear") << 0 << 0 << QStringList{"ai", "lai"};
+    QTest::newRow("X only") << 1 << 0 << QStringList{"pai", "plai"};
+    QTest::newRow("Y only") << 0 << 1 << QStringList{"ain", "lain"};
+}
+
+void BetweenCommandTest::includeOptions()
+{
+    QFETCH(int, includeStart);
+    QFETCH(int, includeEnd);
+    QFETCH(QStringList, rows);
+    BetweenFixture f;
+    f.addFile("rain.txt", kRain.toUtf8());
+    f.dialog.set("p", "n", includeStart, includeEnd);
+    f.between.PushButton4_Click();
+    QCOMPARE(f.resultRows(), rows);
+    QCOMPARE(f.headers(), QStringList{"Results/7000"});
+    QVERIFY(f.boxes.shown.empty());
+
+    // The two-column layout puts the listed path beside every piece.
+    BetweenFixture two;
+    const QString path = two.addFile("rain.txt", kRain.toUtf8());
+    two.dialog.set("p", "n", includeStart, includeEnd);
+    two.inputs.setCheck(Option::Check14, 1);
+    two.between.PushButton4_Click();
+    QCOMPARE(two.resultRows(), (QStringList{path + "|" + rows[0], path + "|" + rows[1]}));
+    QCOMPARE(two.headers(), (QStringList{"Source Filename/3000", "Extraction Results/4400"}));
+}
+
+void BetweenCommandTest::pieceSpanningLinesKeepsItsLineBreak()
+{
+    BetweenFixture f;
+    f.addFile("lf.txt", "<p class=\"x\">one\ntwo</p>\n");
+    f.addFile("crlf.txt", "\xEF\xBB\xBF<p class=\"x\">three\r\nfour</p>\r\n");
+    f.dialog.set("class=\"x\">", "</p>", 0, 0);
+    f.between.PushButton4_Click();
+    QCOMPARE(f.resultRows(), (QStringList{"one\ntwo", "three\r\nfour"}));
+}
+
+void BetweenCommandTest::pairAcrossTheBlockBoundaryIsNotFound_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QStringList>("rows");
+    // Without a mark the text is searched in blocks of 65,536 characters; with the UTF-8 mark whole.
+    QTest::newRow("text stream blocks") << QByteArray() << QStringList{"<inside>"};
+    QTest::newRow("utf-8 mark, one block") << QByteArray("\xEF\xBB\xBF") << QStringList{"<across>", "<inside>"};
+}
+
+void BetweenCommandTest::pairAcrossTheBlockBoundaryIsNotFound()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QStringList, rows);
+    BetweenFixture f;
+    // "<across>" begins 4 characters before the end of the first block and ends after it.
+    QByteArray text = QByteArray(65536 - 4, '.') + "<across>;" + QByteArray(100, '.') + "<inside>;";
+    f.addFile("long.txt", mark + text);
+    f.dialog.set("<", ";", 1, 0);
+    f.between.PushButton4_Click();
+    QCOMPARE(f.resultRows(), rows);
+}
+
+void BetweenCommandTest::emptyPieceIsSkippedAndGetsTheBlankRow_data()
+{
+    QTest::addColumn<int>("twoColumns");
+    QTest::addColumn<int>("blankLine");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("blank line off") << 0 << 0 << QStringList{"b"};
+    QTest::newRow("blank line on") << 0 << 1 << QStringList{"", "b"};
+    QTest::newRow("blank line on, two columns") << 1 << 1 << QStringList{"{pn}|", "{xbx}|b"};
+}
+
+void BetweenCommandTest::emptyPieceIsSkippedAndGetsTheBlankRow()
+{
+    QFETCH(int, twoColumns);
+    QFETCH(int, blankLine);
+    QFETCH(QStringList, rows);
+    BetweenFixture f;
+    const QString pn = f.addFile("pn.txt", "pn pn");
+    const QString xbx = f.addFile("xbx.txt", "pbn");
+    f.dialog.set("p", "n", 0, 0);
+    f.inputs.setCheck(Option::Check14, twoColumns);
+    f.inputs.setCheck(Option::Check3, blankLine);
+    f.between.PushButton4_Click();
+    QStringList expected = rows;
+    expected.replaceInStrings("{pn}", pn).replaceInStrings("{xbx}", xbx);
+    QCOMPARE(f.resultRows(), expected);
+}
+
+void BetweenCommandTest::droppedDuplicateStillCountsAsFound()
+{
+    BetweenFixture f;
+    f.addFile("a.txt", "[v][w]");
+    f.addFile("b.txt", "[v]");
+    f.addFile("c.txt", "nothing here");
+    f.dialog.set("[", "]", 0, 0);
+    f.inputs.setCheck(Option::Check1, 1);
+    f.inputs.setCheck(Option::Check3, 1);
+    f.between.PushButton4_Click();
+    // b.txt's only piece is a duplicate and gives no row, yet no blank row either.
+    QCOMPARE(f.resultRows(), (QStringList{"v", "w", ""}));
+}
+
+void BetweenCommandTest::inputChecksInTheirOrder_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty X, no files") << ""
+                                       << "n" << false << QString(kFillOutBetweenTexts);
+    QTest::newRow("empty Y") << "p"
+                             << "" << true << QString(kFillOutBetweenTexts);
+    QTest::newRow("no files") << "p"
+                              << "n" << false << "No files added.";
+}
+
+void BetweenCommandTest::inputChecksInTheirOrder()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(bool, withFile);
+    QFETCH(QString, message);
+    BetweenFixture f;
+    if (withFile)
+        f.addFile("a.txt", "pan");
+    f.results.addRow(u"earlier");
+    f.dialog.set(x, y, 1, 1);
+    f.between.PushButton4_Click();
+    QCOMPARE(f.boxes.texts(), QStringList{message});
+    QCOMPARE(f.boxes.shown[0].icon, MessageIcon::None);
+    QCOMPARE(f.boxes.shown[0].title, QString());
+    QCOMPARE(f.boxes.shown[0].buttons, MessageButtons::Ok);
+    // The results and their headers stay as they were.
+    QCOMPARE(f.resultRows(), QStringList{"earlier"});
+    QCOMPARE(f.headers(), QStringList{"Results/7300"});
+    QVERIFY(!f.between.runInProgress());
+    QVERIFY(f.dialogPointer.history.empty());
+}
+
+void BetweenCommandTest::progressAndPointerResetAfterEveryFile()
+{
+    BetweenFixture f;
+    f.addFile("one.txt", "pan");
+    f.addFile("two.txt", "pun");
+    f.dialog.set("p", "n", 1, 1);
+    f.between.PushButton4_Click();
+    QCOMPARE(f.progress.values, (std::vector<double>{50.0, 0.0, 100.0, 0.0}));
+    QCOMPARE(
+        f.progress.texts, (QStringList{"Processing: one.txt", "Progress Bar", "Processing: two.txt", "Progress Bar"}));
+    QCOMPARE(f.dialogPointer.history,
+        (std::vector<Pointer>{Pointer::Busy, Pointer::Default, Pointer::Busy, Pointer::Default}));
+    QVERIFY(f.pointer.history.empty());
+    QCOMPARE(f.events.yields, 2);
+}
+
+void BetweenCommandTest::ownRunFlagIndependentOfTheMainWindow()
+{
+    BetweenFixture f;
+    f.addFile("a.txt", "pan");
+    f.addFile("b.txt", "pin");
+    f.dialog.set("p", "n", 1, 1);
+    QStringList seenDuringLineRun;
+    f.events.onYield = [&](long long yields) {
+        if (yields == 1) {
+            f.between.PushButton4_Click(); // the dialog's own second start does nothing
+            f.commands.PushButton13_Click(); // the main window's command is not blocked
+            seenDuringLineRun = f.resultRows();
+        }
+    };
+    f.between.PushButton4_Click();
+    QCOMPARE(seenDuringLineRun, (QStringList{"pan", "pin"}));
+    QCOMPARE(f.resultRows(), (QStringList{"pan", "pin", "pan", "pin"}));
+    QVERIFY(!f.between.runInProgress());
+    QVERIFY(f.boxes.shown.empty());
+}
+
+void BetweenCommandTest::changesDuringTheRunApplyFromTheNextFile()
+{
+    BetweenFixture f;
+    f.addFile("a.txt", "<a>;<b>;");
+    f.addFile("b.txt", "<a>;(b);");
+    f.dialog.set("<", ";", 1, 1);
+    f.events.onYield = [&](long long yields) {
+        if (yields == 2) {
+            f.dialog.set("(", ";", 0, 0);
+            f.inputs.setCheck(Option::Check14, 1);
+        }
+    };
+    f.between.PushButton4_Click();
+    QCOMPARE(f.resultRows(), (QStringList{"<a>;", "<b>;", f.files.firstText(1).toString() + "|b)"}));
+    QCOMPARE(f.headers(), QStringList{"Results/7000"});
+}
+
+void BetweenCommandTest::unreadableFileIsReportedAndTheRunGoesOn()
+{
+    BetweenFixture f;
+    f.files.addRow(f.folder.path("gone.txt"));
+    f.addFile("b.txt", "pan");
+    f.dialog.set("p", "n", 1, 1);
+    f.inputs.setCheck(Option::Check3, 1);
+    f.between.PushButton4_Click();
+    QVERIFY(!f.boxes.errorReports().isEmpty());
+    QVERIFY(f.boxes.errorReports().front().contains("No such file or directory"));
+    QVERIFY(f.boxes.errorReports().front().contains("Extract1.ReadFileToStringNoLine"));
+    QCOMPARE(f.resultRows(), (QStringList{"", "pan"}));
+    QVERIFY(!f.between.runInProgress());
+}
+
+QTEST_MAIN(BetweenCommandTest)
+#include "tst_BetweenCommand.moc"
