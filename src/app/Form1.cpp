@@ -34,14 +34,14 @@ const QString kFileListTip = QStringLiteral(
 const QString kResultsTip =
     QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names.");
 
-struct ButtonSpec {
+struct ButtonPlace {
     const char* name;
     const char* caption;
     int left, top, width, height;
 };
 
 // The command buttons of the main window, outside the options frame.
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonPlace kButtons[] = {
     {"PushButton1", "Add Files", 120, 1780, 3840, 405},
     {"PushButton5", "Add All Files In Folder", 4080, 1780, 3840, 405},
     {"PushButton21", "Load List Of Files From Text File", 120, 2290, 3840, 405},
@@ -145,8 +145,8 @@ void Form1::buildControls()
     ListView2 = addList("ListView2", results_, QRect(8040, 2280, 7800, 2985), kResultsTip);
     resultsModel_ = static_cast<ReportListModel*>(ListView2->model());
 
-    for (const ButtonSpec& spec : kButtons)
-        addButton(spec.name, QString::fromLatin1(spec.caption), QRect(spec.left, spec.top, spec.width, spec.height));
+    for (const ButtonPlace& place : kButtons)
+        addButton(place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
 
     const auto addField = [this](const char* name, QRect twips) {
         auto* field = new QLineEdit(this);

@@ -17,14 +17,14 @@ namespace {
 
 const QString kModule = QStringLiteral("Form3");
 
-struct ButtonSpec {
+struct ButtonPlace {
     const char* name;
     const char* caption;
     int left, top, width, height;
     void (Form3::*handler)();
 };
 
-const ButtonSpec kButtons[] = {
+const ButtonPlace kButtons[] = {
     {"PushButton11", "Help", 120, 120, 7800, 405, &Form3::PushButton11_Click},
     {"PushButton2", "Add Item", 120, 1485, 3840, 405, &Form3::PushButton2_Click},
     {"PushButton1", "Remove Selected Item", 4080, 1485, 3840, 405, &Form3::PushButton1_Click},
@@ -112,14 +112,14 @@ void Form3::buildControls()
     Combo1->setMaxVisibleItems(8);
     Combo1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
-        button->setObjectName(QString::fromLatin1(spec.name));
+    for (const ButtonPlace& place : kButtons) {
+        auto* button = new QPushButton(QString::fromLatin1(place.caption), this);
+        button->setObjectName(QString::fromLatin1(place.name));
         button->setFont(buttonFont());
-        button->setGeometry(twipsRect(spec.left, spec.top, spec.width, spec.height));
+        button->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
         button->setMouseTracking(true);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, spec.handler);
+        connect(button, &QPushButton::clicked, this, place.handler);
     }
 }
 
