@@ -2,6 +2,7 @@
 
 #include "app/ListInputLock.h"
 #include "app/StoredCheck.h"
+#include "app/HoverPointer.h"
 #include "app/WindowLook.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
@@ -105,8 +106,7 @@ QPushButton* Form1::addButton(const char* name, const QString& caption, QRect tw
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(buttonFont());
     button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-    button->setMouseTracking(true);
-    button->installEventFilter(this);
+    hover_->watch(button);
     buttons_.push_back(button);
     return button;
 }
@@ -120,7 +120,6 @@ ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, cons
     view->setToolTip(toolTip);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
-    view->viewport()->installEventFilter(this);
     auto* model = new ReportListModel(list, view);
     view->setModel(model);
     connect(model, &ReportListModel::headerWidthsChanged, this, [this, view, &list] { applyHeaderWidths(view, list); });
@@ -138,12 +137,13 @@ void Form1::buildControls()
     setFixedSize(twipsToPixels(15960), twipsToPixels(6885));
     setFont(windowFont());
     useWhiteBackground(this);
-    setMouseTracking(true);
+    hover_ = new HoverPointer(this, pointer_);
 
     ListView1 = addList("ListView1", files_, QRect(120, 120, 7800, 1575), kFileListTip);
     filesModel_ = static_cast<ReportListModel*>(ListView1->model());
     ListView2 = addList("ListView2", results_, QRect(8040, 2280, 7800, 2985), kResultsTip);
     resultsModel_ = static_cast<ReportListModel*>(ListView2->model());
+    hover_->watch(ListView2->viewport());
 
     for (const ButtonPlace& place : kButtons)
         addButton(place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
@@ -163,8 +163,7 @@ void Form1::buildControls()
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twipsRect(8040, 30, 7800, 1650));
     Frame2->setFont(windowFont());
-    Frame2->setMouseTracking(true);
-    Frame2->installEventFilter(this);
+    hover_->watch(Frame2);
     useWhiteBackground(Frame2);
     const auto addCheck = [this](const char* name, const char* caption, QRect twips) {
         auto* box = new QCheckBox(QString::fromLatin1(caption), Frame2);
@@ -350,35 +349,9 @@ void Form1::PushButton7_Click()
     lineCommands_->PushButton7_Click();
 }
 
-void Form1::hoverOver(QObject* watched)
-{
-    if (pointer_.isBusy())
-        return;
-    const bool overButton = qobject_cast<QPushButton*>(watched) != nullptr;
-    pointer_.setPointer(overButton ? Pointer::Custom : Pointer::Default);
-}
-
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (fileListEvent(watched, event))
-        return true;
-    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
-        // Over ListView1 the file list's own drag handling decides the pointer.
-        if (!ListView1 || watched != ListView1->viewport())
-            hoverOver(watched);
-        // A button takes its hover moves itself, so that they do not reach the window behind it.
-        const auto* move = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseMove && move->buttons() == Qt::NoButton
-            && qobject_cast<QPushButton*>(watched))
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Form1::mouseMoveEvent(QMouseEvent* event)
-{
-    hoverOver(this);
-    QWidget::mouseMoveEvent(event);
+    return fileListEvent(watched, event) || QWidget::eventFilter(watched, event);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

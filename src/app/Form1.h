@@ -27,6 +27,7 @@ namespace strandel {
 
 class Form3;
 class Form2;
+class HoverPointer;
 class ReportListModel;
 class ReportView;
 class SampleFiles;
@@ -85,7 +86,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void buildControls();
@@ -97,7 +97,6 @@ private:
     void ApplySkin();
     void SetAppTitle();
     void restoreCheck(Guarded& guard, int line, QCheckBox* box, const QString& key, const QString& defaultValue);
-    void hoverOver(QObject* watched);
     QString buttonCaption(const char* name) const;
     SampleFiles sampleFiles();
     // The file list's own events (Form1FileList.cpp).
@@ -145,6 +144,7 @@ private:
     QLineEdit* Text5 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     std::vector<QPushButton*> buttons_;
+    HoverPointer* hover_ = nullptr;
     // The text-set dialog, created on the first click of PushButton15.
     Form3* textSetDialog_ = nullptr;
 };

@@ -44,6 +44,7 @@ void Form1::setUpFileList()
     ListView1->viewport()->setAcceptDrops(true);
     ListView1->setDragEnabled(false);
     ListView1->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
 }
 
 void Form1::PushButton1_Click()

@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/Help.h"
+#include "app/HoverPointer.h"
 #include "app/StoredCheck.h"
 #include "app/WindowLook.h"
 #include "platform/Paths.h"
@@ -58,24 +59,22 @@ void Form2::buildControls()
     setFixedSize(twipsToPixels(8040), twipsToPixels(4455));
     setFont(windowFont());
     useWhiteBackground(this);
-    setMouseTracking(true);
+    auto* hover = new HoverPointer(this, pointer_);
 
-    const auto addButton = [this](const char* name, const char* caption, QRect twips) {
+    const auto addButton = [this, hover](const char* name, const char* caption, QRect twips) {
         auto* button = new QPushButton(QString::fromLatin1(caption), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(buttonFont());
         button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-        button->setMouseTracking(true);
-        button->installEventFilter(this);
+        hover->watch(button);
         return button;
     };
-    const auto addFrame = [this](const char* name, const char* caption, QRect twips) {
+    const auto addFrame = [this, hover](const char* name, const char* caption, QRect twips) {
         auto* frame = new QGroupBox(QString::fromLatin1(caption), this);
         frame->setObjectName(QString::fromLatin1(name));
         frame->setFont(windowFont());
         frame->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-        frame->setMouseTracking(true);
-        frame->installEventFilter(this);
+        hover->watch(frame);
         useWhiteBackground(frame);
         return frame;
     };
@@ -199,33 +198,6 @@ void Form2::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-}
-
-void Form2::hoverOver(QObject* watched)
-{
-    if (pointer_.isBusy())
-        return;
-    const bool overButton = qobject_cast<QPushButton*>(watched) != nullptr;
-    pointer_.setPointer(overButton ? Pointer::Custom : Pointer::Default);
-}
-
-bool Form2::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
-        hoverOver(watched);
-        // A button takes its hover moves itself, so that they do not reach the window behind it.
-        const auto* move = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseMove && move->buttons() == Qt::NoButton
-            && qobject_cast<QPushButton*>(watched))
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Form2::mouseMoveEvent(QMouseEvent* event)
-{
-    hoverOver(this);
-    QWidget::mouseMoveEvent(event);
 }
 
 } // namespace strandel

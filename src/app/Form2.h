@@ -37,14 +37,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void buildControls();
     void connectStoredFields();
     void Form_Load();
-    void hoverOver(QObject* watched);
 
     ExtractionContext& context_;
     SettingsStore& settings_;

@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/Help.h"
+#include "app/HoverPointer.h"
 #include "app/WindowLook.h"
 #include "platform/Paths.h"
 
@@ -92,14 +93,13 @@ void Form3::buildControls()
     setFixedSize(twipsToPixels(8040), twipsToPixels(3000));
     setFont(windowFont());
     useWhiteBackground(this);
-    setMouseTracking(true);
+    auto* hover = new HoverPointer(this, pointer_);
 
     Frame2 = new QGroupBox(QStringLiteral("Containing Text"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twipsRect(120, 570, 7800, 800));
     Frame2->setFont(windowFont());
-    Frame2->setMouseTracking(true);
-    Frame2->installEventFilter(this);
+    hover->watch(Frame2);
     useWhiteBackground(Frame2);
 
     Combo1 = new QComboBox(Frame2);
@@ -117,8 +117,7 @@ void Form3::buildControls()
         button->setObjectName(QString::fromLatin1(place.name));
         button->setFont(buttonFont());
         button->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
-        button->setMouseTracking(true);
-        button->installEventFilter(this);
+        hover->watch(button);
         connect(button, &QPushButton::clicked, this, place.handler);
     }
 }
@@ -178,32 +177,6 @@ void Form3::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-}
-
-void Form3::hoverOver(QObject* watched)
-{
-    if (pointer_.isBusy())
-        return;
-    pointer_.setPointer(qobject_cast<QPushButton*>(watched) ? Pointer::Custom : Pointer::Default);
-}
-
-bool Form3::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
-        hoverOver(watched);
-        // A button takes its hover moves itself, so that they do not reach the dialog behind it.
-        const auto* move = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseMove && move->buttons() == Qt::NoButton
-            && qobject_cast<QPushButton*>(watched))
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Form3::mouseMoveEvent(QMouseEvent* event)
-{
-    hoverOver(this);
-    QWidget::mouseMoveEvent(event);
 }
 
 void Form1::PushButton15_Click()

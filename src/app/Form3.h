@@ -36,15 +36,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     class ComboItems;
 
     void buildControls();
     void Form_Load();
-    void hoverOver(QObject* watched);
 
     DesktopServices services_;
     ExtractionContext& context_;
