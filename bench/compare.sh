@@ -27,6 +27,8 @@ xargs -a "$work/files" -d '\n' cat > /dev/null  # warm the page cache
 printf 'width\nmisery\nharbour\nERROR\nlantern\nbridge\nnaïve\nstraße\nключ\n東京\nmarket\nisland\nwindow\ngarden\nletter\nquiet\nmorning\nnight\nriver\nstone\n' > "$work/set20"
 for i in $(seq 1 980); do echo "token$i"; done | cat "$work/set20" - > "$work/set1000"
 
+between='BEGIN { ($x, $y) = ("ref=", " target") } my @segments = split(/\Q$y\E/, $_, -1); pop @segments; for (@segments) { my $at = index($_, $x); print substr($_, $at), "\n" if $at >= 0 }'
+
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 peer_time() {  # the median wall time of a shell command
   for _ in $(seq 1 "$runs"); do
@@ -67,5 +69,16 @@ row "Every line" 'cat > file' "$files cat > $work/all" all-lines
 row "Every line, two columns" 'cat > file' "$files cat > $work/all" all-lines --two-columns
 row "Lines 1, 3 and 4" "mawk with nextfile" "$files mawk 'FNR==1||FNR==3||FNR==4{print} FNR==4{nextfile}'" by-number --numbers 1,3,4
 row "Every line, duplicates removed" "gawk '!seen[\$0]++'" "$files gawk '!seen[\$0]++'" all-lines --dedupe
+row "Between ref= and \" target\"" "perl index() loop" "$files perl -0777 -ne '$between'" between --x "ref=" --y " target"
+row "Text set of 20" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set20" text-set --set "$work/set20"
+row "Text set of 20" 'grep -F -f' "$files grep -F -h -f $work/set20" text-set --set "$work/set20"
+row "Text set of 1,000" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set1000" text-set --set "$work/set1000"
+row "Add All Files In Folder" 'find -name' "find $corpus -name '*' -type f" scan
+"$bin/strandel_bench" "$corpus" save --target "$work/saved.txt" > /dev/null 2>&1
+row "Save results as text (every line)" 'cat of the saved bytes' "cat $work/saved.txt > $work/copy.txt" save --target "$work/saved.txt"
+for command in copy workbook; do
+  ours $command
+  printf '| %s | %.2f s | %s | none | | |\n' "$command (every line)" "$OURS" "$OURS_FIGURES"
+done
 echo
 rm -rf "$work"

@@ -4,6 +4,7 @@
 //
 //   strandel_bench CORPUS COMMAND [--case-insensitive] [--two-columns] [--dedupe]
 //                  [--text T] [--numbers LIST] [--set FILE] [--x X --y Y] [--target PATH]
+//                  [--extension EXT]
 //
 // COMMAND: all-lines, containing, not-containing, by-number, between, text-set, scan, save,
 // copy, workbook. Export commands first run "all-lines" to fill the results.
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -117,10 +119,26 @@ int main(int argc, char* argv[])
     desktop.values.insert("Text2", argument(args, "--text", "ERROR"));
     desktop.values.insert("Text5", argument(args, "--numbers", "1,3,4"));
     desktop.values.insert("Snapshot", "none");
+    desktop.values.insert("StartWith", argument(args, "--x", "ref="));
+    desktop.values.insert("EndWith", argument(args, "--y", " target"));
+    if (args.contains("--set")) {
+        QFile set(argument(args, "--set"));
+        if (set.open(QIODevice::ReadOnly))
+            desktop.values.insert("Combo1", QString::fromUtf8(set.readAll()).trimmed().split('\n').join("!!!REVAV!!!"));
+    }
     QtEventLoop events;
     Form1 window({desktop, desktop, desktop, desktop, desktop, events});
 
     const auto click = [&](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
+    // A dialog's button: the dialog is opened by its main-window button first.
+    const auto clickIn = [&](const char* opener, const char* dialog, const char* name) {
+        click(opener);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String(dialog))
+                return top->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        }
+        std::fprintf(stderr, "no dialog %s\n", dialog);
+    };
     if (command != "scan") {
         for (const QString& file : corpusFiles(corpus))
             window.fileList().addRow(file);
@@ -150,6 +168,10 @@ int main(int argc, char* argv[])
         click("PushButton8");
     } else if (command == "by-number") {
         click("PushButton7");
+    } else if (command == "between") {
+        clickIn("PushButton4", "Form2", "PushButton4");
+    } else if (command == "text-set") {
+        clickIn("PushButton15", "Form3", "PushButton4");
     } else if (command == "scan") {
         desktop.inputs.push_back(argument(args, "--extension", "*"));
         desktop.folder = corpus;

@@ -21,8 +21,11 @@ public:
         , empty_(text.isEmpty())
         , containing_(containing)
         ,
-        // A text with a line break could match across the end of a line in the file's text.
-        searchWholeText_(!text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        // Lines that contain the text are found by one search over the file's text; a text with
+        // a line break could match across the end of a line there. Lines that do not contain it
+        // are most lines, so each is searched on its own.
+        searchWholeText_(
+            containing && !text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
     {
     }
 
@@ -56,19 +59,8 @@ private:
             return to;
         const TextSpans::Span& last = lines.span(to - 1);
         const QStringView text = QStringView(lines.text()).first(last.start + last.length);
-        qsizetype j = from;
-        while (j < to) {
-            const qsizetype found = matcher_.indexIn(text, lines.span(j).start);
-            if (found < 0)
-                return containing_ ? to : j;
-            const qsizetype holder = lines.firstStartingAfter(found, j, to) - 1;
-            if (containing_)
-                return holder;
-            if (holder > j)
-                return j;
-            j = holder + 1;
-        }
-        return to;
+        const qsizetype found = matcher_.indexIn(text, lines.span(from).start);
+        return found < 0 ? to : lines.firstStartingAfter(found, from, to) - 1;
     }
 
     QStringMatcher matcher_;
