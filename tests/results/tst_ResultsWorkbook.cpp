@@ -104,8 +104,12 @@ void ResultsWorkbookTest::missingSpreadsheetApplication()
 
 void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
 {
-    if (QStandardPaths::findExecutable("soffice").isEmpty())
+    if (QStandardPaths::findExecutable("soffice").isEmpty()) {
+        // The test command installs LibreOffice; only a hand-made build may lack it.
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("LibreOffice (soffice) is missing although the test run installs it");
         QSKIP("LibreOffice (soffice) is not installed; scripts/setup.sh installs it for the test run");
+    }
 
     const QString hard = QString::fromUtf8("caf\u00e9 \u20ac \"quoted\", comma");
     ResultsFixture two;
