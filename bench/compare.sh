@@ -13,7 +13,7 @@ corpus=${1:-build/corpus-1g}
 runs=${2:-5}
 
 need=""
-for tool in rg gawk mawk perl; do command -v $tool >/dev/null || need="$need $tool"; done
+for tool in rg gawk mawk perl bc; do command -v $tool >/dev/null || need="$need $tool"; done
 if [ -n "$need" ]; then
   packages=$(echo "$need" | sed 's/\brg\b/ripgrep/')
   if [ "$(id -u)" = 0 ]; then apt-get install -y -qq $packages >/dev/null; else echo "missing:$packages" >&2; exit 1; fi
