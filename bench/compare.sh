@@ -33,7 +33,8 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 peer_time() {  # the median wall time of a shell command
   for _ in $(seq 1 "$runs"); do
     local start end
-    start=$(date +%s.%N); bash -c "$1" > /dev/null 2>&1 || true; end=$(date +%s.%N)
+    # Into a file, not /dev/null: GNU grep stops at the first match when its output is /dev/null.
+    start=$(date +%s.%N); bash -c "$1" > "$work/peer-output" 2>/dev/null || true; end=$(date +%s.%N)
     echo "$end - $start" | bc
   done | median
 }
