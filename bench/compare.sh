@@ -61,18 +61,18 @@ echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}
 echo
 echo '| Command | Ours | Ours: peak memory, rows, longest event-loop gap | Peer | Peer time | Ratio |'
 echo '|---|---|---|---|---|---|'
-row "Lines containing ERROR" 'grep -F' "$files grep -F -h -- ERROR" containing --text ERROR
+row "Lines containing ERROR" 'grep -F' "$files grep -a -F -h -- ERROR" containing --text ERROR
 row "Lines containing ERROR" 'rg -F -j1' "$files rg -F -N -j1 --no-filename -- ERROR" containing --text ERROR
 row "Lines containing error, any case" 'rg -F -i' "$files rg -F -i -N --no-filename -- error" containing --text error --case-insensitive
-row "Lines containing error, any case" 'grep -F -i' "$files grep -F -i -h -- error" containing --text error --case-insensitive
-row "Lines not containing ERROR" 'grep -v -F' "$files grep -v -F -h -- ERROR" not-containing --text ERROR
+row "Lines containing error, any case" 'grep -F -i' "$files grep -a -F -i -h -- error" containing --text error --case-insensitive
+row "Lines not containing ERROR" 'grep -v -F' "$files grep -a -v -F -h -- ERROR" not-containing --text ERROR
 row "Every line" 'cat > file' "$files cat > $work/all" all-lines
 row "Every line, two columns" 'cat > file' "$files cat > $work/all" all-lines --two-columns
 row "Lines 1, 3 and 4" "mawk with nextfile" "$files mawk 'FNR==1||FNR==3||FNR==4{print} FNR==4{nextfile}'" by-number --numbers 1,3,4
 row "Every line, duplicates removed" "gawk '!seen[\$0]++'" "$files gawk '!seen[\$0]++'" all-lines --dedupe
 row "Between ref= and \" target\"" "perl index() loop" "$files perl -0777 -ne '$between'" between --x "ref=" --y " target"
 row "Text set of 20" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set20" text-set --set "$work/set20"
-row "Text set of 20" 'grep -F -f' "$files grep -F -h -f $work/set20" text-set --set "$work/set20"
+row "Text set of 20" 'grep -F -f' "$files grep -a -F -h -f $work/set20" text-set --set "$work/set20"
 row "Text set of 1,000" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set1000" text-set --set "$work/set1000"
 row "Add All Files In Folder" 'find -name' "find $corpus -name '*' -type f" scan
 "$bin/strandel_bench" "$corpus" save --target "$work/saved.txt" > /dev/null 2>&1
