@@ -144,7 +144,7 @@ void LineCommands::run(const Command& command)
         guard.step(labels.yieldFile, [&] { c.events.yield(); });
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
-        guard.step(labels.read, [&] { read = c.readers.ReadFileToStringLine(path); });
+        guard.step(labels.read, [&] { read = c.readers.ReadFileToStringLine(path, selector->linesNeeded()); });
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;

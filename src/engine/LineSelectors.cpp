@@ -94,6 +94,8 @@ public:
         return next != numbers_.end() && *next - 1 < to ? *next - 1 : to;
     }
 
+    qsizetype linesNeeded() const override { return numbers_.empty() ? 0 : numbers_.back(); }
+
 private:
     std::vector<qsizetype> numbers_;
 };
