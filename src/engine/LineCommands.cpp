@@ -1,5 +1,6 @@
 #include "engine/LineCommands.h"
 
+#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "platform/Paths.h"
 #include "platform/VbNumber.h"
@@ -137,6 +138,7 @@ void LineCommands::run(const Command& command)
     const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
     QString path;
     ReadResult read;
+    ReadAhead ahead(ReadAhead::Kind::Lines);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -144,7 +146,9 @@ void LineCommands::run(const Command& command)
         guard.step(labels.yieldFile, [&] { c.events.yield(); });
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
-        guard.step(labels.read, [&] { read = c.readers.ReadFileToStringLine(path, selector->linesNeeded()); });
+        guard.step(labels.read, [&] { read = ahead.take(path, selector->linesNeeded(), c.readers); });
+        if (i < fileCount && i < c.files.rowCount())
+            ahead.start(c.files.firstText(i).toString(), selector->linesNeeded());
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;
