@@ -147,8 +147,9 @@ void LineCommands::run(const Command& command)
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
         guard.step(labels.read, [&] { read = ahead.take(path, selector->linesNeeded(), c.readers); });
-        if (i < fileCount && i < c.files.rowCount())
-            ahead.start(c.files.firstText(i).toString(), selector->linesNeeded());
+        // A file read only as far as a few lines costs less than handing it to the worker.
+        if (selector->linesNeeded() == kNoLineLimit && i < fileCount && i < c.files.rowCount())
+            ahead.start(c.files.firstText(i).toString());
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;
