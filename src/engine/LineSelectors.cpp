@@ -21,8 +21,11 @@ public:
         , empty_(text.isEmpty())
         , containing_(containing)
         ,
-        // A text with a line break could match across the end of a line in the file's text.
-        searchWholeText_(!text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        // A text with a line break could match across the end of a line in the file's text. The
+        // search for a line without the text stops at the first such line, so it goes line by
+        // line: a search of the whole text would look ahead to the next match for every line.
+        searchWholeText_(
+            containing && !text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
     {
     }
 
@@ -48,27 +51,16 @@ private:
         return to;
     }
 
-    // One search over the text of lines [from, to); a match lies inside one line, since the text
-    // holds no line break.
+    // One search over the text of lines [from, to) for the first line containing the text; a
+    // match lies inside one line, since the text holds no line break.
     qsizetype nextInText(const TextSpans& lines, qsizetype from, qsizetype to) const
     {
         if (from >= to)
             return to;
         const TextSpans::Span& last = lines.span(to - 1);
         const QStringView text = QStringView(lines.text()).first(last.start + last.length);
-        qsizetype j = from;
-        while (j < to) {
-            const qsizetype found = matcher_.indexIn(text, lines.span(j).start);
-            if (found < 0)
-                return containing_ ? to : j;
-            const qsizetype holder = lines.firstStartingAfter(found, j, to) - 1;
-            if (containing_)
-                return holder;
-            if (holder > j)
-                return j;
-            j = holder + 1;
-        }
-        return to;
+        const qsizetype found = matcher_.indexIn(text, lines.span(from).start);
+        return found < 0 ? to : lines.firstStartingAfter(found, from, to) - 1;
     }
 
     QStringMatcher matcher_;
