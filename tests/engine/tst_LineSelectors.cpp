@@ -45,21 +45,40 @@ QList<qsizetype> selectedByRule(const TextSpans& lines, const QString& text, Qt:
     return selected;
 }
 
-}  // namespace
+} // namespace
 
 void LineSelectorsTest::matchesThePerLineRule_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("needle");
     QTest::addColumn<int>("ignoreCase");
-    QTest::newRow("match at line starts and ends") << "ab\nxab\nabx\n\nba\nab" << "ab" << 0;
-    QTest::newRow("CR LF line ends") << "ab\r\nx\r\nAB\r\n" << "ab" << 1;
-    QTest::newRow("lone CR stays inside a line") << "a\rb\nab" << "a\rb" << 0;
-    QTest::newRow("needle with a line feed") << "a\nb\nab" << "a\nb" << 0;
-    QTest::newRow("empty needle") << "x\n\ny" << "" << 0;
-    QTest::newRow("several matches in one line") << "ababab\nb\nab" << "ab" << 0;
-    QTest::newRow("case folded") << "Straße\nSTRASSE\nstraße" << "STRAßE" << 1;
+    QTest::newRow("match at line starts and ends") << "ab\nxab\nabx\n\nba\nab"
+                                                   << "ab" << 0;
+    QTest::newRow("CR LF line ends") << "ab\r\nx\r\nAB\r\n"
+                                     << "ab" << 1;
+    QTest::newRow("lone CR stays inside a line") << "a\rb\nab"
+                                                 << "a\rb" << 0;
+    QTest::newRow("needle with a line feed") << "a\nb\nab"
+                                             << "a\nb" << 0;
+    QTest::newRow("empty needle") << "x\n\ny"
+                                  << "" << 0;
+    QTest::newRow("several matches in one line") << "ababab\nb\nab"
+                                                 << "ab" << 0;
+    QTest::newRow("case folded") << "Straße\nSTRASSE\nstraße"
+                                 << "STRAßE" << 1;
     QTest::newRow("generated text") << QString() << "lamp" << 1;
+    QTest::newRow("generated text, exact case") << QString() << "lamp" << 0;
+    QTest::newRow("one-unit needle in long lines")
+        << "xxxxxxxxxxxxxxxxxxxxa\nyyyyyyyyyyyyyyyyyyyyyyyyy\na\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa"
+        << "a" << 0;
+    QTest::newRow("first and last units without the middle") << "aXXXXa aXYXa aXXa.........\n.........aXXXa\naXXX"
+                                                             << "aXXXa" << 0;
+    QTest::newRow("match at the very end") << QString(40, 'x') + "\n" + QString(29, 'y') + "end"
+                                           << "end" << 0;
+    QTest::newRow("needle longer than a line") << "short\nshort and a long needle\nneedle"
+                                               << "a long needle" << 0;
+    QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600a\U0001F600\nb\U0001F601\nxxxxxxxx\U0001F600")
+                                     << QStringLiteral("\U0001F600") << 0;
 }
 
 void LineSelectorsTest::matchesThePerLineRule()
