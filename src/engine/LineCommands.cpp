@@ -139,6 +139,10 @@ void LineCommands::run(const Command& command)
     QString path;
     ReadResult read;
     ReadAhead ahead(ReadAhead::Kind::Lines);
+    // A file read only as far as a few lines costs less than handing it to the worker.
+    const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
+    if (readingAhead && fileCount >= 1)
+        ahead.start(c.files.firstText(0).toString());
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -146,9 +150,9 @@ void LineCommands::run(const Command& command)
         guard.step(labels.yieldFile, [&] { c.events.yield(); });
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
-        guard.step(labels.read, [&] { read = ahead.take(path, selector->linesNeeded(), c.readers); });
-        // A file read only as far as a few lines costs less than handing it to the worker.
-        if (selector->linesNeeded() == kNoLineLimit && i < fileCount && i < c.files.rowCount())
+        guard.step(labels.read,
+            [&] { read = ahead.take(path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }); });
+        if (readingAhead && i < fileCount && i < c.files.rowCount())
             ahead.start(c.files.firstText(i).toString());
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -93,14 +94,26 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit)
     changed_.notify_all();
 }
 
-ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders& readers)
+ReadResult ReadAhead::take(
+    const QString& path, qsizetype lineLimit, TextReaders& readers, const std::function<void()>& whileWaiting)
 {
+    constexpr std::chrono::milliseconds kWaitStep(10);
+    constexpr off_t kLongRead = 1 << 20;
+    const std::optional<FileStamp> before = whileWaiting ? stampOf(path) : std::nullopt;
+    const bool longRead = before && before->size >= kLongRead;
     std::optional<Job> job;
     {
         std::unique_lock lock(mutex_);
         if (requested_ && (requested_->path != path || requested_->lineLimit != lineLimit))
             requested_.reset();
-        changed_.wait(lock, [&] { return !busy_ && !requested_; });
+        const auto finished = [&] { return !busy_ && !requested_; };
+        while (!changed_.wait_for(lock, kWaitStep, finished)) {
+            if (longRead) {
+                lock.unlock();
+                whileWaiting();
+                lock.lock();
+            }
+        }
         job.swap(done_);
     }
     if (job && job->stamp && job->path == path && job->lineLimit == lineLimit && stampOf(path) == job->stamp) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,8 +34,10 @@ public:
     // Starts reading path on the worker, in place of any read not yet taken.
     void start(const QString& path, qsizetype lineLimit = kNoLineLimit);
     // The read of path, as its reader would give it now; sets the flags of readers as that
-    // reader would.
-    ReadResult take(const QString& path, qsizetype lineLimit, TextReaders& readers);
+    // reader would. While the worker is still reading a file of a megabyte or more, whileWaiting
+    // runs every few milliseconds (the run lets events run there); smaller files are waited for.
+    ReadResult take(
+        const QString& path, qsizetype lineLimit, TextReaders& readers, const std::function<void()>& whileWaiting = {});
 
     // Stops every worker, waiting for the reads in progress: the program may end while a run
     // waits in the event loop, and no worker may outlive what it uses.

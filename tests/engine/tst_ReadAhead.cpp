@@ -27,6 +27,7 @@ private slots:
     void fileChangedAfterTheReadAheadIsReadAgain_data();
     void fileChangedAfterTheReadAheadIsReadAgain();
     void anotherPathIsReadAtItsTurn();
+    void eventsRunOnlyWhileALargeFileIsRead();
     void endsWithAReadNotTaken();
 };
 
@@ -109,6 +110,24 @@ void ReadAheadTest::anotherPathIsReadAtItsTurn()
     QCOMPARE(ahead.take(second, kNoLineLimit, readers).data.toStringList(), QStringList{"b"});
     ahead.start(first, 1);
     QCOMPARE(ahead.take(first, kNoLineLimit, readers).data.toStringList(), QStringList{"a"});
+}
+
+// The number of events run while waiting must not depend on the machine for small files: a
+// run's yields stay where they were.
+void ReadAheadTest::eventsRunOnlyWhileALargeFileIsRead()
+{
+    TempFolder folder;
+    const QString small = folder.write("small.txt", QByteArray("line\n").repeated(1000));
+    const QString large = folder.write("large.txt", QByteArray("line\n").repeated(400000));
+    ReadAhead ahead(ReadAhead::Kind::Lines);
+    TextReaders readers;
+    int waits = 0;
+    const auto count = [&] { ++waits; };
+    ahead.start(small);
+    QCOMPARE(ahead.take(small, kNoLineLimit, readers, count).data.count(), 1000);
+    QCOMPARE(waits, 0);
+    ahead.start(large);
+    QCOMPARE(ahead.take(large, kNoLineLimit, readers, count).data.count(), 400000);
 }
 
 // A run that ends (or is left) with a read under way leaves no thread behind and does not hang.
