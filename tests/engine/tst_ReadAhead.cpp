@@ -2,7 +2,10 @@
 #include "support/TempFiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace strandel;
 using strandel::testing::TempFolder;
@@ -29,6 +32,7 @@ private slots:
     void anotherPathIsReadAtItsTurn();
     void eventsRunOnlyWhileALargeFileIsRead();
     void endsWithAReadNotTaken();
+    void programEndsWhileAFileIsRead();
 };
 
 void ReadAheadTest::sameAsReadingAtTheTurn_data()
@@ -146,5 +150,31 @@ void ReadAheadTest::endsWithAReadNotTaken()
     QCOMPARE(left.take(path, kNoLineLimit, readers).data.count(), 16);
 }
 
-QTEST_GUILESS_MAIN(ReadAheadTest)
+// The window may end the program with std::exit while a run waits in the event loop and the
+// worker reads: the program must still end cleanly.
+void ReadAheadTest::programEndsWhileAFileIsRead()
+{
+    TempFolder folder;
+    const QString path = folder.write("big.txt", QByteArray("a line of text\n").repeated(2000000));
+    for (int round = 0; round < 3; ++round) {
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-while-reading"), path});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--exit-while-reading") == 0) {
+        static ReadAhead* leftRunning = new ReadAhead(ReadAhead::Kind::Lines);
+        leftRunning->start(QString::fromLocal8Bit(argv[2]));
+        QThread::msleep(5);
+        std::exit(0);
+    }
+    QCoreApplication app(argc, argv);
+    ReadAheadTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ReadAhead.moc"
