@@ -141,8 +141,8 @@ void LineCommands::run(const Command& command)
     ReadAhead ahead(ReadAhead::Kind::Lines);
     // A file read only as far as a few lines costs less than handing it to the worker.
     const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
-    if (readingAhead && fileCount >= 1)
-        ahead.start(c.files.firstText(0).toString());
+    if (readingAhead)
+        ahead.startEntry(c.files, 1, fileCount);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -152,8 +152,8 @@ void LineCommands::run(const Command& command)
         bool nothingFound = true;
         guard.step(labels.read,
             [&] { read = ahead.take(path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }); });
-        if (readingAhead && i < fileCount && i < c.files.rowCount())
-            ahead.start(c.files.firstText(i).toString());
+        if (readingAhead)
+            ahead.startEntry(c.files, i + 1, fileCount);
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;

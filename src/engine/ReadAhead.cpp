@@ -94,6 +94,12 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit)
     changed_.notify_all();
 }
 
+void ReadAhead::startEntry(const ReportList& files, qsizetype position, qsizetype fileCount)
+{
+    if (position >= 1 && position <= fileCount && position <= files.rowCount())
+        start(files.firstText(position - 1).toString());
+}
+
 ReadResult ReadAhead::take(
     const QString& path, qsizetype lineLimit, TextReaders& readers, const std::function<void()>& whileWaiting)
 {

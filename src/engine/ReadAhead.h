@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ReportList.h"
 #include "reading/TextReaders.h"
 
 #include <QString>
@@ -33,6 +34,9 @@ public:
 
     // Starts reading path on the worker, in place of any read not yet taken.
     void start(const QString& path, qsizetype lineLimit = kNoLineLimit);
+    // Starts reading the file list's entry at position (1-based) when a run over its first
+    // fileCount entries will reach it.
+    void startEntry(const ReportList& files, qsizetype position, qsizetype fileCount);
     // The read of path, as its reader would give it now; sets the flags of readers as that
     // reader would. While the worker is still reading a file of a megabyte or more, whileWaiting
     // runs every few milliseconds (the run lets events run there); smaller files are waited for.
