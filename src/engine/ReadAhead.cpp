@@ -141,12 +141,19 @@ void ReadAhead::work()
         requested_.reset();
         busy_ = true;
         lock.unlock();
-        // A file that cannot be found is left to the run, which reports it at its turn.
-        job.stamp = stampOf(job.path);
-        if (job.stamp) {
-            job.result = readNow(job.path, job.lineLimit, workerReaders_);
-            job.unicodeBomFound = workerReaders_.UnicodeBomFound;
-            job.utf8BomFound = workerReaders_.Utf8BomFound;
+        // A file that cannot be found is left to the run, which reports it at its turn; so is one
+        // whose read fails outside the reader's guarded steps (out of memory), since nothing may
+        // escape this thread.
+        try {
+            job.stamp = stampOf(job.path);
+            if (job.stamp) {
+                job.result = readNow(job.path, job.lineLimit, workerReaders_);
+                job.unicodeBomFound = workerReaders_.UnicodeBomFound;
+                job.utf8BomFound = workerReaders_.Utf8BomFound;
+            }
+        } catch (...) {
+            job.stamp.reset();
+            job.result = {};
         }
         lock.lock();
         busy_ = false;
