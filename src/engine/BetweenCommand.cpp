@@ -1,5 +1,6 @@
 #include "engine/BetweenCommand.h"
 
+#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "platform/Paths.h"
 
@@ -168,6 +169,8 @@ void BetweenCommand::PushButton4_Click()
         const qsizetype fileCount = guard.value(128, qsizetype(0), [&] { return c.files.rowCount(); });
         QString path;
         ReadResult read;
+        ReadAhead ahead(ReadAhead::Kind::Pieces);
+        ahead.startEntry(c.files, 1, fileCount);
         for (qsizetype i = 1; i <= fileCount; ++i) {
             guard.step(130, [&] { path = fileEntry(c.files, i); });
             guard.step(132, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -175,7 +178,8 @@ void BetweenCommand::PushButton4_Click()
             guard.step(136, [&] { c.events.yield(); });
             guard.step(138, [&] { pointer_.setPointer(Pointer::Busy); });
             bool nothingFound = true;
-            guard.step(142, [&] { read = c.readers.ReadFileToStringNoLine(path); });
+            guard.step(142, [&] { read = ahead.take(path, kNoLineLimit, c.readers, [&] { c.events.yield(); }); });
+            ahead.startEntry(c.files, i + 1, fileCount);
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             for (qsizetype j = 0; j < read.data.count(); ++j)

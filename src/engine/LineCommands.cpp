@@ -1,5 +1,6 @@
 #include "engine/LineCommands.h"
 
+#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "platform/Paths.h"
 #include "platform/VbNumber.h"
@@ -137,6 +138,11 @@ void LineCommands::run(const Command& command)
     const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
     QString path;
     ReadResult read;
+    ReadAhead ahead(ReadAhead::Kind::Lines);
+    // A file read only as far as a few lines costs less than handing it to the worker.
+    const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
+    if (readingAhead)
+        ahead.startEntry(c.files, 1, fileCount);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -144,7 +150,10 @@ void LineCommands::run(const Command& command)
         guard.step(labels.yieldFile, [&] { c.events.yield(); });
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
-        guard.step(labels.read, [&] { read = c.readers.ReadFileToStringLine(path); });
+        guard.step(labels.read,
+            [&] { read = ahead.take(path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }); });
+        if (readingAhead)
+            ahead.startEntry(c.files, i + 1, fileCount);
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;

@@ -17,6 +17,8 @@ public:
     virtual ~LineSelector() = default;
     // The first selected line among lines [from, to), or to when none of them is.
     virtual qsizetype nextSelected(const TextSpans& lines, qsizetype from, qsizetype to) const = 0;
+    // How many of a file's first lines the selector can select from; kNoLineLimit for all of them.
+    virtual qsizetype linesNeeded() const { return kNoLineLimit; }
 };
 
 std::unique_ptr<LineSelector> selectEveryLine();

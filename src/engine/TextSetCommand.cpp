@@ -1,5 +1,6 @@
 #include "engine/TextSetCommand.h"
 
+#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "engine/TextSetMatcher.h"
 #include "platform/Paths.h"
@@ -68,13 +69,16 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
     const qsizetype fileCount = guard.value(126, qsizetype(0), [&] { return c.files.rowCount(); });
     QString path;
     ReadResult read;
+    ReadAhead ahead(ReadAhead::Kind::Lines);
+    ahead.startEntry(c.files, 1, fileCount);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(128, [&] { path = fileEntry(c.files, i); });
         guard.step(130, [&] { c.progress.setValue(wholeProgressShare(i, c.files.rowCount())); });
         guard.step(132, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
         guard.step(134, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + path); });
         guard.step(136, [&] { dialogPointer_.setPointer(Pointer::Busy); });
-        guard.step(138, [&] { read = c.readers.ReadFileToStringLine(path); });
+        guard.step(138, [&] { read = ahead.take(path, kNoLineLimit, c.readers, [&] { c.events.yield(); }); });
+        ahead.startEntry(c.files, i + 1, fileCount);
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;

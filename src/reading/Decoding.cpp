@@ -252,7 +252,8 @@ QByteArray readFileHead(const QString& path, qsizetype count)
 {
     struct stat info { };
     const int fd = openForReading(path, info);
-    QByteArray bytes(count, Qt::Uninitialized);
+    // A regular file's size bounds the buffer, so that a generous count costs no memory.
+    QByteArray bytes(S_ISREG(info.st_mode) ? std::min(count, qsizetype(info.st_size) + 1) : count, Qt::Uninitialized);
     readInto(fd, bytes, count);
     return bytes;
 }

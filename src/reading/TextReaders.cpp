@@ -25,27 +25,69 @@ std::string_view bytesView(const QByteArray& bytes, qsizetype skip)
     return std::string_view(bytes.constData() + skip, size_t(bytes.size() - skip));
 }
 
-// The text stream of the scripting service: the whole file, decoded in ANSI or Unicode mode.
+// The decoding of the text stream of the scripting service, in ANSI or Unicode mode.
+QString decodeStream(const QByteArray& bytes, bool unicode)
+{
+    if (!unicode)
+        return decodeAnsi(bytesView(bytes, 0));
+    const auto b = [&](int i) { return bytes.size() > i ? static_cast<unsigned char>(bytes[i]) : 0x100; };
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0)
+        return decodeUtf32(bytesView(bytes, 4), false);
+    if (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)
+        return decodeUtf32(bytesView(bytes, 4), true);
+    if (b(0) == 0xFE && b(1) == 0xFF)
+        return decodeUtf16(bytesView(bytes, 2), true);
+    if (b(0) == 0xFF && b(1) == 0xFE)
+        return decodeUtf16(bytesView(bytes, 2), false);
+    return decodeUtf16(bytesView(bytes, 0), false);
+}
+
+QString decodeUtf8Marked(const QByteArray& bytes)
+{
+    return decodeAnsi(bytesView(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0));
+}
+
+// The decoded text of a whole file, or with a line limit of its head: read in growing chunks
+// until the text holds lineLimit line breaks, and cut so that it splits into exactly its first
+// lineLimit lines (after the break when keepBreak, before it otherwise). A chunk that cuts a
+// character or a code unit decodes differently only at its very end, after its last line break,
+// so every line kept is the line the whole file gives.
+template <typename Decode>
+QString readDecoded(const QString& path, qsizetype lineLimit, qsizetype firstChunk, Decode decode,
+    QStringView lineBreak, bool keepBreak)
+{
+    if (lineLimit < 0)
+        return decode(readWholeFile(path));
+    // Four bytes at least, so that a byte-order mark is always seen whole.
+    for (qsizetype chunk = std::max<qsizetype>(firstChunk, 4);; chunk *= 2) {
+        const QByteArray bytes = readFileHead(path, chunk);
+        QString text = decode(bytes);
+        if (bytes.size() < chunk)
+            return text;
+        qsizetype found = -lineBreak.size();
+        qsizetype breaks = 0;
+        while (breaks < lineLimit) {
+            found = QStringView(text).indexOf(lineBreak, found + lineBreak.size());
+            if (found < 0)
+                break;
+            ++breaks;
+        }
+        if (breaks == lineLimit) {
+            text.truncate(lineLimit == 0 ? 0 : found + (keepBreak ? lineBreak.size() : 0));
+            return text;
+        }
+    }
+}
+
+// The text stream of the scripting service: the file (or its head, with a line limit) decoded in
+// ANSI or Unicode mode.
 class TextStream {
 public:
-    TextStream(const QString& path, bool unicode)
+    TextStream(const QString& path, bool unicode, qsizetype lineLimit = kNoLineLimit, qsizetype firstChunk = 0)
+        : text_(readDecoded(
+            path, lineLimit, firstChunk, [unicode](const QByteArray& bytes) { return decodeStream(bytes, unicode); },
+            u"\n", true))
     {
-        const QByteArray bytes = readWholeFile(path);
-        if (!unicode) {
-            text_ = decodeAnsi(bytesView(bytes, 0));
-            return;
-        }
-        const auto b = [&](int i) { return bytes.size() > i ? static_cast<unsigned char>(bytes[i]) : 0x100; };
-        if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0)
-            text_ = decodeUtf32(bytesView(bytes, 4), false);
-        else if (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)
-            text_ = decodeUtf32(bytesView(bytes, 4), true);
-        else if (b(0) == 0xFE && b(1) == 0xFF)
-            text_ = decodeUtf16(bytesView(bytes, 2), true);
-        else if (b(0) == 0xFF && b(1) == 0xFE)
-            text_ = decodeUtf16(bytesView(bytes, 2), false);
-        else
-            text_ = decodeUtf16(bytesView(bytes, 0), false);
     }
 
     bool atEnd() const { return text_.isEmpty(); }
@@ -152,9 +194,9 @@ bool TextReaders::CheckByteOrderMark(const QString& path)
     Utf8BomFound = false;
     const QByteArray head = readFileHead(path, 4);
     unsigned char first[4] = {0, 0, 0, 0};
-    for (qsizetype i = 0; i < head.size(); ++i)
+    const qsizetype length = std::min<qsizetype>(head.size(), 4);
+    for (qsizetype i = 0; i < length; ++i)
         first[i] = static_cast<unsigned char>(head[i]);
-    const qsizetype length = head.size();
     if (length >= 4 && first[0] == 0xFF && first[1] == 0xFE && first[2] == 0 && first[3] == 0)
         return true;
     if (length >= 4 && first[0] == 0 && first[1] == 0 && first[2] == 0xFE && first[3] == 0xFF)
@@ -170,16 +212,16 @@ bool TextReaders::CheckByteOrderMark(const QString& path)
     return false;
 }
 
-ReadResult TextReaders::ReadFileToStringLine(const QString& path)
+ReadResult TextReaders::ReadFileToStringLine(const QString& path, qsizetype lineLimit)
 {
     CollectedFailures failures;
     Guarded guard(failures, kModule, QStringLiteral("ReadFileToStringLine"));
     TextSpans lines;
     guard.step(100, [&] { UnicodeBomFound = CheckByteOrderMark(path); });
     if (guard.test(102, [&] { return Utf8BomFound; }))
-        guard.step(104, [&] { lines = ReadFileToStringUTFLine(path, failures); });
+        guard.step(104, [&] { lines = ReadFileToStringUTFLine(path, failures, lineLimit); });
     else
-        guard.step(106, [&] { lines = ReadFileToStringFSOLine(path, UnicodeBomFound, failures); });
+        guard.step(106, [&] { lines = ReadFileToStringFSOLine(path, UnicodeBomFound, failures, lineLimit); });
     if (lines.count() == 0)
         lines = TextSpans::oneEmpty();
     return {std::move(lines), std::move(failures.failures)};
@@ -205,12 +247,13 @@ ReadResult TextReaders::ReadFileToStringNoLine(const QString& path)
     return {std::move(pieces), std::move(failures.failures)};
 }
 
-TextSpans TextReaders::ReadFileToStringFSOLine(const QString& path, bool unicode, FailureSink& sink)
+TextSpans TextReaders::ReadFileToStringFSOLine(
+    const QString& path, bool unicode, FailureSink& sink, qsizetype lineLimit)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringFSOLine"));
     std::optional<TextStream> stream;
     TextSpans lines;
-    guard.step(102, [&] { stream.emplace(path, unicode); });
+    guard.step(102, [&] { stream.emplace(path, unicode, lineLimit, headChunkBytes); });
     if (guard.test(106, [&] { return require(stream).atEnd(); })) {
         lines = TextSpans::oneEmpty();
     } else {
@@ -260,15 +303,11 @@ TextSpans TextReaders::ReadFileToStringFSO(const QString& path, bool unicode, Fa
     return pieces;
 }
 
-TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink& sink)
+TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink& sink, qsizetype lineLimit)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTFLine"));
     QString text;
-    guard.step(106, [&] {
-        const QByteArray bytes = readWholeFile(path);
-        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        text = decodeAnsi(bytesView(bytes, skip));
-    });
+    guard.step(106, [&] { text = readDecoded(path, lineLimit, headChunkBytes, decodeUtf8Marked, u"\r\n", false); });
     TextSpans lines;
     guard.step(110, [&] { lines = SplitTextToLines(std::move(text)); });
     return lines;
@@ -278,11 +317,7 @@ QString TextReaders::ReadFileToStringUTF(const QString& path, FailureSink& sink)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTF"));
     QString text;
-    guard.step(106, [&] {
-        const QByteArray bytes = readWholeFile(path);
-        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        text = decodeAnsi(bytesView(bytes, skip));
-    });
+    guard.step(106, [&] { text = decodeUtf8Marked(readWholeFile(path)); });
     return text;
 }
 

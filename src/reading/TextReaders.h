@@ -50,6 +50,9 @@ struct ReadResult {
     std::vector<ReportedFailure> failures;
 };
 
+// A line limit that reads a file to its end.
+constexpr qsizetype kNoLineLimit = -1;
+
 // The reading module: decides a file's decoding from its byte-order mark and reads it as lines
 // or as pieces. Holds the two flags that every byte-order-mark check overwrites.
 class TextReaders {
@@ -60,12 +63,18 @@ public:
     // True for a UTF-16 or UTF-32 mark; sets Utf8BomFound. Throws Failure when the file cannot be read.
     bool CheckByteOrderMark(const QString& path);
 
-    ReadResult ReadFileToStringLine(const QString& path);
+    // The first chunk of a file read when a line limit is given; each further chunk is twice as big.
+    qsizetype headChunkBytes = 1 << 12;
+
+    // With a line limit, a reader reads the file only as far as needed for its first lineLimit
+    // lines; those lines, and the failures reported, are the same as without one.
+    ReadResult ReadFileToStringLine(const QString& path, qsizetype lineLimit = kNoLineLimit);
     ReadResult ReadFileToStringNoLine(const QString& path);
 
-    TextSpans ReadFileToStringFSOLine(const QString& path, bool unicode, FailureSink& sink);
+    TextSpans ReadFileToStringFSOLine(
+        const QString& path, bool unicode, FailureSink& sink, qsizetype lineLimit = kNoLineLimit);
     TextSpans ReadFileToStringFSO(const QString& path, bool unicode, FailureSink& sink);
-    TextSpans ReadFileToStringUTFLine(const QString& path, FailureSink& sink);
+    TextSpans ReadFileToStringUTFLine(const QString& path, FailureSink& sink, qsizetype lineLimit = kNoLineLimit);
     QString ReadFileToStringUTF(const QString& path, FailureSink& sink);
 };
 

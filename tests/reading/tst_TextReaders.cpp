@@ -16,6 +16,10 @@ private slots:
     void pieceReader();
     void byteOrderMark_data();
     void byteOrderMark();
+    void lineLimitKeepsTheFirstLines_data();
+    void lineLimitKeepsTheFirstLines();
+    void lineLimitKeepsTheFailures_data();
+    void lineLimitKeepsTheFailures();
     void missingFileThroughLineReader();
     void missingFileThroughPieceReader();
     void folderIsReportedNotRead();
@@ -124,6 +128,73 @@ static QStringList describe(const std::vector<ReportedFailure>& failures)
         list << failure.procedureLiteral + QLatin1Char(' ') + QString::number(failure.line) + QLatin1Char(' ')
                     + failure.description;
     return list;
+}
+
+void TextReadersTest::lineLimitKeepsTheFirstLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray utf8Lines = QByteArray("\xC3\xA9\n\xE2\x82\xAC\n\xF0\x9F\x98\x80\n").repeated(4);
+    QTest::newRow("utf-8 mark and CR LF") << QByteArray("\xEF\xBB\xBF" "ab\r\ncd\r\n\r\nef\rg\r\nh\r\n");
+    QTest::newRow("utf-8 mark, CR and LF split by a chunk")
+        << QByteArray("\xEF\xBB\xBF" "a\r\n\r\n\r\nbcdefg\r\n\r\nh");
+    QTest::newRow("multi-byte characters across chunks") << utf8Lines;
+    QTest::newRow("invalid utf-8 stays windows-1252") << QByteArray("\xE2\x82\nx\xC3\n\x80\x80\xE2\n");
+    QTest::newRow("utf-16 LE, units cut by chunks") << QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\n\0\xAC\x20\n\0c\0", 18);
+    QTest::newRow("utf-16 BE, surrogate pair") << QByteArray("\xFE\xFF\xD8\x3D\xDE\x00\0\n\0x\0\n\0y", 14);
+    QTest::newRow("utf-32 LE") << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0b\0\0\0\n\0\0\0", 20);
+    QTest::newRow("no final line break") << QByteArray("one\ntwo\nthree");
+    QTest::newRow("CR before LF dropped, lone CR kept") << QByteArray("a\r\nb\rc\n\r\n\rd");
+    QTest::newRow("one line") << QByteArray("only");
+    QTest::newRow("empty file") << QByteArray();
+}
+
+// Every limit, read in chunks of every small size, gives the first lines of the whole read.
+void TextReadersTest::lineLimitKeepsTheFirstLines()
+{
+    QFETCH(QByteArray, bytes);
+    TempFolder folder;
+    const QString path = folder.write("f.txt", bytes);
+    TextReaders whole;
+    const QStringList all = whole.ReadFileToStringLine(path).data.toStringList();
+    for (qsizetype chunk = 4; chunk <= 9; ++chunk) {
+        for (qsizetype limit = 0; limit <= all.size() + 1; ++limit) {
+            TextReaders limited;
+            limited.headChunkBytes = chunk;
+            const ReadResult result = limited.ReadFileToStringLine(path, limit);
+            QVERIFY(result.failures.empty());
+            const QStringList got = result.data.toStringList();
+            const QString where = QStringLiteral("chunk %1, limit %2").arg(chunk).arg(limit);
+            QVERIFY2(got.size() >= std::min(limit, all.size()), qPrintable(where));
+            QVERIFY2(got.mid(0, limit) == all.mid(0, limit), qPrintable(where));
+            QCOMPARE(limited.Utf8BomFound, whole.Utf8BomFound);
+            QCOMPARE(limited.UnicodeBomFound, whole.UnicodeBomFound);
+        }
+    }
+}
+
+void TextReadersTest::lineLimitKeepsTheFailures_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("missing file") << false;
+    QTest::newRow("folder") << true;
+}
+
+void TextReadersTest::lineLimitKeepsTheFailures()
+{
+    QFETCH(bool, folder);
+    TempFolder temp;
+    if (folder)
+        temp.write("sub/inner.txt", "x");
+    const QString path = temp.path(folder ? "sub" : "gone.txt");
+    TextReaders whole;
+    const ReadResult expected = whole.ReadFileToStringLine(path);
+    QVERIFY(!expected.failures.empty());
+    for (qsizetype limit : {0, 1, 5}) {
+        TextReaders limited;
+        const ReadResult result = limited.ReadFileToStringLine(path, limit);
+        QCOMPARE(describe(result.failures), describe(expected.failures));
+        QCOMPARE(result.data.toStringList(), expected.data.toStringList());
+    }
 }
 
 void TextReadersTest::missingFileThroughLineReader()

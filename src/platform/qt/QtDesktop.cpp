@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace strandel {
 
@@ -65,8 +66,8 @@ QString QtMessageBoxes::input(const QString& prompt, const QString& defaultAnswe
     // A message box breaks lines at CR; the input box's label needs LF.
     QString label = prompt;
     label.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QString answer =
-        QInputDialog::getText(parent_, applicationTitle(), label, QLineEdit::Normal, defaultAnswer, &accepted);
+    const QString answer
+        = QInputDialog::getText(parent_, applicationTitle(), label, QLineEdit::Normal, defaultAnswer, &accepted);
     return accepted ? answer : QString();
 }
 
@@ -167,9 +168,20 @@ bool QtShell::openInSpreadsheet(const QString& workbookPath)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath));
 }
 
-QtEventLoop::QtEventLoop()
+namespace {
+
+qint64 coarseMilliseconds()
 {
-    sinceEvents_.start();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+QtEventLoop::QtEventLoop()
+    : eventsRanAt_(coarseMilliseconds())
+{
 }
 
 namespace {
@@ -183,12 +195,12 @@ bool QtEventLoop::insideYield()
 
 void QtEventLoop::yield()
 {
-    if (sinceEvents_.elapsed() < 15)
+    if (coarseMilliseconds() - eventsRanAt_ < 15)
         return;
     ++yieldDepth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     --yieldDepth;
-    sinceEvents_.restart();
+    eventsRanAt_ = coarseMilliseconds();
 }
 
 void WidgetPointer::setPointer(Pointer pointer)

@@ -3,7 +3,6 @@
 #include "platform/Desktop.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
@@ -61,7 +60,8 @@ public:
     bool openInSpreadsheet(const QString& workbookPath) override;
 };
 
-// Runs pending events at most about every 15 ms; between those it costs a clock read.
+// Runs pending events at most about every 15 ms; between those it costs a read of the coarse
+// clock (a few milliseconds fine, and no hardware read: runs call this once per line).
 class QtEventLoop : public EventLoop {
 public:
     QtEventLoop();
@@ -70,7 +70,7 @@ public:
     static bool insideYield();
 
 private:
-    QElapsedTimer sinceEvents_;
+    qint64 eventsRanAt_ = 0;
 };
 
 // The mouse pointer of one window.
