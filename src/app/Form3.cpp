@@ -192,8 +192,8 @@ bool Form3::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
         hoverOver(watched);
         // A button takes its hover moves itself, so that they do not reach the dialog behind it.
-        const auto* move = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseMove && move->buttons() == Qt::NoButton
+        // An Enter event is no mouse event: only a move is taken as one.
+        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton
             && qobject_cast<QPushButton*>(watched))
             return true;
     }
