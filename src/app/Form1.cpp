@@ -31,8 +31,8 @@ namespace {
 const QString kFileListTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal "
     "full names.");
-const QString kResultsTip
-    = QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names.");
+const QString kResultsTip =
+    QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names.");
 
 struct ButtonPlace {
     const char* name;
@@ -67,13 +67,10 @@ constexpr ButtonPlace kButtons[] = {
     {"PushButton20", "Remove Results Not Containing X", 12000, 6370, 3840, 405},
 };
 
-} // namespace
+}  // namespace
 
 Form1::Form1(DesktopServices services, QWidget* parent)
-    : QWidget(parent)
-    , services_(services)
-    , errorReport_(services.boxes)
-    , pointer_(this)
+    : QWidget(parent), services_(services), errorReport_(services.boxes), pointer_(this)
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
@@ -149,8 +146,7 @@ void Form1::buildControls()
     resultsModel_ = static_cast<ReportListModel*>(ListView2->model());
 
     for (const ButtonPlace& place : kButtons)
-        addButton(
-            place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
+        addButton(place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
 
     const auto addField = [this](const char* name, QRect twips) {
         auto* field = new QLineEdit(this);
@@ -398,4 +394,4 @@ void Form1::closeEvent(QCloseEvent* event)
         std::exit(0);
 }
 
-} // namespace strandel
+}  // namespace strandel
