@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
 
     strandel::QtMessageBoxes boxes(nullptr);
     strandel::QtFileDialogs dialogs(nullptr);
-    strandel::QtSettingsStore settings;
+    strandel::QtSettingsStore settings(&boxes);
     strandel::QtClipboard clipboard;
     strandel::QtShell shell;
     strandel::QtEventLoop events;

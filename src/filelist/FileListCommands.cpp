@@ -52,7 +52,9 @@ void FileListCommands::LoadListFromTextFile(ReportList& list, const QString& pat
         s_.boxes.message(kFileNotFound);
         return;
     }
-    QString text = decodeAnsi(std::string_view(readWholeFile(path)));
+    const QByteArray bytes = readWholeFile(path);
+    // With its size: a NUL byte ends no list.
+    QString text = decodeAnsi(std::string_view(bytes.constData(), size_t(bytes.size())));
     // A list saved with a UTF-8 mark would otherwise carry it at the start of its first path.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -206,8 +206,17 @@ int openForReading(const QString& path, struct stat& info)
         ::close(fd);
         throw Failure(QString::fromLocal8Bit(std::strerror(error)));
     }
+    // A device never ends (/dev/zero) or is a whole disk: it is no text file to read.
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        ::close(fd);
+        throw Failure(kDeviceNotRead);
+    }
     return fd;
 }
+
+// What is taken of a FIFO or a socket: what is waiting in it, up to this much, so that a writer
+// that never stops cannot hold a run.
+constexpr qsizetype kMostTakenFromAStream = qsizetype(16) << 20;
 
 // Reads into bytes from offset filled until the end of the file or until limit bytes are there.
 qsizetype readInto(int fd, QByteArray& bytes, qsizetype limit)
@@ -243,8 +252,9 @@ QByteArray readWholeFile(const QString& path)
     struct stat info { };
     const int fd = openForReading(path, info);
     // One byte more than the size, so that a file that grew since is still read to its end.
-    QByteArray bytes(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : qsizetype(1 << 16), Qt::Uninitialized);
-    readInto(fd, bytes, std::numeric_limits<qsizetype>::max());
+    const bool regular = S_ISREG(info.st_mode);
+    QByteArray bytes(regular ? qsizetype(info.st_size) + 1 : qsizetype(1 << 16), Qt::Uninitialized);
+    readInto(fd, bytes, regular ? std::numeric_limits<qsizetype>::max() : kMostTakenFromAStream);
     return bytes;
 }
 

@@ -171,6 +171,8 @@ void FileListCommandsTest::listFileLineRules_data()
     QTest::newRow("Western legacy byte") << QByteArray("/d/caf\xe9.txt")
                                          << QStringList{QString::fromUtf8("/d/café.txt")};
     QTest::newRow("UTF-8 mark dropped") << QByteArray("\xef\xbb\xbf/a\r\n/b") << QStringList{"/a", "/b"};
+    QTest::newRow("NUL byte kept, list goes on") << QByteArray("/a\0b\r\n/c", 8)
+                                                 << QStringList{QString::fromUtf16(u"/a\0b", 4), "/c"};
 }
 
 void FileListCommandsTest::listFileLineRules()

@@ -11,7 +11,12 @@
 #include <cerrno>
 #include <set>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace strandel;
 using namespace strandel::testing;
@@ -113,6 +118,8 @@ private slots:
     void wildcards();
     void scanYieldsForEveryFolderAndSubfolder();
     void runningTwiceAddsEveryFileTwice();
+    void specialEntriesNeitherBlockNorStopTheScan();
+    void folderVanishingMidScanIsDropped();
 };
 
 void FolderScanTest::foldersAreVisitedLevelByLevel()
@@ -308,6 +315,54 @@ void FolderScanTest::runningTwiceAddsEveryFileTwice()
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     QCOMPARE(scan.relativeRows(), QStringList({"a.txt", "a.txt"}));
+}
+
+// A FIFO (nobody writing), a listening socket and symbolic links that loop on themselves are
+// listed like files; none of them holds the scan up.
+void FolderScanTest::specialEntriesNeitherBlockNorStopTheScan()
+{
+    Scan scan;
+    scan.file("a.txt");
+    scan.file("S/s.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(scan.root("S/fifo.txt")).constData(), 0600), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(scan.root("S/socket.txt"));
+    QVERIFY(size_t(socketPath.size()) < sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    QVERIFY(QFile::link(scan.root("S/self.txt"), scan.root("S/self.txt")));
+    QVERIFY(QFile::link(scan.root("S/pong.txt"), scan.root("S/ping.txt")));
+    QVERIFY(QFile::link(scan.root("S/ping.txt"), scan.root("S/pong.txt")));
+
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    ::close(socket);
+    const QStringList rows = scan.relativeRows();
+    QCOMPARE(rows.first(), QStringLiteral("a.txt"));
+    QVERIFY(rows.contains(QStringLiteral("S/s.txt")));
+    QVERIFY(rows.contains(QStringLiteral("S/fifo.txt")));
+    QVERIFY(rows.contains(QStringLiteral("S/socket.txt")));
+    QVERIFY2(scan.boxes.shown.empty(), qPrintable(scan.boxes.texts().join('\n')));
+}
+
+// A folder removed while the scan runs (between its finding and its listing) is dropped like a
+// folder that cannot be read; the rest of the tree is still added.
+void FolderScanTest::folderVanishingMidScanIsDropped()
+{
+    Scan scan;
+    for (const char* file : {"A/a.txt", "B/b.txt", "B/deep/d.txt", "C/c.txt"})
+        scan.file(file);
+    bool removed = false;
+    scan.events.onYield = [&](long long) {
+        if (!removed && scan.fileSystem.listed.size() >= 2) {
+            removed = QDir(scan.root("B")).removeRecursively();
+        }
+    };
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QVERIFY(removed);
+    QCOMPARE(scan.relativeRows(), QStringList({"A/a.txt", "C/c.txt"}));
+    QVERIFY(scan.boxes.shown.empty());
 }
 
 QTEST_GUILESS_MAIN(FolderScanTest)

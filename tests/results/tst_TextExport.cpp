@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace strandel;
 using namespace strandel::testing;
@@ -206,6 +207,8 @@ void TextExportTest::unwritableTargetIsReportedOnce_data()
     QTest::newRow("parent is a regular file") << "plain.txt/results.txt" << false;
     QTest::newRow("a folder's name") << "folder" << true;
     QTest::newRow("no room on the device") << "/dev/full" << true;
+    // Root may write into any folder: this row runs in the "_unprivileged" CTest entry.
+    QTest::newRow("read-only folder") << "read-only/results.txt" << false;
 }
 
 void TextExportTest::unwritableTargetIsReportedOnce()
@@ -216,6 +219,13 @@ void TextExportTest::unwritableTargetIsReportedOnce()
     ResultsFixture f;
     f.folder.write(QStringLiteral("plain.txt"), "a file, not a folder");
     f.folder.write(QStringLiteral("folder/inside.txt"), "kept");
+    if (target.startsWith(QStringLiteral("read-only/"))) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into every folder; the _unprivileged CTest entry runs this case");
+        QVERIFY(QDir().mkpath(f.folder.path(QStringLiteral("read-only"))));
+        QVERIFY(QFile::setPermissions(f.folder.path(QStringLiteral("read-only")),
+            QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
     f.setLayout(true);
     // Enough rows to pass the writer's buffer, so that a full device fails while rows are written.
     for (int row = 0; row < 30000; ++row)

@@ -2,20 +2,36 @@
 
 #include "platform/Desktop.h"
 
+#include <QMap>
 #include <QSettings>
 
 namespace strandel {
 
 // The per-user INI file of organization and application "Tarvolen", group "Strandel", under the
 // XDG config folder. Every value is stored as the text given.
+//
+// A file that cannot be read, is damaged or is read-only is never written over: its values (if
+// any could be read) and the changes of this session are kept in memory until the program
+// closes. The user is told once a session, through boxes, naming the file and what went wrong:
+// at start-up, or at the first save that fails.
 class QtSettingsStore : public SettingsStore {
 public:
-    QtSettingsStore();
+    explicit QtSettingsStore(MessageBoxes* boxes = nullptr);
     QString get(const QString& key, const QString& defaultValue) override;
     void save(const QString& key, const QString& value) override;
 
+    QString fileName() const { return settings_.fileName(); }
+    // The message told (or to be told) about the file; empty while nothing went wrong.
+    const QString& problem() const { return problem_; }
+
 private:
+    void tellOnce(const QString& whatWentWrong);
+
     QSettings settings_;
+    MessageBoxes* boxes_;
+    QString problem_;
+    bool kept_ = true; // false once the file may not be written
+    QMap<QString, QString> unsaved_;
 };
 
 } // namespace strandel

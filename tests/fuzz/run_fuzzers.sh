@@ -1,0 +1,45 @@
+#!/bin/sh
+# The long fuzz run: every target of tests/fuzz for SECONDS each (3600 by default), from the seed
+# corpus and what earlier runs found, two targets at a time, after a build with the "fuzz" preset:
+#   cmake --preset fuzz && cmake --build --preset fuzz && tests/fuzz/run_fuzzers.sh 3600
+# New inputs go to build-fuzz/fuzz-corpus/<target>; a finding is written as
+# build-fuzz/fuzz-findings-<kind>-<hash> and stops that target (replay it with the plain build:
+# build/bin/fuzz_<target> FILE). Prints one line per target; exits 1 when anything was found.
+set -u
+cd "$(dirname "$0")/../.."
+seconds=${1:-3600}
+build=${2:-build-fuzz}
+
+run_one() {
+  target=$1
+  mkdir -p "$build/fuzz-corpus/$target"
+  log="$build/fuzz-$target.log"
+  if "$build/bin/fuzz_$target" "$build/fuzz-corpus/$target" "tests/fuzz/corpus/$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-findings-" >"$log" 2>&1; then
+    outcome=clean
+  else
+    outcome="FINDING (see $log)"
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+  echo "$target: ${runs:-?} inputs in ${seconds} s, $cov, $outcome"
+}
+
+targets=$(for source in tests/fuzz/fuzz_*.cpp; do basename "$source" .cpp | sed 's/^fuzz_//'; done)
+set -- $targets
+results=$(mktemp)
+while [ $# -gt 0 ]; do
+  run_one "$1" >>"$results" &
+  if [ $# -gt 1 ]; then
+    run_one "$2" >>"$results" &
+    shift
+  fi
+  shift
+  wait
+done
+cat "$results"
+! grep -q FINDING "$results"
+status=$?
+rm -f "$results"
+exit $status
