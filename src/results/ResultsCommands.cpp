@@ -180,7 +180,7 @@ void ResultsCommands::PushButton12_Click()
     }
     withWorkbook(122, [&] { workbook->fitAllColumns(); });
     withWorkbook(124, [&] {
-        workbook->close();
+        workbook->close(c_.events);
         if (!c_.shell.openInSpreadsheet(path))
             throw Failure(QStringLiteral("The spreadsheet application could not be started"));
     });

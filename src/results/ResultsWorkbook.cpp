@@ -1,5 +1,6 @@
 #include "results/ResultsWorkbook.h"
 
+#include "platform/Background.h"
 #include "platform/Guard.h"
 
 #include <QDir>
@@ -80,13 +81,15 @@ void ResultsWorkbook::fitAllColumns()
         fitColumn(int(column));
 }
 
-void ResultsWorkbook::close()
+void ResultsWorkbook::close(EventLoop& events)
 {
     if (!workbook_)
         throw Failure(QStringLiteral("The workbook is closed"));
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
-    check(workbook_close(workbook));
+    lxw_error error = LXW_NO_ERROR;
+    runAlongsideEvents(events, [&] { error = workbook_close(workbook); });
+    check(error);
 }
 
 QString ResultsWorkbook::newWorkbookPath()

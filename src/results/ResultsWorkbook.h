@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Desktop.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
@@ -31,7 +33,9 @@ public:
     void fitColumn(int column);
     void fitAllColumns();
     // Writes the file.
-    void close();
+    // Writes the workbook out. The writing runs on a worker thread while the event loop keeps
+    // running, since a sheet of a million rows takes seconds to compress.
+    void close(EventLoop& events);
 
     // A new private folder for a workbook that another program opens after we are done.
     static QString newWorkbookPath();

@@ -1,5 +1,6 @@
 #include "results/TextExport.h"
 
+#include "platform/Background.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -197,7 +198,7 @@ bool SaveListviewProperlySpaced(
         if (failed(146, [&] { file.endLine(); }))
             return false;
     }
-    if (failed(148, [&] { file.commit(); }))
+    if (failed(148, [&] { runAlongsideEvents(events, [&] { file.commit(); }); }))
         return false;
     if (progress) {
         guard.step(150, [&] { progress->setValue(100); });
