@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
+#include "app/FakeDesktop.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -20,11 +21,11 @@ using namespace strandel::testing;
 namespace {
 
 // The main window with recording fakes for the desktop.
-struct Window {
+struct Window : FakeDesktop {
     explicit Window(QMap<QString, QString> stored = {})
     {
         settings.values = std::move(stored);
-        form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, settings, clipboard, shell, events});
+        form = std::make_unique<Form1>(services());
     }
     template <typename T>
     T* find(const QString& name) const
@@ -44,12 +45,6 @@ struct Window {
         return rows;
     }
 
-    FakeMessageBoxes boxes;
-    FakeFileDialogs dialogs;
-    FakeSettingsStore settings;
-    FakeClipboard clipboard;
-    FakeShell shell;
-    FakeEventLoop events;
     std::unique_ptr<Form1> form;
 };
 

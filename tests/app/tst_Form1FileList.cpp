@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/FakeDesktop.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -14,10 +15,10 @@ using namespace strandel::testing;
 namespace {
 
 // The main window with recording fakes, its file list shown.
-struct Window {
+struct Window : FakeDesktop {
     Window()
     {
-        form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, settings, clipboard, shell, events});
+        form = std::make_unique<Form1>(services());
         form->show();
         view = form->findChild<ReportView*>("ListView1");
     }
@@ -53,12 +54,6 @@ struct Window {
         return event.isAccepted() && event.dropAction() != Qt::IgnoreAction;
     }
 
-    FakeMessageBoxes boxes;
-    FakeFileDialogs dialogs;
-    FakeSettingsStore settings;
-    FakeClipboard clipboard;
-    FakeShell shell;
-    FakeEventLoop events;
     std::unique_ptr<Form1> form;
     ReportView* view = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "app/Form2.h"
 #include "app/Help.h"
 #include "platform/qt/QtSettingsStore.h"
+#include "app/FakeDesktop.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -21,11 +22,11 @@ using namespace strandel::testing;
 namespace {
 
 // The main window with recording fakes (or the real settings store) and its between dialog.
-struct Window {
+struct Window : FakeDesktop {
     explicit Window(SettingsStore* store = nullptr)
     {
         SettingsStore& used = store ? *store : settings;
-        form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, used, clipboard, shell, events});
+        form = std::make_unique<Form1>(services(used));
     }
     Form2* openDialog()
     {
@@ -42,12 +43,6 @@ struct Window {
         return rows;
     }
 
-    FakeMessageBoxes boxes;
-    FakeFileDialogs dialogs;
-    FakeSettingsStore settings;
-    FakeClipboard clipboard;
-    FakeShell shell;
-    FakeEventLoop events;
     std::unique_ptr<Form1> form;
 };
 

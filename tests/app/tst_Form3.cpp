@@ -3,6 +3,7 @@
 #include "app/Help.h"
 #include "app/ListInputLock.h"
 #include "platform/qt/ReportListModel.h"
+#include "app/FakeDesktop.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -21,11 +22,11 @@ const QString S = kTextSetSeparator;
 
 // The main window with recording fakes; the settings store may be carried over to a later
 // window, as to the next program run.
-struct Window {
+struct Window : FakeDesktop {
     explicit Window(QMap<QString, QString> stored = {})
     {
         settings.values = std::move(stored);
-        form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, settings, clipboard, shell, events});
+        form = std::make_unique<Form1>(services());
     }
     Form3* openTextSets()
     {
@@ -42,12 +43,6 @@ struct Window {
     }
     void click(Form3* dialog, const char* button) { dialog->findChild<QPushButton*>(button)->click(); }
 
-    FakeMessageBoxes boxes;
-    FakeFileDialogs dialogs;
-    FakeSettingsStore settings;
-    FakeClipboard clipboard;
-    FakeShell shell;
-    FakeEventLoop events;
     std::unique_ptr<Form1> form;
 };
 

@@ -2,6 +2,7 @@
 #include "app/Help.h"
 #include "platform/Paths.h"
 #include "reading/TextReaders.h"
+#include "app/FakeDesktop.h"
 #include "support/Fakes.h"
 
 #include <QPushButton>
@@ -51,16 +52,10 @@ const QString kOptionUseMessage
                      "Extract All Lines Not Contain. This Text:\r\nExtract Between X and Y (Repeatedly)");
 
 // The main window with recording fakes for the desktop.
-struct Window {
-    Window() { form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, settings, clipboard, shell, events}); }
+struct Window : FakeDesktop {
+    Window() { form = std::make_unique<Form1>(services()); }
     void click(const QString& button) { QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton); }
 
-    FakeMessageBoxes boxes;
-    FakeFileDialogs dialogs;
-    FakeSettingsStore settings;
-    FakeClipboard clipboard;
-    FakeShell shell;
-    FakeEventLoop events;
     std::unique_ptr<Form1> form;
 };
 
