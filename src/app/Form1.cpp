@@ -1,8 +1,8 @@
 #include "app/Form1.h"
 
+#include "app/HoverPointer.h"
 #include "app/ListInputLock.h"
 #include "app/StoredCheck.h"
-#include "app/HoverPointer.h"
 #include "app/WindowLook.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
@@ -32,8 +32,8 @@ namespace {
 const QString kFileListTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal "
     "full names.");
-const QString kResultsTip =
-    QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names.");
+const QString kResultsTip
+    = QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names.");
 
 struct ButtonPlace {
     const char* name;
@@ -68,10 +68,13 @@ constexpr ButtonPlace kButtons[] = {
     {"PushButton20", "Remove Results Not Containing X", 12000, 6370, 3840, 405},
 };
 
-}  // namespace
+} // namespace
 
 Form1::Form1(DesktopServices services, QWidget* parent)
-    : QWidget(parent), services_(services), errorReport_(services.boxes), pointer_(this)
+    : QWidget(parent)
+    , services_(services)
+    , errorReport_(services.boxes)
+    , pointer_(this)
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
@@ -102,10 +105,7 @@ Form1::~Form1()
 
 QPushButton* Form1::addButton(const char* name, const QString& caption, QRect twips, QWidget* parent)
 {
-    auto* button = new QPushButton(caption, parent ? parent : this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(buttonFont());
-    button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    auto* button = placeControl(new QPushButton(caption, parent ? parent : this), name, twips, buttonFont());
     hover_->watch(button);
     buttons_.push_back(button);
     return button;
@@ -113,10 +113,7 @@ QPushButton* Form1::addButton(const char* name, const QString& caption, QRect tw
 
 ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, const QString& toolTip)
 {
-    auto* view = new ReportView(this);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-    view->setFont(windowFont());
+    auto* view = placeControl(new ReportView(this), name, twips);
     view->setToolTip(toolTip);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
@@ -146,30 +143,21 @@ void Form1::buildControls()
     hover_->watch(ListView2->viewport());
 
     for (const ButtonPlace& place : kButtons)
-        addButton(place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
+        addButton(
+            place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
 
-    const auto addField = [this](const char* name, QRect twips) {
-        auto* field = new QLineEdit(this);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setFont(windowFont());
-        field->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-        return field;
-    };
+    const auto addField
+        = [this](const char* name, QRect twips) { return placeControl(new QLineEdit(this), name, twips); };
     Text1 = addField("Text1", QRect(4560, 4330, 3360, 400));
     Text2 = addField("Text2", QRect(4560, 4840, 3360, 400));
     Text5 = addField("Text5", QRect(4560, 5350, 3360, 400));
 
-    Frame2 = new QGroupBox(QStringLiteral("Extraction Options"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(8040, 30, 7800, 1650));
-    Frame2->setFont(windowFont());
+    Frame2 = placeControl(
+        new QGroupBox(QStringLiteral("Extraction Options"), this), "Frame2", QRect(8040, 30, 7800, 1650));
     hover_->watch(Frame2);
     useWhiteBackground(Frame2);
     const auto addCheck = [this](const char* name, const char* caption, QRect twips) {
-        auto* box = new QCheckBox(QString::fromLatin1(caption), Frame2);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setFont(windowFont());
-        box->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        auto* box = placeControl(new QCheckBox(QString::fromLatin1(caption), Frame2), name, twips);
         useWhiteBackground(box);
         return box;
     };
@@ -179,15 +167,12 @@ void Form1::buildControls()
     Check3 = addCheck("Check3", "Insert blank line if nothing found in file", QRect(240, 1175, 3495, 255));
     addButton("PushButton24", QStringLiteral("?"), QRect(3840, 1125, 600, 345), Frame2);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twipsRect(8040, 1785, 7800, 405));
+    ProgressBar1 = placeControl(new QProgressBar(this), "ProgressBar1", QRect(8040, 1785, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
     ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
-    ProgressBar1->setFont(windowFont());
 
     const auto on = [this](const char* name, void (Form1::*handler)()) {
         auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
@@ -367,4 +352,4 @@ void Form1::closeEvent(QCloseEvent* event)
         std::exit(0);
 }
 
-}  // namespace strandel
+} // namespace strandel

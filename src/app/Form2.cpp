@@ -62,36 +62,24 @@ void Form2::buildControls()
     auto* hover = new HoverPointer(this, pointer_);
 
     const auto addButton = [this, hover](const char* name, const char* caption, QRect twips) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setFont(buttonFont());
-        button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        auto* button = placeControl(new QPushButton(QString::fromLatin1(caption), this), name, twips, buttonFont());
         hover->watch(button);
         return button;
     };
     const auto addFrame = [this, hover](const char* name, const char* caption, QRect twips) {
-        auto* frame = new QGroupBox(QString::fromLatin1(caption), this);
-        frame->setObjectName(QString::fromLatin1(name));
-        frame->setFont(windowFont());
-        frame->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        auto* frame = placeControl(new QGroupBox(QString::fromLatin1(caption), this), name, twips);
         hover->watch(frame);
         useWhiteBackground(frame);
         return frame;
     };
     // X and Y may span lines: Enter types a line break, Tab moves on to the next control.
     const auto addTextBox = [](const char* name, QGroupBox* frame) {
-        auto* box = new QPlainTextEdit(frame);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setFont(windowFont());
-        box->setGeometry(twipsRect(240, 300, 7320, 765));
+        auto* box = placeControl(new QPlainTextEdit(frame), name, QRect(240, 300, 7320, 765));
         box->setTabChangesFocus(true);
         return box;
     };
     const auto addCheck = [](const char* name, const char* caption, QGroupBox* frame, QRect twips) {
-        auto* box = new QCheckBox(QString::fromLatin1(caption), frame);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setFont(windowFont());
-        box->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        auto* box = placeControl(new QCheckBox(QString::fromLatin1(caption), frame), name, twips);
         useWhiteBackground(box);
         return box;
     };

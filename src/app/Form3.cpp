@@ -95,28 +95,20 @@ void Form3::buildControls()
     useWhiteBackground(this);
     auto* hover = new HoverPointer(this, pointer_);
 
-    Frame2 = new QGroupBox(QStringLiteral("Containing Text"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(120, 570, 7800, 800));
-    Frame2->setFont(windowFont());
+    Frame2 = placeControl(new QGroupBox(QStringLiteral("Containing Text"), this), "Frame2", QRect(120, 570, 7800, 800));
     hover->watch(Frame2);
     useWhiteBackground(Frame2);
 
-    Combo1 = new QComboBox(Frame2);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1 = placeControl(new QComboBox(Frame2), "Combo1", QRect(240, 300, 7320, 345));
     Combo1->setEditable(false);
-    Combo1->setGeometry(twipsRect(240, 300, 7320, 345));
-    Combo1->setFont(windowFont());
     // A drop-down list of eight rows that scrolls, however long the set, instead of a menu the
     // height of the screen.
     Combo1->setMaxVisibleItems(8);
     Combo1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 
     for (const ButtonPlace& place : kButtons) {
-        auto* button = new QPushButton(QString::fromLatin1(place.caption), this);
-        button->setObjectName(QString::fromLatin1(place.name));
-        button->setFont(buttonFont());
-        button->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
+        auto* button = placeControl(new QPushButton(QString::fromLatin1(place.caption), this), place.name,
+            QRect(place.left, place.top, place.width, place.height), buttonFont());
         hover->watch(button);
         connect(button, &QPushButton::clicked, this, place.handler);
     }

@@ -3,8 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace strandel {
 
@@ -15,6 +14,16 @@ int twipsToPixels(int twips);
 // Arial bold 9 pt for windows and lists, 11.25 pt for buttons.
 QFont windowFont();
 QFont buttonFont();
+
+// Names a control, gives it its font and puts it at its place, given in twips.
+template <typename Control>
+Control* placeControl(Control* control, const char* name, QRect twips, const QFont& font = windowFont())
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setFont(font);
+    control->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    return control;
+}
 
 // Paints a widget's background white (the design colour of the windows and their frames).
 void useWhiteBackground(QWidget* widget);
@@ -28,4 +37,4 @@ QString appTitleFrom(const QString& productName);
 
 inline const QString kProductName = QStringLiteral("Strandel");
 
-}  // namespace strandel
+} // namespace strandel
