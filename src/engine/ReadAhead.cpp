@@ -87,9 +87,10 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit)
         if (stopping_)
             return;
         done_.reset();
-        requested_.emplace();
-        requested_->path = path;
-        requested_->lineLimit = lineLimit;
+        Job job;
+        job.path = path;
+        job.lineLimit = lineLimit;
+        requested_ = std::move(job);
     }
     changed_.notify_all();
 }
