@@ -168,8 +168,9 @@ void BetweenCommand::PushButton4_Click()
         setColumnLayout(c, guard, 112);
         const qsizetype fileCount = guard.value(128, qsizetype(0), [&] { return c.files.rowCount(); });
         QString path;
-        ReadResult read;
         ReadAhead ahead(ReadAhead::Kind::Pieces);
+        // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
+        ReadResult read;
         ahead.startEntry(c.files, 1, fileCount);
         for (qsizetype i = 1; i <= fileCount; ++i) {
             guard.step(130, [&] { path = fileEntry(c.files, i); });

@@ -137,8 +137,9 @@ void LineCommands::run(const Command& command)
 
     const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
     QString path;
-    ReadResult read;
     ReadAhead ahead(ReadAhead::Kind::Lines);
+    // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
+    ReadResult read;
     // A file read only as far as a few lines costs less than handing it to the worker.
     const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
     if (readingAhead)

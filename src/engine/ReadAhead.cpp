@@ -1,5 +1,7 @@
 #include "engine/ReadAhead.h"
 
+#include "reading/BufferPool.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -46,6 +48,8 @@ ReadAhead::~ReadAhead()
         live.erase(std::remove(live.begin(), live.end(), this), live.end());
     }
     stop();
+    done_.reset();
+    bufferPool::clear();
 }
 
 void ReadAhead::stopAll()

@@ -68,8 +68,9 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
 
     const qsizetype fileCount = guard.value(126, qsizetype(0), [&] { return c.files.rowCount(); });
     QString path;
-    ReadResult read;
     ReadAhead ahead(ReadAhead::Kind::Lines);
+    // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
+    ReadResult read;
     ahead.startEntry(c.files, 1, fileCount);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(128, [&] { path = fileEntry(c.files, i); });

@@ -1,6 +1,7 @@
 #include "reading/Decoding.h"
 
 #include "platform/Guard.h"
+#include "reading/BufferPool.h"
 
 #include <QFile>
 
@@ -94,8 +95,7 @@ int validSequenceLength(const unsigned char* p, const unsigned char* end)
 
 QString decodeAnsi(std::string_view bytes)
 {
-    QString text;
-    text.resize(qsizetype(bytes.size()));
+    QString text = bufferPool::takeText(qsizetype(bytes.size()));
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
@@ -153,8 +153,7 @@ QString decodeUtf16(std::string_view bytes, bool bigEndian)
 {
     const size_t units = bytes.size() / 2;
     const bool partial = bytes.size() % 2 != 0;
-    QString text;
-    text.resize(qsizetype(units + (partial ? 1 : 0)));
+    QString text = bufferPool::takeText(qsizetype(units + (partial ? 1 : 0)));
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t i = 0; i < units; ++i, p += 2)
@@ -253,7 +252,7 @@ QByteArray readWholeFile(const QString& path)
     const int fd = openForReading(path, info);
     // One byte more than the size, so that a file that grew since is still read to its end.
     const bool regular = S_ISREG(info.st_mode);
-    QByteArray bytes(regular ? qsizetype(info.st_size) + 1 : qsizetype(1 << 16), Qt::Uninitialized);
+    QByteArray bytes = bufferPool::takeBytes(regular ? qsizetype(info.st_size) + 1 : qsizetype(1 << 16));
     readInto(fd, bytes, regular ? std::numeric_limits<qsizetype>::max() : kMostTakenFromAStream);
     return bytes;
 }

@@ -1,5 +1,6 @@
 #include "reading/TextReaders.h"
 
+#include "reading/BufferPool.h"
 #include "reading/Decoding.h"
 
 #include <QFile>
@@ -56,8 +57,12 @@ template <typename Decode>
 QString readDecoded(const QString& path, qsizetype lineLimit, qsizetype firstChunk, Decode decode,
     QStringView lineBreak, bool keepBreak)
 {
-    if (lineLimit < 0)
-        return decode(readWholeFile(path));
+    if (lineLimit < 0) {
+        QByteArray bytes = readWholeFile(path);
+        QString text = decode(bytes);
+        bufferPool::giveBack(std::move(bytes));
+        return text;
+    }
     // Four bytes at least, so that a byte-order mark is always seen whole.
     for (qsizetype chunk = std::max<qsizetype>(firstChunk, 4);; chunk *= 2) {
         const QByteArray bytes = readFileHead(path, chunk);
@@ -106,6 +111,19 @@ TextStream& require(std::optional<TextStream>& stream)
 }
 
 } // namespace
+
+TextSpans::~TextSpans()
+{
+    bufferPool::giveBack(std::move(text_));
+}
+
+TextSpans& TextSpans::operator=(TextSpans&& other) noexcept
+{
+    bufferPool::giveBack(std::move(text_));
+    text_ = std::move(other.text_);
+    spans_ = std::move(other.spans_);
+    return *this;
+}
 
 qsizetype TextSpans::firstStartingAfter(qsizetype position, qsizetype from, qsizetype to) const
 {
@@ -317,7 +335,11 @@ QString TextReaders::ReadFileToStringUTF(const QString& path, FailureSink& sink)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTF"));
     QString text;
-    guard.step(106, [&] { text = decodeUtf8Marked(readWholeFile(path)); });
+    guard.step(106, [&] {
+        QByteArray bytes = readWholeFile(path);
+        text = decodeUtf8Marked(bytes);
+        bufferPool::giveBack(std::move(bytes));
+    });
     return text;
 }
 

@@ -24,6 +24,12 @@ public:
         , spans_(std::move(spans))
     {
     }
+    // The text goes back to the buffer pool for the next file.
+    ~TextSpans();
+    TextSpans(TextSpans&&) = default;
+    TextSpans& operator=(TextSpans&& other) noexcept;
+    TextSpans(const TextSpans&) = default;
+    TextSpans& operator=(const TextSpans&) = default;
 
     qsizetype count() const { return qsizetype(spans_.size()); }
     QStringView at(qsizetype i) const

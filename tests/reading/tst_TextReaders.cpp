@@ -1,3 +1,4 @@
+#include "reading/BufferPool.h"
 #include "reading/Decoding.h"
 #include "reading/TextReaders.h"
 #include "support/TempFiles.h"
@@ -28,6 +29,8 @@ private slots:
     void splitTextToLines_data();
     void splitTextToLines();
     void fileExists();
+    void reusedBuffersHoldOnlyTheirOwnFile_data();
+    void reusedBuffersHoldOnlyTheirOwnFile();
 };
 
 void TextReadersTest::lineReader_data()
@@ -283,6 +286,46 @@ void TextReadersTest::fileExists()
     QVERIFY(FileExists(folder.path("")));
     QVERIFY(!FileExists(folder.path("missing")));
     QVERIFY(!FileExists(QString()));
+}
+
+// Files large enough that their buffers go back to the pool are read one after another, larger
+// before smaller and the other way round, while an earlier file's lines are still held: each
+// read gives its own file's lines, and lines held elsewhere are never written over.
+void TextReadersTest::reusedBuffersHoldOnlyTheirOwnFile_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::newRow("ANSI") << QByteArray() << QByteArray("\n");
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n");
+}
+
+void TextReadersTest::reusedBuffersHoldOnlyTheirOwnFile()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, lineBreak);
+    TempFolder folder;
+    const auto fileOf = [&](const QString& name, char letter, int lines) {
+        QByteArray bytes = mark;
+        for (int i = 0; i < lines; ++i)
+            bytes += QByteArray(40, letter) + QByteArray::number(i) + lineBreak;
+        return folder.write(name, bytes + "end");
+    };
+    const QString large = fileOf(QStringLiteral("large.txt"), 'a', 40000);
+    const QString small = fileOf(QStringLiteral("small.txt"), 'b', 9000);
+    TextReaders readers;
+    std::optional<ReadResult> held = readers.ReadFileToStringLine(large);
+    const TextSpans heldCopy = held->data;
+    for (const QString& path : {small, large, small}) {
+        const ReadResult read = readers.ReadFileToStringLine(path);
+        const char letter = path == large ? 'a' : 'b';
+        QCOMPARE(read.data.count(), path == large ? 40001 : 9001);
+        QCOMPARE(read.data.at(0), QString(40, QLatin1Char(letter)) + u'0');
+        QCOMPARE(read.data.at(read.data.count() - 1), u"end");
+        held.reset();
+    }
+    QCOMPARE(heldCopy.count(), 40001);
+    QCOMPARE(heldCopy.at(39999), QString(40, QLatin1Char('a')) + QStringLiteral("39999"));
+    bufferPool::clear();
 }
 
 QTEST_GUILESS_MAIN(TextReadersTest)

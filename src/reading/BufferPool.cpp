@@ -1,0 +1,107 @@
+#include "reading/BufferPool.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace strandel::bufferPool {
+
+namespace {
+
+// Smaller buffers come from the allocator's own free lists without a new mapping.
+constexpr qsizetype kSmallestKeptBytes = qsizetype(256) << 10;
+// A run reads one file ahead and works through another, and holds one raw file while decoding.
+constexpr size_t kMostKept = 3;
+
+template <typename Buffer>
+class Shelf {
+public:
+    Buffer take(qsizetype size)
+    {
+        Buffer buffer;
+        if (size * qsizetype(sizeof(typename Buffer::value_type)) >= kSmallestKeptBytes) {
+            const std::lock_guard lock(mutex_);
+            if (!kept_.empty()) {
+                // The smallest buffer that holds size, or else the largest, grown in place.
+                auto best = std::min_element(kept_.begin(), kept_.end(), [size](const Buffer& a, const Buffer& b) {
+                    const bool aFits = a.capacity() >= size;
+                    const bool bFits = b.capacity() >= size;
+                    return aFits != bFits ? aFits : (aFits ? a.capacity() < b.capacity() : a.capacity() > b.capacity());
+                });
+                buffer = std::move(*best);
+                kept_.erase(best);
+            }
+        }
+        buffer.resize(size);
+        return buffer;
+    }
+
+    void giveBack(Buffer&& buffer)
+    {
+        if (!buffer.isDetached() || buffer.capacity() * qsizetype(sizeof(typename Buffer::value_type)) < kSmallestKeptBytes)
+            return;
+        Buffer kept = std::move(buffer);
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() < kMostKept) {
+            kept_.push_back(std::move(kept));
+            return;
+        }
+        auto smallest = std::min_element(
+            kept_.begin(), kept_.end(), [](const Buffer& a, const Buffer& b) { return a.capacity() < b.capacity(); });
+        if (smallest->capacity() < kept.capacity())
+            std::swap(*smallest, kept);
+    }
+
+    void clear()
+    {
+        std::vector<Buffer> released;
+        const std::lock_guard lock(mutex_);
+        released.swap(kept_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Buffer> kept_;
+};
+
+Shelf<QByteArray>& byteShelf()
+{
+    static Shelf<QByteArray> shelf;
+    return shelf;
+}
+
+Shelf<QString>& textShelf()
+{
+    static Shelf<QString> shelf;
+    return shelf;
+}
+
+} // namespace
+
+QByteArray takeBytes(qsizetype size)
+{
+    return byteShelf().take(size);
+}
+
+QString takeText(qsizetype size)
+{
+    return textShelf().take(size);
+}
+
+void giveBack(QByteArray&& bytes)
+{
+    byteShelf().giveBack(std::move(bytes));
+}
+
+void giveBack(QString&& text)
+{
+    textShelf().giveBack(std::move(text));
+}
+
+void clear()
+{
+    byteShelf().clear();
+    textShelf().clear();
+}
+
+} // namespace strandel::bufferPool
