@@ -126,24 +126,40 @@ void LineCommands::run(const Command& command)
     if (command.prepare)
         command.prepare(guard);
 
-    quint64 inputsSeen = c.inputs.inputsVersion();
-    std::unique_ptr<LineSelector> selector = command.makeSelector();
-    const auto refreshSelector = [&] {
-        if (c.inputs.inputsVersion() != inputsSeen) {
-            inputsSeen = c.inputs.inputsVersion();
-            selector = command.makeSelector();
-        }
-    };
-
     const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
     QString path;
     ReadAhead ahead(ReadAhead::Kind::Lines);
     // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
     ReadResult read;
+    qsizetype j = 0;
+
+    quint64 inputsSeen = c.inputs.inputsVersion();
+    std::unique_ptr<LineSelector> selector = command.makeSelector();
+    std::optional<LineScreen> screen = selector->screen();
+    // Called before line j of the current file is tested.
+    const auto refreshSelector = [&] {
+        if (c.inputs.inputsVersion() == inputsSeen)
+            return;
+        inputsSeen = c.inputs.inputsVersion();
+        selector = command.makeSelector();
+        if (selector->screen() == screen)
+            return;
+        screen = selector->screen();
+        // The lines the old screen left out may hold the new text: the file is read again whole
+        // and the run goes on from the line after the last one taken.
+        if (read.keptLineNumbers) {
+            const qsizetype line = j > 0 ? (*read.keptLineNumbers)[size_t(j - 1)] + 1 : 0;
+            read = c.readers.ReadFileToStringLine(path);
+            for (const ReportedFailure& failure : read.failures)
+                c.errorReport.report(failure);
+            j = std::min(line, read.data.count());
+        }
+    };
+
     // A file read only as far as a few lines costs less than handing it to the worker.
     const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
     if (readingAhead)
-        ahead.startEntry(c.files, 1, fileCount);
+        ahead.startEntry(c.files, 1, fileCount, screen);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -151,21 +167,24 @@ void LineCommands::run(const Command& command)
         guard.step(labels.yieldFile, [&] { c.events.yield(); });
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
-        guard.step(labels.read,
-            [&] { read = ahead.take(path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }); });
+        guard.step(labels.read, [&] {
+            read = ahead.take(path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }, screen);
+        });
         if (readingAhead)
-            ahead.startEntry(c.files, i + 1, fileCount);
+            ahead.startEntry(c.files, i + 1, fileCount, screen);
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;
         // Lines are taken a stretch at a time, with a yield before each stretch and after each
         // selected line: events run no later than with a yield per line, and the fields and
         // options they change apply from the next line on.
-        const qsizetype count = lines.count();
-        qsizetype j = 0;
-        while (j < count) {
+        j = 0;
+        while (j < lines.count()) {
             guard.step(labels.yieldLine, [&] { c.events.yield(); });
             refreshSelector();
+            const qsizetype count = lines.count();
+            if (j >= count)
+                break;
             const qsizetype stretchEnd
                 = std::max(j + 1, lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, count));
             const qsizetype next

@@ -110,6 +110,14 @@ public:
         return searchWholeText_ ? nextInText(lines, from, to) : nextLineByLine(lines, from, to);
     }
 
+    std::optional<LineScreen> screen() const override
+    {
+        const bool ascii = std::all_of(text_.begin(), text_.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!searchWholeText_ || !ascii)
+            return std::nullopt;
+        return LineScreen{text_.toLatin1(), !exact_};
+    }
+
 private:
     bool lineContains(QStringView line) const
     {

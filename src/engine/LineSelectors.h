@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace strandel {
@@ -19,6 +20,9 @@ public:
     virtual qsizetype nextSelected(const TextSpans& lines, qsizetype from, qsizetype to) const = 0;
     // How many of a file's first lines the selector can select from; kNoLineLimit for all of them.
     virtual qsizetype linesNeeded() const { return kNoLineLimit; }
+    // A text that every selected line holds, for readers to decode only such lines; none when
+    // every line must be read.
+    virtual std::optional<LineScreen> screen() const { return std::nullopt; }
 };
 
 std::unique_ptr<LineSelector> selectEveryLine();

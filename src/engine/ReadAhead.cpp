@@ -48,7 +48,6 @@ ReadAhead::~ReadAhead()
         live.erase(std::remove(live.begin(), live.end(), this), live.end());
     }
     stop();
-    done_.reset();
     bufferPool::clear();
 }
 
@@ -64,7 +63,8 @@ void ReadAhead::stop()
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        requested_.reset();
+        queue_.clear();
+        textAhead_ = 0;
     }
     changed_.notify_all();
     if (worker_.joinable())
@@ -79,34 +79,49 @@ std::optional<ReadAhead::FileStamp> ReadAhead::stampOf(const QString& path)
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-ReadResult ReadAhead::readNow(const QString& path, qsizetype lineLimit, TextReaders& readers) const
+ReadResult ReadAhead::readNow(
+    const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen, TextReaders& readers) const
 {
-    return kind_ == Kind::Lines ? readers.ReadFileToStringLine(path, lineLimit) : readers.ReadFileToStringNoLine(path);
+    return kind_ == Kind::Lines ? readers.ReadFileToStringLine(path, lineLimit, screen ? &*screen : nullptr)
+                                : readers.ReadFileToStringNoLine(path);
 }
 
-void ReadAhead::start(const QString& path, qsizetype lineLimit)
+void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen)
 {
     {
         const std::lock_guard lock(mutex_);
         if (stopping_)
             return;
-        done_.reset();
         Job job;
+        job.id = ++lastId_;
         job.path = path;
         job.lineLimit = lineLimit;
-        requested_ = std::move(job);
+        job.screen = screen;
+        queue_.push_back(std::move(job));
     }
     changed_.notify_all();
 }
 
-void ReadAhead::startEntry(const ReportList& files, qsizetype position, qsizetype fileCount)
+void ReadAhead::startEntry(
+    const ReportList& files, qsizetype position, qsizetype fileCount, const std::optional<LineScreen>& screen)
 {
-    if (position >= 1 && position <= fileCount && position <= files.rowCount())
-        start(files.firstText(position - 1).toString());
+    qsizetype from = position;
+    {
+        const std::lock_guard lock(mutex_);
+        // Reads dropped because the list changed are queued again from here.
+        if (queue_.empty())
+            queuedThrough_ = position - 1;
+        from = std::max(position, queuedThrough_ + 1);
+    }
+    const qsizetype through = std::min({position + kMostQueued - 1, fileCount, files.rowCount()});
+    for (qsizetype entry = std::max<qsizetype>(from, 1); entry <= through; ++entry)
+        start(files.firstText(entry - 1).toString(), kNoLineLimit, screen);
+    const std::lock_guard lock(mutex_);
+    queuedThrough_ = std::max(queuedThrough_, through);
 }
 
-ReadResult ReadAhead::take(
-    const QString& path, qsizetype lineLimit, TextReaders& readers, const std::function<void()>& whileWaiting)
+ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders& readers,
+    const std::function<void()>& whileWaiting, const std::optional<LineScreen>& screen)
 {
     constexpr std::chrono::milliseconds kWaitStep(10);
     constexpr off_t kLongRead = 1 << 20;
@@ -115,36 +130,70 @@ ReadResult ReadAhead::take(
     std::optional<Job> job;
     {
         std::unique_lock lock(mutex_);
-        if (requested_ && (requested_->path != path || requested_->lineLimit != lineLimit))
-            requested_.reset();
-        const auto finished = [&] { return !busy_ && !requested_; };
-        while (!changed_.wait_for(lock, kWaitStep, finished)) {
-            if (longRead) {
-                lock.unlock();
-                whileWaiting();
-                lock.lock();
-            }
+        const auto isWanted = [&](const Job& queued) {
+            return queued.path == path && queued.lineLimit == lineLimit && queued.screen == screen;
+        };
+        // Reads queued before the wanted one belong to files the run no longer reaches.
+        while (!queue_.empty() && !isWanted(queue_.front())) {
+            textAhead_ -= queue_.front().result.data.text().size();
+            queue_.pop_front();
         }
-        job.swap(done_);
+        if (!queue_.empty()) {
+            const auto finished = [&] { return queue_.front().done; };
+            while (!changed_.wait_for(lock, kWaitStep, finished)) {
+                if (longRead) {
+                    lock.unlock();
+                    whileWaiting();
+                    lock.lock();
+                }
+            }
+            textAhead_ -= queue_.front().result.data.text().size();
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
     }
-    if (job && job->stamp && job->path == path && job->lineLimit == lineLimit && stampOf(path) == job->stamp) {
+    changed_.notify_all();
+    if (job && job->stamp && stampOf(path) == job->stamp) {
         readers.UnicodeBomFound = job->unicodeBomFound;
         readers.Utf8BomFound = job->utf8BomFound;
         return std::move(job->result);
     }
-    return readNow(path, lineLimit, readers);
+    return readNow(path, lineLimit, screen, readers);
+}
+
+bool ReadAhead::mayReadOn() const
+{
+    bool anyDone = false;
+    for (const Job& job : queue_) {
+        if (job.reading)
+            return false;
+        if (!job.done)
+            return !anyDone || textAhead_ < kMostTextAhead;
+        anyDone = true;
+    }
+    return false;
 }
 
 void ReadAhead::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || requested_; });
+        changed_.wait(lock, [&] { return stopping_ || mayReadOn(); });
         if (stopping_)
             return;
-        Job job = std::move(*requested_);
-        requested_.reset();
-        busy_ = true;
+        Job* next = nullptr;
+        for (Job& queued : queue_) {
+            if (!queued.done) {
+                next = &queued;
+                break;
+            }
+        }
+        next->reading = true;
+        Job job;
+        job.id = next->id;
+        job.path = next->path;
+        job.lineLimit = next->lineLimit;
+        job.screen = next->screen;
         lock.unlock();
         // A file that cannot be found is left to the run, which reports it at its turn; so is one
         // whose read fails outside the reader's guarded steps (out of memory), since nothing may
@@ -152,7 +201,7 @@ void ReadAhead::work()
         try {
             job.stamp = stampOf(job.path);
             if (job.stamp) {
-                job.result = readNow(job.path, job.lineLimit, workerReaders_);
+                job.result = readNow(job.path, job.lineLimit, job.screen, workerReaders_);
                 job.unicodeBomFound = workerReaders_.UnicodeBomFound;
                 job.utf8BomFound = workerReaders_.Utf8BomFound;
             }
@@ -161,8 +210,15 @@ void ReadAhead::work()
             job.result = {};
         }
         lock.lock();
-        busy_ = false;
-        done_ = std::move(job);
+        // The run may have dropped the file meanwhile.
+        for (Job& queued : queue_) {
+            if (queued.id == job.id) {
+                job.done = true;
+                textAhead_ += job.result.data.text().size();
+                queued = std::move(job);
+                break;
+            }
+        }
         changed_.notify_all();
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,13 +16,14 @@
 
 namespace strandel {
 
-// Reads the next file of a run on a worker thread while the run works through the current one.
+// Reads the next files of a run on a worker thread while the run works through the current one.
 // The worker has its own TextReaders, so that the module flags are never shared between threads,
-// and holds at most one file read ahead. At its turn a file is taken from the worker only when
-// it is the same path, with the same line limit, and the file's identity, size and change times
-// are still those seen before the worker read it; otherwise (also when it is gone) it is read
-// there and then. So a run sees every file, and reports its failures, as it stood when the run
-// reached it.
+// and reads in the run's order, ahead by at most kMostQueued files and, once one file is done,
+// by at most kMostTextAhead characters of text. At its turn a file is taken from the worker only
+// when it is the same path, with the same line limit and screen, and the file's identity, size
+// and change times are still those seen before the worker read it; otherwise (also when it is
+// gone) it is read there and then. So a run sees every file, and reports its failures, as it
+// stood when the run reached it.
 class ReadAhead {
 public:
     enum class Kind { Lines, Pieces };
@@ -32,16 +34,18 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Starts reading path on the worker, in place of any read not yet taken.
-    void start(const QString& path, qsizetype lineLimit = kNoLineLimit);
-    // Starts reading the file list's entry at position (1-based) when a run over its first
-    // fileCount entries will reach it.
-    void startEntry(const ReportList& files, qsizetype position, qsizetype fileCount);
+    // Queues path for the worker, after the reads not yet taken.
+    void start(const QString& path, qsizetype lineLimit = kNoLineLimit, const std::optional<LineScreen>& screen = {});
+    // Queues the file list's entries from position (1-based) on that a run over its first
+    // fileCount entries will reach and that are not queued yet.
+    void startEntry(const ReportList& files, qsizetype position, qsizetype fileCount,
+        const std::optional<LineScreen>& screen = {});
     // The read of path, as its reader would give it now; sets the flags of readers as that
     // reader would. While the worker is still reading a file of a megabyte or more, whileWaiting
     // runs every few milliseconds (the run lets events run there); smaller files are waited for.
-    ReadResult take(
-        const QString& path, qsizetype lineLimit, TextReaders& readers, const std::function<void()>& whileWaiting = {});
+    // A read ahead is taken only when it was made with the same line limit and screen.
+    ReadResult take(const QString& path, qsizetype lineLimit, TextReaders& readers,
+        const std::function<void()>& whileWaiting = {}, const std::optional<LineScreen>& screen = {});
 
     // Stops every worker, waiting for the reads in progress: the program may end while a run
     // waits in the event loop, and no worker may outlive what it uses.
@@ -57,16 +61,26 @@ private:
         bool operator==(const FileStamp& other) const;
     };
     struct Job {
+        quint64 id = 0;
         QString path;
         qsizetype lineLimit = kNoLineLimit;
+        std::optional<LineScreen> screen;
+        bool reading = false;
+        bool done = false;
         std::optional<FileStamp> stamp;
         ReadResult result;
         bool unicodeBomFound = false;
         bool utf8BomFound = false;
     };
 
+    static constexpr qsizetype kMostQueued = 64;
+    static constexpr qsizetype kMostTextAhead = qsizetype(8) << 20;
+
     static std::optional<FileStamp> stampOf(const QString& path);
-    ReadResult readNow(const QString& path, qsizetype lineLimit, TextReaders& readers) const;
+    ReadResult readNow(const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen,
+        TextReaders& readers) const;
+    // Whether the worker may read the next file now; called with mutex_ held.
+    bool mayReadOn() const;
     void work();
     void stop();
 
@@ -74,9 +88,13 @@ private:
     TextReaders workerReaders_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::optional<Job> requested_;
-    std::optional<Job> done_;
-    bool busy_ = false;
+    // The files to read, in the run's order; the front is the next to be taken.
+    std::deque<Job> queue_;
+    quint64 lastId_ = 0;
+    // The characters of text in the queue's finished reads.
+    qsizetype textAhead_ = 0;
+    // The last file list position queued by startEntry.
+    qsizetype queuedThrough_ = 0;
     bool stopping_ = false;
     std::thread worker_;
 };

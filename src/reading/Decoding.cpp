@@ -96,7 +96,13 @@ int validSequenceLength(const unsigned char* p, const unsigned char* end)
 QString decodeAnsi(std::string_view bytes)
 {
     QString text = bufferPool::takeText(qsizetype(bytes.size()));
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* end = decodeAnsiInto(bytes, reinterpret_cast<char16_t*>(text.data()));
+    text.truncate(end - reinterpret_cast<const char16_t*>(text.constData()));
+    return text;
+}
+
+char16_t* decodeAnsiInto(std::string_view bytes, char16_t* out)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
@@ -145,8 +151,7 @@ QString decodeAnsi(std::string_view bytes)
         }
         p += length;
     }
-    text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
-    return text;
+    return out;
 }
 
 QString decodeUtf16(std::string_view bytes, bool bigEndian)

@@ -11,6 +11,8 @@ namespace strandel {
 // sequence becomes its Windows-1252 character (the five bytes that code page leaves undefined
 // become U+0081, U+008D, U+008F, U+0090, U+009D). No byte is rejected or lost.
 QString decodeAnsi(std::string_view bytes);
+// The same decoding written to out, which has room for bytes.size() units; returns the end.
+char16_t* decodeAnsiInto(std::string_view bytes, char16_t* out);
 
 // Decodings chosen by a byte-order mark; the mark itself must already be skipped. A trailing
 // incomplete code unit and an invalid code point become U+FFFD.

@@ -95,11 +95,23 @@ public:
     {
     }
 
-    bool atEnd() const { return text_.isEmpty(); }
+    // The whole file's bytes, kept undecoded for a screen; only an ANSI stream is read so.
+    struct Undecoded { };
+    TextStream(const QString& path, Undecoded)
+        : bytes_(readWholeFile(path))
+    {
+    }
+    ~TextStream() { bufferPool::giveBack(std::move(bytes_)); }
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    bool atEnd() const { return text_.isEmpty() && bytes_.isEmpty(); }
     QString takeText() { return std::move(text_); }
+    std::string_view bytes() const { return bytesView(bytes_, 0); }
 
 private:
     QString text_;
+    QByteArray bytes_;
 };
 
 // A statement that needs an open stream fails when there is none, as a call on an unset object would.
@@ -199,6 +211,141 @@ TextSpans splitStreamLines(QString text)
     return TextSpans(std::move(text), std::move(spans));
 }
 
+namespace {
+
+// Where the lines of a file end: at LF (a CR just before it dropped), or only at CR LF.
+enum class LineBreaks { LineFeed, CarriageReturnLineFeed };
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// The first place at or after from where needle (not empty) occurs in bytes, ASCII letters in
+// either case when caseless; npos when it does not. Sixteen places at a time are screened by the
+// needle's first and last bytes.
+size_t findAscii(std::string_view bytes, size_t from, std::string_view needle, bool caseless)
+{
+    const size_t n = needle.size();
+    if (bytes.size() < n)
+        return std::string_view::npos;
+    const size_t lastStart = bytes.size() - n;
+    const auto both = [caseless](char c) {
+        const char lower = asciiLower(c);
+        const char upper = caseless && lower >= 'a' && lower <= 'z' ? char(lower - 32) : c;
+        return std::pair{_mm_set1_epi8(caseless ? lower : c), _mm_set1_epi8(upper)};
+    };
+    const auto [firstA, firstB] = both(needle.front());
+    const auto [lastA, lastB] = both(needle.back());
+    const auto matchesAt = [&](size_t at) {
+        if (!caseless)
+            return std::memcmp(bytes.data() + at, needle.data(), n) == 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (asciiLower(bytes[at + k]) != asciiLower(needle[k]))
+                return false;
+        }
+        return true;
+    };
+    size_t i = from;
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + n - 1));
+        const __m128i first = _mm_or_si128(_mm_cmpeq_epi8(starts, firstA), _mm_cmpeq_epi8(starts, firstB));
+        const __m128i last = _mm_or_si128(_mm_cmpeq_epi8(ends, lastA), _mm_cmpeq_epi8(ends, lastB));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(first, last))); mask != 0; mask &= mask - 1) {
+            const size_t at = i + size_t(__builtin_ctz(mask));
+            if (matchesAt(at))
+                return at;
+        }
+    }
+    for (; i <= lastStart; ++i) {
+        if (matchesAt(i))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The position of the next line break at or after from, and where the line before it ends.
+struct Break {
+    size_t lineEnd;
+    size_t next; // the first byte after the break; npos when the text ends without one
+};
+
+Break nextBreak(std::string_view bytes, size_t from, LineBreaks rule)
+{
+    for (size_t at = from;;) {
+        const void* found = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+        if (found == nullptr)
+            return {bytes.size(), std::string_view::npos};
+        const size_t lineFeed = size_t(static_cast<const char*>(found) - bytes.data());
+        const bool carriageReturn = lineFeed > from && bytes[lineFeed - 1] == '\r';
+        if (rule == LineBreaks::LineFeed)
+            return {carriageReturn ? lineFeed - 1 : lineFeed, lineFeed + 1};
+        if (carriageReturn)
+            return {lineFeed - 1, lineFeed + 1};
+        at = lineFeed + 1;
+    }
+}
+
+// The decoded lines of bytes that hold the screen's text, and the index of each among all lines;
+// nothing when the bytes hold a character that a caseless search folds to the text's k or s.
+std::optional<TextSpans> screenLines(std::string_view bytes, const LineScreen& screen, LineBreaks rule,
+    std::optional<std::vector<qsizetype>>& keptLineNumbers)
+{
+    const std::string_view needle(screen.ascii.constData(), size_t(screen.ascii.size()));
+    if (screen.caseless) {
+        const QByteArray lower = screen.ascii.toLower();
+        if ((lower.contains('k') && bytes.find("\xE2\x84\xAA") != std::string_view::npos)
+            || (lower.contains('s') && bytes.find("\xC5\xBF") != std::string_view::npos))
+            return std::nullopt;
+    }
+    struct Kept {
+        size_t start;
+        size_t end;
+    };
+    std::vector<Kept> kept;
+    std::vector<qsizetype>& lineNumbers = keptLineNumbers.emplace();
+    size_t lineStart = 0;
+    qsizetype lineNumber = 0;
+    for (size_t hit = findAscii(bytes, 0, needle, screen.caseless); hit != std::string_view::npos;) {
+        // Move to the line that holds the hit, counting the breaks passed.
+        Break end = nextBreak(bytes, lineStart, rule);
+        while (end.next != std::string_view::npos && end.next <= hit) {
+            lineStart = end.next;
+            ++lineNumber;
+            end = nextBreak(bytes, lineStart, rule);
+        }
+        kept.push_back({lineStart, end.lineEnd});
+        lineNumbers.push_back(lineNumber);
+        if (end.next == std::string_view::npos)
+            break;
+        lineStart = end.next;
+        ++lineNumber;
+        hit = findAscii(bytes, lineStart, needle, screen.caseless);
+    }
+    if (kept.empty())
+        return TextSpans::oneEmpty();
+    // The kept lines one after another, an LF between them so that no match spans two.
+    size_t room = 0;
+    for (const Kept& line : kept)
+        room += line.end - line.start + 1;
+    QString text = bufferPool::takeText(qsizetype(room));
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
+    std::vector<TextSpans::Span> spans;
+    spans.reserve(kept.size());
+    for (const Kept& line : kept) {
+        char16_t* const lineBegin = out;
+        out = decodeAnsiInto(bytes.substr(line.start, line.end - line.start), out);
+        spans.push_back({lineBegin - begin, out - lineBegin});
+        *out++ = u'\n';
+    }
+    text.truncate(out - begin);
+    return TextSpans(std::move(text), std::move(spans));
+}
+
+} // namespace
+
 bool FileExists(const QString& path)
 {
     if (path.isEmpty())
@@ -230,19 +377,22 @@ bool TextReaders::CheckByteOrderMark(const QString& path)
     return false;
 }
 
-ReadResult TextReaders::ReadFileToStringLine(const QString& path, qsizetype lineLimit)
+ReadResult TextReaders::ReadFileToStringLine(const QString& path, qsizetype lineLimit, const LineScreen* screen)
 {
     CollectedFailures failures;
     Guarded guard(failures, kModule, QStringLiteral("ReadFileToStringLine"));
     TextSpans lines;
+    std::optional<std::vector<qsizetype>> keptLineNumbers;
     guard.step(100, [&] { UnicodeBomFound = CheckByteOrderMark(path); });
     if (guard.test(102, [&] { return Utf8BomFound; }))
-        guard.step(104, [&] { lines = ReadFileToStringUTFLine(path, failures, lineLimit); });
+        guard.step(104, [&] { lines = ReadFileToStringUTFLine(path, failures, lineLimit, screen, &keptLineNumbers); });
     else
-        guard.step(106, [&] { lines = ReadFileToStringFSOLine(path, UnicodeBomFound, failures, lineLimit); });
+        guard.step(106, [&] {
+            lines = ReadFileToStringFSOLine(path, UnicodeBomFound, failures, lineLimit, screen, &keptLineNumbers);
+        });
     if (lines.count() == 0)
         lines = TextSpans::oneEmpty();
-    return {std::move(lines), std::move(failures.failures)};
+    return {std::move(lines), std::move(failures.failures), std::move(keptLineNumbers)};
 }
 
 ReadResult TextReaders::ReadFileToStringNoLine(const QString& path)
@@ -265,17 +415,29 @@ ReadResult TextReaders::ReadFileToStringNoLine(const QString& path)
     return {std::move(pieces), std::move(failures.failures)};
 }
 
-TextSpans TextReaders::ReadFileToStringFSOLine(
-    const QString& path, bool unicode, FailureSink& sink, qsizetype lineLimit)
+TextSpans TextReaders::ReadFileToStringFSOLine(const QString& path, bool unicode, FailureSink& sink,
+    qsizetype lineLimit, const LineScreen* screen, std::optional<std::vector<qsizetype>>* keptLineNumbers)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringFSOLine"));
     std::optional<TextStream> stream;
     TextSpans lines;
-    guard.step(102, [&] { stream.emplace(path, unicode, lineLimit, headChunkBytes); });
+    const bool screened = screen != nullptr && keptLineNumbers != nullptr && !unicode && lineLimit < 0;
+    guard.step(102, [&] {
+        if (screened)
+            stream.emplace(path, TextStream::Undecoded{});
+        else
+            stream.emplace(path, unicode, lineLimit, headChunkBytes);
+    });
     if (guard.test(106, [&] { return require(stream).atEnd(); })) {
         lines = TextSpans::oneEmpty();
     } else {
-        guard.step(116, [&] { lines = splitStreamLines(require(stream).takeText()); });
+        guard.step(116, [&] {
+            TextStream& open = require(stream);
+            std::optional<TextSpans> kept;
+            if (screened)
+                kept = screenLines(open.bytes(), *screen, LineBreaks::LineFeed, *keptLineNumbers);
+            lines = kept ? std::move(*kept) : splitStreamLines(screened ? decodeAnsi(open.bytes()) : open.takeText());
+        });
     }
     guard.step(120, [&] {
         require(stream);
@@ -321,13 +483,31 @@ TextSpans TextReaders::ReadFileToStringFSO(const QString& path, bool unicode, Fa
     return pieces;
 }
 
-TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink& sink, qsizetype lineLimit)
+TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink& sink, qsizetype lineLimit,
+    const LineScreen* screen, std::optional<std::vector<qsizetype>>* keptLineNumbers)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTFLine"));
     QString text;
-    guard.step(106, [&] { text = readDecoded(path, lineLimit, headChunkBytes, decodeUtf8Marked, u"\r\n", false); });
+    QByteArray bytes;
+    const bool screened = screen != nullptr && keptLineNumbers != nullptr && lineLimit < 0;
+    guard.step(106, [&] {
+        if (screened)
+            bytes = readWholeFile(path);
+        else
+            text = readDecoded(path, lineLimit, headChunkBytes, decodeUtf8Marked, u"\r\n", false);
+    });
     TextSpans lines;
-    guard.step(110, [&] { lines = SplitTextToLines(std::move(text)); });
+    guard.step(110, [&] {
+        std::optional<TextSpans> kept;
+        if (screened) {
+            const std::string_view afterMark = bytesView(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+            kept = screenLines(afterMark, *screen, LineBreaks::CarriageReturnLineFeed, *keptLineNumbers);
+            if (!kept)
+                text = decodeUtf8Marked(bytes);
+        }
+        lines = kept ? std::move(*kept) : SplitTextToLines(std::move(text));
+    });
+    bufferPool::giveBack(std::move(bytes));
     return lines;
 }
 

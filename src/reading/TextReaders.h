@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace strandel {
@@ -50,10 +51,24 @@ private:
     std::vector<Span> spans_;
 };
 
+// A text that every line a run selects contains, given to a line reader so that it decodes only
+// the lines whose bytes hold it. ASCII without line breaks: only ASCII bytes decode to ASCII
+// characters, so a line holds the text exactly when its bytes hold the text's bytes (ignoring the
+// case of letters when caseless; a file with a Kelvin sign or a long s, which fold to k and s, is
+// read whole).
+struct LineScreen {
+    QByteArray ascii;
+    bool caseless = false;
+    bool operator==(const LineScreen&) const = default;
+};
+
 // A reader's result with the failures it met, in order, to be shown when the run reaches the file.
 struct ReadResult {
     TextSpans data;
     std::vector<ReportedFailure> failures;
+    // Set when a screen left lines out: the index among all of the file's lines of each line
+    // kept, empty when none was (data is then one empty line).
+    std::optional<std::vector<qsizetype>> keptLineNumbers;
 };
 
 // A line limit that reads a file to its end.
@@ -74,13 +89,18 @@ public:
 
     // With a line limit, a reader reads the file only as far as needed for its first lineLimit
     // lines; those lines, and the failures reported, are the same as without one.
-    ReadResult ReadFileToStringLine(const QString& path, qsizetype lineLimit = kNoLineLimit);
+    // With a screen, a whole file decoded from ANSI or UTF-8 gives only the lines that hold the
+    // screen's text, numbered in keptLineNumbers.
+    ReadResult ReadFileToStringLine(
+        const QString& path, qsizetype lineLimit = kNoLineLimit, const LineScreen* screen = nullptr);
     ReadResult ReadFileToStringNoLine(const QString& path);
 
-    TextSpans ReadFileToStringFSOLine(
-        const QString& path, bool unicode, FailureSink& sink, qsizetype lineLimit = kNoLineLimit);
+    TextSpans ReadFileToStringFSOLine(const QString& path, bool unicode, FailureSink& sink,
+        qsizetype lineLimit = kNoLineLimit, const LineScreen* screen = nullptr,
+        std::optional<std::vector<qsizetype>>* keptLineNumbers = nullptr);
     TextSpans ReadFileToStringFSO(const QString& path, bool unicode, FailureSink& sink);
-    TextSpans ReadFileToStringUTFLine(const QString& path, FailureSink& sink, qsizetype lineLimit = kNoLineLimit);
+    TextSpans ReadFileToStringUTFLine(const QString& path, FailureSink& sink, qsizetype lineLimit = kNoLineLimit,
+        const LineScreen* screen = nullptr, std::optional<std::vector<qsizetype>>* keptLineNumbers = nullptr);
     QString ReadFileToStringUTF(const QString& path, FailureSink& sink);
 };
 

@@ -30,6 +30,7 @@ private slots:
     void fileChangedAfterTheReadAheadIsReadAgain_data();
     void fileChangedAfterTheReadAheadIsReadAgain();
     void anotherPathIsReadAtItsTurn();
+    void readWithAnotherScreenIsReadAgain();
     void eventsRunOnlyWhileALargeFileIsRead();
     void endsWithAReadNotTaken();
     void programEndsWhileAFileIsRead();
@@ -114,6 +115,26 @@ void ReadAheadTest::anotherPathIsReadAtItsTurn()
     QCOMPARE(ahead.take(second, kNoLineLimit, readers).data.toStringList(), QStringList{"b"});
     ahead.start(first, 1);
     QCOMPARE(ahead.take(first, kNoLineLimit, readers).data.toStringList(), QStringList{"a"});
+}
+
+// The text of lines containing changed after the next file was read ahead: the file is read
+// again with the new screen, or whole when there is none now.
+void ReadAheadTest::readWithAnotherScreenIsReadAgain()
+{
+    TempFolder folder;
+    const QString path = folder.write("a.txt", "alpha\nbeta\nBETA\n");
+    const LineScreen alpha{"alpha", false};
+    const LineScreen beta{"beta", true};
+    ReadAhead ahead(ReadAhead::Kind::Lines);
+    TextReaders readers;
+    ahead.start(path, kNoLineLimit, alpha);
+    const ReadResult screened = ahead.take(path, kNoLineLimit, readers, {}, beta);
+    QCOMPARE(screened.data.toStringList(), (QStringList{"beta", "BETA"}));
+    QCOMPARE(screened.keptLineNumbers, (std::vector<qsizetype>{1, 2}));
+    ahead.start(path, kNoLineLimit, alpha);
+    const ReadResult whole = ahead.take(path, kNoLineLimit, readers);
+    QCOMPARE(whole.data.toStringList(), (QStringList{"alpha", "beta", "BETA"}));
+    QVERIFY(!whole.keptLineNumbers);
 }
 
 // The number of events run while waiting must not depend on the machine for small files: a

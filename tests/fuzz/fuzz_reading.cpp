@@ -2,6 +2,7 @@
 #include "FuzzInput.h"
 #include "reading/Decoding.h"
 #include "reading/TextReaders.h"
+#include "support/ScreenedLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,19 @@ void requireWellFormed(const TextSpans& spans, const char* reader)
         const TextSpans::Span& s = spans.span(i);
         require(s.start >= 0 && s.length >= 0 && s.start + s.length <= spans.text().size(), reader);
     }
+}
+
+// A text for a line screen taken from the file itself, so that it is found: up to three ASCII
+// bytes other than line breaks, from a place the first byte chooses.
+QByteArray screenTextOf(const QByteArray& bytes)
+{
+    QByteArray text;
+    for (qsizetype i = bytes.isEmpty() ? 0 : uchar(bytes[0]) % bytes.size(); i < bytes.size() && text.size() < 3; ++i) {
+        const char c = bytes[i];
+        if (c > 0 && c != '\n' && c != '\r' && uchar(c) < 0x80)
+            text += c;
+    }
+    return text;
 }
 
 const QString& scratchFile()
@@ -62,6 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ReadResult pieces = readers.ReadFileToStringNoLine(path);
     require(pieces.failures.empty(), "ReadFileToStringNoLine reported a failure");
     requireWellFormed(pieces.data, "ReadFileToStringNoLine spans");
+    const ReadResult wholeLines = readers.ReadFileToStringLine(path);
+    const QByteArray screenText = screenTextOf(bytes);
+    if (!screenText.isEmpty()) {
+        for (const bool caseless : {false, true}) {
+            const LineScreen screen{screenText, caseless};
+            const ReadResult screened = readers.ReadFileToStringLine(path, kNoLineLimit, &screen);
+            require(screened.failures.empty(), "screened ReadFileToStringLine reported a failure");
+            requireWellFormed(screened.data, "screened ReadFileToStringLine spans");
+            if (screened.keptLineNumbers)
+                require(testing::linesKept(screened)
+                        == testing::linesHolding(wholeLines, QString::fromLatin1(screenText),
+                            caseless ? Qt::CaseInsensitive : Qt::CaseSensitive),
+                    "a screened read keeps exactly the lines holding the text");
+            else
+                require(screened.data.toStringList() == wholeLines.data.toStringList(), "an unscreened read is whole");
+        }
+    }
     for (const bool unicode : {false, true}) {
         CollectedFailures failures;
         requireWellFormed(readers.ReadFileToStringFSOLine(path, unicode, failures), "ReadFileToStringFSOLine spans");

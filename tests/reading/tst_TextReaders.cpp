@@ -1,12 +1,15 @@
 #include "reading/BufferPool.h"
 #include "reading/Decoding.h"
 #include "reading/TextReaders.h"
+#include "support/ScreenedLines.h"
 #include "support/TempFiles.h"
 
 #include <QtTest>
 
 using namespace strandel;
 using strandel::testing::TempFolder;
+using strandel::testing::linesHolding;
+using strandel::testing::linesKept;
 
 class TextReadersTest : public QObject {
     Q_OBJECT
@@ -29,6 +32,8 @@ private slots:
     void splitTextToLines_data();
     void splitTextToLines();
     void fileExists();
+    void screenedReadKeepsTheLinesHoldingTheText_data();
+    void screenedReadKeepsTheLinesHoldingTheText();
     void reusedBuffersHoldOnlyTheirOwnFile_data();
     void reusedBuffersHoldOnlyTheirOwnFile();
 };
@@ -286,6 +291,63 @@ void TextReadersTest::fileExists()
     QVERIFY(FileExists(folder.path("")));
     QVERIFY(!FileExists(folder.path("missing")));
     QVERIFY(!FileExists(QString()));
+}
+
+void TextReadersTest::screenedReadKeepsTheLinesHoldingTheText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseless");
+    QTest::addColumn<bool>("readWhole");
+    QTest::newRow("LF lines, last without a break")
+        << QByteArray("ERROR one\nok\nan ERROR\n\nERRORERROR\nends ERROR") << "ERROR" << false << false;
+    QTest::newRow("CR LF and a lone CR") << QByteArray("a ERROR\r\nb\rERROR\r\nc\r\n\r\n") << "ERROR" << false
+                                         << false;
+    QTest::newRow("text split by a break") << QByteArray("ERR\nOR\nER\r\nROR") << "ERROR" << false << false;
+    QTest::newRow("UTF-8 mark: only CR LF ends a line")
+        << QByteArray("\xEF\xBB\xBFx ERROR\ny\r\nERROR z\r\nno\nERROR\r\n") << "ERROR" << false << false;
+    QTest::newRow("invalid bytes beside the text")
+        << QByteArray("\xE9ERROR\xC3\n\xC3\xA9t\xE9\nERR\xC3\x80OR\n\xF0\x9F\x98\x80ERROR") << "ERROR" << false
+        << false;
+    QTest::newRow("caseless letters") << QByteArray("Error\nERROR\nerr or\neRRoR\n-_ERROR_-") << "error" << true
+                                      << false;
+    QTest::newRow("caseless punctuation stays itself") << QByteArray("a[b\na{b\nA[B") << "a[b" << true << false;
+    QTest::newRow("case kept") << QByteArray("Error\nERROR\nerror") << "Error" << false << false;
+    QTest::newRow("no line holds it") << QByteArray("a\nb\n") << "zzz" << false << false;
+    QTest::newRow("empty file") << QByteArray() << "zzz" << false << true;
+    QTest::newRow("caseless k beside a Kelvin sign: read whole")
+        << QByteArray("\xE2\x84\xAA" "ey\nkey\nKEY") << "key" << true << true;
+    QTest::newRow("caseless s beside a long s: read whole") << QByteArray("\xC5\xBFtatus\nstatus") << "STATUS" << true
+                                                           << true;
+    QTest::newRow("Kelvin sign, case kept: screened") << QByteArray("\xE2\x84\xAA" "ey\nkey") << "key" << false
+                                                      << false;
+    QTest::newRow("UTF-16: read whole") << QByteArray("\xFF\xFEk\0e\0y\0\n\0", 10) << "key" << false << true;
+}
+
+// A screened read keeps exactly the lines of the whole read that hold the text, with their
+// numbers, or reads the file whole where bytes cannot tell.
+void TextReadersTest::screenedReadKeepsTheLinesHoldingTheText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, caseless);
+    QFETCH(bool, readWhole);
+    TempFolder folder;
+    const QString path = folder.write("f.txt", bytes);
+    TextReaders readers;
+    const ReadResult whole = readers.ReadFileToStringLine(path);
+    const LineScreen screen{text.toLatin1(), caseless};
+    const ReadResult screened = readers.ReadFileToStringLine(path, kNoLineLimit, &screen);
+    QVERIFY(screened.failures.empty());
+    QCOMPARE(!screened.keptLineNumbers, readWhole);
+    if (readWhole) {
+        QCOMPARE(screened.data.toStringList(), whole.data.toStringList());
+        return;
+    }
+    const QStringList expected = linesHolding(whole, text, caseless ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    QCOMPARE(linesKept(screened), expected);
+    if (expected.isEmpty())
+        QCOMPARE(screened.data.toStringList(), QStringList{QString()});
 }
 
 // Files large enough that their buffers go back to the pool are read one after another, larger
