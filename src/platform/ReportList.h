@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -91,7 +92,8 @@ private:
     void announceReset(bool before);
 
     std::vector<Header> headers_;
-    std::vector<Row> rows_;
+    // Grows a piece at a time: a vector that doubles stalls the window while it copies millions of rows.
+    std::deque<Row> rows_;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     std::vector<std::uint32_t> blockSizes_;
     std::uint32_t blockUsed_ = 0;
