@@ -38,7 +38,11 @@ ReadAhead::ReadAhead(Kind kind)
         const std::lock_guard lock(liveMutex);
         live.push_back(this);
     }
-    worker_ = std::thread([this] { work(); });
+    // As many workers as cores, up to four: reading and decoding are most of a run's work, and a
+    // worker waits whenever the run falls behind.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (unsigned i = 0; i < workers; ++i)
+        workers_.emplace_back([this] { work(); });
 }
 
 ReadAhead::~ReadAhead()
@@ -67,8 +71,10 @@ void ReadAhead::stop()
         textAhead_ = 0;
     }
     changed_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& worker : workers_) {
+        if (worker.joinable())
+            worker.join();
+    }
 }
 
 std::optional<ReadAhead::FileStamp> ReadAhead::stampOf(const QString& path)
@@ -163,19 +169,18 @@ ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders
 
 bool ReadAhead::mayReadOn() const
 {
-    bool anyDone = false;
+    bool anyAhead = false;
     for (const Job& job : queue_) {
-        if (job.reading)
-            return false;
-        if (!job.done)
-            return !anyDone || textAhead_ < kMostTextAhead;
-        anyDone = true;
+        if (!job.done && !job.reading)
+            return !anyAhead || textAhead_ < kMostTextAhead;
+        anyAhead = true;
     }
     return false;
 }
 
 void ReadAhead::work()
 {
+    TextReaders readers;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || mayReadOn(); });
@@ -183,7 +188,7 @@ void ReadAhead::work()
             return;
         Job* next = nullptr;
         for (Job& queued : queue_) {
-            if (!queued.done) {
+            if (!queued.done && !queued.reading) {
                 next = &queued;
                 break;
             }
@@ -201,9 +206,14 @@ void ReadAhead::work()
         try {
             job.stamp = stampOf(job.path);
             if (job.stamp) {
-                job.result = readNow(job.path, job.lineLimit, job.screen, workerReaders_);
-                job.unicodeBomFound = workerReaders_.UnicodeBomFound;
-                job.utf8BomFound = workerReaders_.Utf8BomFound;
+                job.result = readNow(job.path, job.lineLimit, job.screen, readers);
+                job.unicodeBomFound = readers.UnicodeBomFound;
+                job.utf8BomFound = readers.Utf8BomFound;
+                // A failed check of the byte-order mark leaves a module flag as the file before
+                // left it, and only the run's own reader read that file: such a file is read at
+                // its turn.
+                if (!job.result.failures.empty())
+                    job.stamp.reset();
             }
         } catch (...) {
             job.stamp.reset();

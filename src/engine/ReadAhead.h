@@ -11,15 +11,16 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 namespace strandel {
 
 // Reads the next files of a run on a worker thread while the run works through the current one.
-// The worker has its own TextReaders, so that the module flags are never shared between threads,
-// and reads in the run's order, ahead by at most kMostQueued files and, once one file is done,
-// by at most kMostTextAhead characters of text. At its turn a file is taken from the worker only
+// Each worker has its own TextReaders, so that the module flags are never shared between threads;
+// the workers take files in the run's order, ahead by at most kMostQueued files and, once one
+// file is done, by at most kMostTextAhead characters of text. At its turn a file is taken from the worker only
 // when it is the same path, with the same line limit and screen, and the file's identity, size
 // and change times are still those seen before the worker read it; otherwise (also when it is
 // gone) it is read there and then. So a run sees every file, and reports its failures, as it
@@ -85,7 +86,6 @@ private:
     void stop();
 
     const Kind kind_;
-    TextReaders workerReaders_;
     std::mutex mutex_;
     std::condition_variable changed_;
     // The files to read, in the run's order; the front is the next to be taken.
@@ -96,7 +96,7 @@ private:
     // The last file list position queued by startEntry.
     qsizetype queuedThrough_ = 0;
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace strandel
