@@ -34,28 +34,46 @@ void TextSetCommand::setResultsEnabled(bool enabled)
         context_.setResultsEnabled(enabled);
 }
 
-void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView line)
+void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView line, KeyLookup& lastLookup)
 {
     ExtractionContext& c = context_;
     // "Remove duplicate results" ticked lets every pair through; clear, a pair is added only when
     // no row's first column holds its key (the line, or in two columns the path, a space and the line).
+    bool lookedUp = false;
+    bool present = false;
+    bool oneColumn = false;
     const bool isNew = guard.test(154, [&] {
         if (c.inputs.checkValue(Option::Check1) == 1)
             return true;
-        if (c.inputs.checkValue(Option::Check14) == 1) {
+        if (lastLookup.known && lastLookup.rows == c.results.rowCount()
+            && lastLookup.inputsVersion == c.inputs.inputsVersion()) {
+            present = lastLookup.present;
+        } else if (c.inputs.checkValue(Option::Check14) == 1) {
             QString key = path;
             key += QLatin1Char(' ');
             key += line;
-            return !ListContainsText(c.results, key);
+            present = ListContainsText(c.results, key);
+        } else {
+            present = ListContainsText(c.results, line);
         }
-        return !ListContainsText(c.results, line);
+        lookedUp = true;
+        return !present;
     });
-    if (!isNew)
-        return;
-    if (guard.test(158, [&] { return c.inputs.checkValue(Option::Check14) == 1; }))
-        guard.step(160, [&] { c.results.addRow(path, line); });
-    else
-        guard.step(164, [&] { c.results.addRow(line); });
+    bool added = !isNew;
+    if (isNew) {
+        if (guard.test(158, [&] { return c.inputs.checkValue(Option::Check14) == 1; })) {
+            guard.step(160, [&] {
+                c.results.addRow(path, line);
+                added = true;
+            });
+        } else {
+            guard.step(164, [&] {
+                c.results.addRow(line);
+                added = oneColumn = true;
+            });
+        }
+    }
+    lastLookup = {lookedUp && added, present || oneColumn, c.results.rowCount(), c.inputs.inputsVersion()};
 }
 
 QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
@@ -92,9 +110,10 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
             Qt::CaseSensitivity mode = compareMode(c.inputs);
             guard.step(152, [&] { matcher.findItems(line, mode, found); });
             quint64 inputsSeen = c.inputs.inputsVersion();
+            KeyLookup lastLookup;
             for (qsizetype f = 0; f < qsizetype(found.size()); ++f) {
                 const int item = found[size_t(f)];
-                addPair(guard, path, line);
+                addPair(guard, path, line, lastLookup);
                 if (c.inputs.inputsVersion() == inputsSeen)
                     continue;
                 inputsSeen = c.inputs.inputsVersion();

@@ -28,7 +28,16 @@ public:
 private:
     // Lines 110 to 184: the layout and the file loop. Returns the caption the layout gave header 1.
     QString extract(Guarded& guard, const QStringList& items);
-    void addPair(Guarded& guard, const QString& path, QStringView line);
+    // The last look-up of the current line's key: the line's later pairs reuse it as long as no
+    // row and no option changed except by the pair's own row, which in one column is the key
+    // itself and in two columns never matches it (its first column is the path alone).
+    struct KeyLookup {
+        bool known = false;
+        bool present = false;
+        qsizetype rows = 0;
+        quint64 inputsVersion = 0;
+    };
+    void addPair(Guarded& guard, const QString& path, QStringView line, KeyLookup& lastLookup);
     void setResultsEnabled(bool enabled);
 
     ExtractionContext& context_;

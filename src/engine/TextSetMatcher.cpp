@@ -169,9 +169,10 @@ private:
                 }
             }
         }
+        // Each move holds the row of its target state in the table, so that a step needs no multiplication.
         for (std::uint32_t& target : next) {
-            if (output_[target] >= 0 || outputLink_[target] >= 0)
-                target |= kHasOutput;
+            const bool hasOutput = output_[target] >= 0 || outputLink_[target] >= 0;
+            target = std::uint32_t(target * classes_) | (hasOutput ? kHasOutput : 0);
         }
         moves_ = std::move(next);
 
@@ -190,12 +191,14 @@ private:
     {
         const char16_t* text = reinterpret_cast<const char16_t*>(line.data());
         const qsizetype n = line.size();
-        std::uint32_t state = 0;
+        const std::uint32_t* moves = moves_.data();
+        std::uint32_t row = 0;
         const auto step = [&](std::uint32_t cls) {
-            const std::uint32_t move = moves_[state * classes_ + cls];
-            state = move & kStateMask;
+            const std::uint32_t move = moves[row + cls];
+            row = move & kStateMask;
             return (move & kHasOutput) != 0;
         };
+        const auto state = [&] { return std::uint32_t(row / classes_); };
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = text[i];
             bool hit;
@@ -204,7 +207,7 @@ private:
                 ++i;
                 if (QChar::requiresSurrogates(code)) {
                     hit = step(unitClass_[QChar::highSurrogate(code)]);
-                    if (hit && collect(state))
+                    if (hit && collect(state()))
                         return;
                     hit = step(unitClass_[QChar::lowSurrogate(code)]);
                 } else {
@@ -213,7 +216,7 @@ private:
             } else {
                 hit = step(inputClass_[u]);
             }
-            if (hit && collect(state))
+            if (hit && collect(state()))
                 return;
         }
     }
