@@ -24,35 +24,6 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 
 } // namespace
 
-TextFinder::TextFinder(const QString& pattern, Qt::CaseSensitivity sensitivity)
-    : pattern_(pattern)
-    , sensitivity_(sensitivity)
-    , matcher_(pattern, sensitivity)
-{
-}
-
-qsizetype TextFinder::indexIn(QStringView text, qsizetype from) const
-{
-    if (pattern_.isEmpty())
-        return from <= text.size() ? from : -1;
-    if (sensitivity_ == Qt::CaseInsensitive)
-        return matcher_.indexIn(text, from);
-    const QChar first = pattern_.front();
-    if (pattern_.size() == 1)
-        return text.indexOf(first, from);
-    const QStringView rest = QStringView(pattern_).sliced(1);
-    constexpr int kMissesBeforeBoyerMoore = 8;
-    for (int misses = 0; misses < kMissesBeforeBoyerMoore; ++misses) {
-        const qsizetype at = text.indexOf(first, from);
-        if (at < 0 || at > text.size() - pattern_.size())
-            return -1;
-        if (text.sliced(at + 1, rest.size()) == rest)
-            return at;
-        from = at + 1;
-    }
-    return matcher_.indexIn(text, from);
-}
-
 BetweenSearch::Pair::Pair(QString x_, QString y_)
     : x(std::move(x_))
     , y(std::move(y_))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/TextFinder.h"
 
-#include <QStringMatcher>
 #include <QStringView>
 
 #include <functional>
@@ -10,20 +10,6 @@
 #include <vector>
 
 namespace strandel {
-
-// Finds one text going forward, with everything it needs worked out once. An exact search first
-// looks for the text's first character with the fast single-character scan; when that character
-// keeps turning up without the rest, it goes on with Boyer-Moore, so every search stays linear.
-class TextFinder {
-public:
-    TextFinder(const QString& pattern, Qt::CaseSensitivity sensitivity);
-    qsizetype indexIn(QStringView text, qsizetype from = 0) const;
-
-private:
-    QString pattern_;
-    Qt::CaseSensitivity sensitivity_;
-    QStringMatcher matcher_;
-};
 
 // The search of "Extract Between X and Y (Repeatedly)". The text is cut at every Y (always
 // exact); in every segment but the last the first X starts a raw piece that runs to the
