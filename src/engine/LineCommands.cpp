@@ -132,6 +132,8 @@ void LineCommands::run(const Command& command)
     // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
     ReadResult read;
     qsizetype j = 0;
+    // The end of the stretch under way: after a selected line the search goes on to its end.
+    qsizetype stretchEnd = 0;
 
     quint64 inputsSeen = c.inputs.inputsVersion();
     std::unique_ptr<LineSelector> selector = command.makeSelector();
@@ -153,6 +155,7 @@ void LineCommands::run(const Command& command)
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             j = std::min(line, read.data.count());
+            stretchEnd = 0;
         }
     };
 
@@ -179,14 +182,15 @@ void LineCommands::run(const Command& command)
         // selected line: events run no later than with a yield per line, and the fields and
         // options they change apply from the next line on.
         j = 0;
+        stretchEnd = 0;
         while (j < lines.count()) {
             guard.step(labels.yieldLine, [&] { c.events.yield(); });
             refreshSelector();
             const qsizetype count = lines.count();
             if (j >= count)
                 break;
-            const qsizetype stretchEnd
-                = std::max(j + 1, lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, count));
+            if (j >= stretchEnd)
+                stretchEnd = std::max(j + 1, lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, count));
             const qsizetype next
                 = guard.value(labels.test, j, [&] { return selector->nextSelected(lines, j, stretchEnd); });
             if (next >= stretchEnd) {
