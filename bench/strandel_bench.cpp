@@ -6,6 +6,10 @@
 //                  [--text T] [--numbers LIST] [--set FILE] [--x X --y Y] [--target PATH]
 //                  [--extension EXT]
 //
+// With STRANDEL_BENCH_GAP_TRACE=MS in the environment, the stack of the window's thread is written
+// to standard error whenever the event loop has not run for MS milliseconds, once per gap: where
+// the time between two runs of the event loop goes.
+//
 // COMMAND: all-lines, containing, not-containing, by-number, between, text-set, scan, save,
 // copy, workbook. Export commands first run "all-lines" to fill the results.
 #include "app/Form1.h"
@@ -20,14 +24,72 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <optional>
+#include <thread>
 
 using namespace strandel;
 
 namespace {
+
+void writeStack(int)
+{
+    void* frames[48];
+    const int count = backtrace(frames, 48);
+    const char line[] = "--- event loop held up here:\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+}
+
+// Watches the event loop's pulse from another thread and has the window's thread write its stack
+// once in every gap longer than the limit.
+class GapTracer {
+public:
+    explicit GapTracer(int limitMs)
+        : window_(pthread_self())
+    {
+        signal(SIGUSR2, writeStack);
+        beat();
+        watcher_ = std::thread([this, limitMs] {
+            std::int64_t reported = -1;
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const std::int64_t last = lastBeat_;
+                if (last != reported && now() - last > limitMs) {
+                    reported = last;
+                    pthread_kill(window_, SIGUSR2);
+                }
+            }
+        });
+    }
+    ~GapTracer()
+    {
+        stop_ = true;
+        watcher_.join();
+    }
+    void beat() { lastBeat_ = now(); }
+
+private:
+    static std::int64_t now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    pthread_t window_;
+    std::atomic<std::int64_t> lastBeat_{0};
+    std::atomic<bool> stop_{false};
+    std::thread watcher_;
+};
 
 // Answers every box and dialog from a script; nothing blocks.
 class ScriptedDesktop : public MessageBoxes, public FileDialogs, public SettingsStore, public Clipboard, public Shell {
@@ -151,9 +213,14 @@ int main(int argc, char* argv[])
     qint64 longestGap = 0;
     QTimer pulse;
     pulse.setInterval(0);
+    std::optional<GapTracer> tracer;
+    if (const char* limit = std::getenv("STRANDEL_BENCH_GAP_TRACE"))
+        tracer.emplace(std::atoi(limit));
     QObject::connect(&pulse, &QTimer::timeout, [&] {
         longestGap = std::max(longestGap, sincePulse.elapsed());
         sincePulse.restart();
+        if (tracer)
+            tracer->beat();
     });
 
     QElapsedTimer clock;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace strandel::bufferPool {
@@ -55,8 +56,15 @@ public:
     void clear()
     {
         std::vector<Buffer> released;
-        const std::lock_guard lock(mutex_);
-        released.swap(kept_);
+        {
+            const std::lock_guard lock(mutex_);
+            released.swap(kept_);
+        }
+        if (released.empty())
+            return;
+        // Unmapping hundreds of megabytes takes tens of milliseconds: a thread of its own does
+        // it, so that the run that ends does not hold the window meanwhile.
+        std::thread([buffers = std::move(released)] {}).detach();
     }
 
 private:

@@ -17,7 +17,8 @@ QString takeText(qsizetype size);
 // Keeps a buffer for a later take when nobody else holds it and it is large enough to matter.
 void giveBack(QByteArray&& bytes);
 void giveBack(QString&& text);
-// Frees every buffer kept: a run calls it at its end, so that no memory stays held between runs.
+// Frees every buffer kept, on a thread of its own: a run calls it at its end, so that no memory
+// stays held between runs.
 void clear();
 
 } // namespace bufferPool

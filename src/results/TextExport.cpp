@@ -231,7 +231,11 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
         text.append(QLatin1String("\r\n"));
     }
     ClearClipboard(clipboard);
-    return SetClipboardText(clipboard, text) ? CopyOutcome::Copied : CopyOutcome::ClipboardUnavailable;
+    const bool copied = SetClipboardText(clipboard, text);
+    // Giving the memory of millions of rows back to the system takes a while: it is done beside
+    // the event loop.
+    runAlongsideEvents(events, [&text] { text = QString(); });
+    return copied ? CopyOutcome::Copied : CopyOutcome::ClipboardUnavailable;
 }
 
 bool ClearClipboard(Clipboard& clipboard)
