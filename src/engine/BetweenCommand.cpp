@@ -2,6 +2,7 @@
 
 #include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
+#include "platform/Background.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@ namespace strandel {
 namespace {
 
 const QString kNoFiles = QStringLiteral("No files added.");
+
+// A block this long takes the search some milliseconds.
+constexpr qsizetype kLongBlock = qsizetype(1) << 20;
 
 QString withCrLf(QString text)
 {
@@ -98,7 +102,18 @@ void BetweenCommand::searchBlock(Guarded& guard, const QString& path, QStringVie
     // Worked out once per block: a block may hold a million pieces.
     const bool crLfBlock = firstLineEndsInCrLf(block);
     std::vector<QStringView> pieces;
-    guard.step(148, [&] { pieces = currentSearch().pieces(block, [&] { return compareMode(c.inputs); }); });
+    guard.step(148, [&] {
+        if (block.size() < kLongBlock) {
+            pieces = currentSearch().pieces(block, [&] { return compareMode(c.inputs); });
+            return;
+        }
+        // A long block (a whole file with a UTF-8 mark is one block) is searched beside the
+        // event loop, with its own copy of the search and the case option as it stands: no event
+        // runs inside the search of a short block either.
+        const BetweenSearch search = currentSearch();
+        const Qt::CaseSensitivity mode = compareMode(c.inputs);
+        runAlongsideEvents(c.events, [&] { pieces = search.pieces(block, [mode] { return mode; }); });
+    });
     QString joined;
     for (const QStringView raw : pieces) {
         QStringView piece = raw;
