@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -180,6 +184,9 @@ bool ReadAhead::mayReadOn() const
 
 void ReadAhead::work()
 {
+    // The window's thread goes first when the cores are busy: a worker that waits costs a
+    // moment of throughput, a window that waits is a freeze.
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
     TextReaders readers;
     std::unique_lock lock(mutex_);
     for (;;) {
