@@ -42,11 +42,6 @@ ReadAhead::ReadAhead(Kind kind)
         const std::lock_guard lock(liveMutex);
         live.push_back(this);
     }
-    // As many workers as cores, up to four: reading and decoding are most of a run's work, and a
-    // worker waits whenever the run falls behind.
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    for (unsigned i = 0; i < workers; ++i)
-        workers_.emplace_back([this] { work(); });
 }
 
 ReadAhead::~ReadAhead()
@@ -109,6 +104,14 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optio
         job.screen = screen;
         queue_.push_back(std::move(job));
     }
+    // The workers start with the first file queued: a run that reads only a few lines of each
+    // file reads them itself and needs none. As many as cores, up to four: reading and decoding
+    // are most of a run's work, and a worker waits whenever the run falls behind.
+    if (workers_.empty()) {
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        for (unsigned i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
     changed_.notify_all();
 }
 
@@ -135,9 +138,8 @@ ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders
 {
     constexpr std::chrono::milliseconds kWaitStep(10);
     constexpr off_t kLongRead = 1 << 20;
-    const std::optional<FileStamp> before = whileWaiting ? stampOf(path) : std::nullopt;
-    const bool longRead = before && before->size >= kLongRead;
     std::optional<Job> job;
+    bool dropped = false;
     {
         std::unique_lock lock(mutex_);
         const auto isWanted = [&](const Job& queued) {
@@ -147,22 +149,32 @@ ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders
         while (!queue_.empty() && !isWanted(queue_.front())) {
             textAhead_ -= queue_.front().result.data.text().size();
             queue_.pop_front();
+            dropped = true;
         }
         if (!queue_.empty()) {
             const auto finished = [&] { return queue_.front().done; };
+            // Whether the file is long enough to let events run is seen once the wait goes on.
+            std::optional<bool> longRead;
             while (!changed_.wait_for(lock, kWaitStep, finished)) {
-                if (longRead) {
-                    lock.unlock();
-                    whileWaiting();
-                    lock.lock();
+                if (!whileWaiting || longRead == false)
+                    continue;
+                lock.unlock();
+                if (!longRead) {
+                    const std::optional<FileStamp> stamp = stampOf(path);
+                    longRead = stamp && stamp->size >= kLongRead;
                 }
+                if (*longRead)
+                    whileWaiting();
+                lock.lock();
             }
             textAhead_ -= queue_.front().result.data.text().size();
             job = std::move(queue_.front());
             queue_.pop_front();
         }
     }
-    changed_.notify_all();
+    // Room ahead for the workers.
+    if (job || dropped)
+        changed_.notify_all();
     if (job && job->stamp && stampOf(path) == job->stamp) {
         readers.UnicodeBomFound = job->unicodeBomFound;
         readers.Utf8BomFound = job->utf8BomFound;
