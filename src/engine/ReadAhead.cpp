@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <cstdlib>
 #include <vector>
 
@@ -109,8 +110,17 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optio
     // are most of a run's work, and a worker waits whenever the run falls behind.
     if (workers_.empty()) {
         const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-        for (unsigned i = 0; i < workers; ++i)
-            workers_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < workers; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: with none at all the run reads every file itself.
+            if (workers_.empty()) {
+                const std::lock_guard lock(mutex_);
+                queue_.clear();
+                return;
+            }
+        }
     }
     changed_.notify_all();
 }
@@ -151,6 +161,9 @@ ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders
             queue_.pop_front();
             dropped = true;
         }
+        // The room made may be what a worker waits for before it reads the wanted file.
+        if (dropped)
+            changed_.notify_all();
         if (!queue_.empty()) {
             const auto finished = [&] { return queue_.front().done; };
             // Whether the file is long enough to let events run is seen once the wait goes on.
@@ -173,7 +186,7 @@ ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders
         }
     }
     // Room ahead for the workers.
-    if (job || dropped)
+    if (job)
         changed_.notify_all();
     if (job && job->stamp && stampOf(path) == job->stamp) {
         readers.UnicodeBomFound = job->unicodeBomFound;
@@ -188,7 +201,7 @@ bool ReadAhead::mayReadOn() const
     bool anyAhead = false;
     for (const Job& job : queue_) {
         if (!job.done && !job.reading)
-            return !anyAhead || textAhead_ < kMostTextAhead;
+            return !anyAhead || textAhead_ + bytesBeingRead_ < kMostTextAhead;
         anyAhead = true;
     }
     return false;
@@ -222,9 +235,16 @@ void ReadAhead::work()
         // A file that cannot be found is left to the run, which reports it at its turn; so is one
         // whose read fails outside the reader's guarded steps (out of memory), since nothing may
         // escape this thread.
+        qsizetype reserved = 0;
         try {
             job.stamp = stampOf(job.path);
             if (job.stamp) {
+                // A file under way counts toward the text read ahead, so that the workers do not
+                // all start large files at once.
+                reserved = qsizetype(job.stamp->size);
+                lock.lock();
+                bytesBeingRead_ += reserved;
+                lock.unlock();
                 job.result = readNow(job.path, job.lineLimit, job.screen, readers);
                 job.unicodeBomFound = readers.UnicodeBomFound;
                 job.utf8BomFound = readers.Utf8BomFound;
@@ -238,7 +258,9 @@ void ReadAhead::work()
             job.stamp.reset();
             job.result = {};
         }
-        lock.lock();
+        if (!lock.owns_lock())
+            lock.lock();
+        bytesBeingRead_ -= reserved;
         // The run may have dropped the file meanwhile.
         for (Job& queued : queue_) {
             if (queued.id == job.id) {

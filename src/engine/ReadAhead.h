@@ -93,6 +93,8 @@ private:
     quint64 lastId_ = 0;
     // The characters of text in the queue's finished reads.
     qsizetype textAhead_ = 0;
+    // The bytes of the files the workers are reading.
+    qsizetype bytesBeingRead_ = 0;
     // The last file list position queued by startEntry.
     qsizetype queuedThrough_ = 0;
     bool stopping_ = false;

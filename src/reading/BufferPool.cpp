@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,7 +65,11 @@ public:
             return;
         // Unmapping hundreds of megabytes takes tens of milliseconds: a thread of its own does
         // it, so that the run that ends does not hold the window meanwhile.
-        std::thread([buffers = std::move(released)] {}).detach();
+        try {
+            std::thread([buffers = std::move(released)] {}).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: they are freed here.
+        }
     }
 
 private:
@@ -72,15 +77,17 @@ private:
     std::vector<Buffer> kept_;
 };
 
+// Never destroyed: the program may end with std::exit while reading threads still take and give
+// back buffers, and a shelf destroyed before them would be used after its end.
 Shelf<QByteArray>& byteShelf()
 {
-    static Shelf<QByteArray> shelf;
+    static auto& shelf = *new Shelf<QByteArray>;
     return shelf;
 }
 
 Shelf<QString>& textShelf()
 {
-    static Shelf<QString> shelf;
+    static auto& shelf = *new Shelf<QString>;
     return shelf;
 }
 

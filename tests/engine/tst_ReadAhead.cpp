@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace strandel;
 using strandel::testing::TempFolder;
@@ -31,6 +33,7 @@ private slots:
     void fileChangedAfterTheReadAheadIsReadAgain();
     void anotherPathIsReadAtItsTurn();
     void readWithAnotherScreenIsReadAgain();
+    void filesDroppedAheadMakeRoomForTheWantedOne();
     void eventsRunOnlyWhileALargeFileIsRead();
     void endsWithAReadNotTaken();
     void programEndsWhileAFileIsRead();
@@ -135,6 +138,39 @@ void ReadAheadTest::readWithAnotherScreenIsReadAgain()
     const ReadResult whole = ahead.take(path, kNoLineLimit, readers);
     QCOMPARE(whole.data.toStringList(), (QStringList{"alpha", "beta", "BETA"}));
     QVERIFY(!whole.keptLineNumbers);
+}
+
+// Two large files read ahead fill the text the workers may hold, so the small file after them
+// waits; then the run no longer reaches them (the list changed) and asks for the small one.
+// Dropping them must let a worker read it: the run may not wait for ever.
+void ReadAheadTest::filesDroppedAheadMakeRoomForTheWantedOne()
+{
+    TempFolder folder;
+    const QByteArray large = QByteArray(99, 'x').append('\n').repeated(90000);
+    const QString a = folder.write("a.txt", large);
+    const QString b = folder.write("b.txt", large);
+    const QString c = folder.write("c.txt", "small\n");
+    ReadAhead ahead(ReadAhead::Kind::Lines);
+    ahead.start(a);
+    ahead.start(b);
+    ahead.start(c);
+    QThread::msleep(1000);
+    std::atomic<bool> taken{false};
+    QStringList lines;
+    std::thread run([&] {
+        TextReaders readers;
+        lines = ahead.take(c, kNoLineLimit, readers).data.toStringList();
+        taken = true;
+    });
+    QDeadlineTimer deadline(10000);
+    while (!taken && !deadline.hasExpired())
+        QThread::msleep(10);
+    if (!taken) {
+        // The run hangs: end the test program here rather than wait for ever.
+        qFatal("take() of the small file did not return");
+    }
+    run.join();
+    QCOMPARE(lines, QStringList{"small"});
 }
 
 // The number of events run while waiting must not depend on the machine for small files: a
