@@ -4,6 +4,7 @@
 #   cmake --preset fuzz && cmake --build --preset fuzz && tests/fuzz/run_fuzzers.sh 3600 [TARGET...]
 # Without TARGET names every target runs. FUZZ_BUILD names another build folder (build-fuzz);
 # FUZZ_UNIT_TIMEOUT the seconds after which one input counts as a hang (10).
+# TMPDIR=/dev/shm keeps the files that fuzz_reading and fuzz_list_file write in memory.
 # New inputs go to <build>/fuzz-corpus/<target>; a finding is written as
 # <build>/fuzz-findings-<kind>-<hash> and stops that target (replay it with the plain build:
 # build/bin/fuzz_<target> FILE). Prints one line per target with the processor time it had, which
