@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace strandel {
@@ -241,8 +241,8 @@ void ReadAhead::work()
             if (job.stamp) {
                 // A file under way counts toward the text read ahead, so that the workers do not
                 // all start large files at once.
-                reserved = qsizetype(job.stamp->size);
                 lock.lock();
+                reserved = qsizetype(job.stamp->size);
                 bytesBeingRead_ += reserved;
                 lock.unlock();
                 job.result = readNow(job.path, job.lineLimit, job.screen, readers);
@@ -258,8 +258,7 @@ void ReadAhead::work()
             job.stamp.reset();
             job.result = {};
         }
-        if (!lock.owns_lock())
-            lock.lock();
+        lock.lock();
         bytesBeingRead_ -= reserved;
         // The run may have dropped the file meanwhile.
         for (Job& queued : queue_) {
