@@ -13,8 +13,8 @@ namespace {
 
 const QString kNoFiles = QStringLiteral("No files added.");
 
-// A block this long takes the search some milliseconds.
-constexpr qsizetype kLongBlock = qsizetype(1) << 20;
+// A text this long takes the search some milliseconds.
+constexpr qsizetype kLongText = qsizetype(1) << 20;
 
 QString withCrLf(QString text)
 {
@@ -44,27 +44,27 @@ BetweenSearch::BetweenSearch(const QString& x, const QString& y)
         crLf_.emplace(withCrLf(x), withCrLf(y));
 }
 
-bool firstLineEndsInCrLf(QStringView block)
+bool firstLineEndsInCrLf(QStringView text)
 {
-    const qsizetype lineFeed = block.indexOf(QLatin1Char('\n'));
-    return lineFeed > 0 && block[lineFeed - 1] == QLatin1Char('\r');
+    const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
+    return lineFeed > 0 && text[lineFeed - 1] == QLatin1Char('\r');
 }
 
 std::vector<QStringView> BetweenSearch::pieces(
-    QStringView block, const std::function<Qt::CaseSensitivity()>& caseOfX) const
+    QStringView text, const std::function<Qt::CaseSensitivity()>& caseOfX) const
 {
     std::vector<QStringView> found;
-    const Pair& pair = pairFor(crLf_ && firstLineEndsInCrLf(block));
+    const Pair& pair = pairFor(crLf_ && firstLineEndsInCrLf(text));
     // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
     if (pair.y.isEmpty())
         return found;
     qsizetype segmentStart = 0;
     for (;;) {
-        const qsizetype yAt = pair.yFinder.indexIn(block, segmentStart);
+        const qsizetype yAt = pair.yFinder.indexIn(text, segmentStart);
         if (yAt < 0)
             break;
         // Each segment is searched on its own, so a missing X never costs more than its segment.
-        const QStringView segment = block.sliced(segmentStart, yAt - segmentStart);
+        const QStringView segment = text.sliced(segmentStart, yAt - segmentStart);
         const TextFinder& xFinder = caseOfX() == Qt::CaseInsensitive ? pair.xAnyCase : pair.xExact;
         const qsizetype xAt = xFinder.indexIn(segment);
         if (xAt >= 0)
@@ -90,7 +90,7 @@ const BetweenCommand::DialogValues& BetweenCommand::dialogValues()
     return values_;
 }
 
-void BetweenCommand::searchBlock(Guarded& guard, const QString& path, QStringView block, bool& nothingFound)
+void BetweenCommand::searchText(Guarded& guard, const QString& path, QStringView text, bool& nothingFound)
 {
     ExtractionContext& c = context_;
     const auto currentSearch = [&]() -> const BetweenSearch& {
@@ -99,33 +99,32 @@ void BetweenCommand::searchBlock(Guarded& guard, const QString& path, QStringVie
             search_.emplace(values.x, values.y);
         return *search_;
     };
-    // Worked out once per block: a block may hold a million pieces.
-    const bool crLfBlock = firstLineEndsInCrLf(block);
+    // Worked out once per file: a file may hold a million pieces.
+    const bool crLfText = firstLineEndsInCrLf(text);
     std::vector<QStringView> pieces;
     guard.step(148, [&] {
-        if (block.size() < kLongBlock) {
-            pieces = currentSearch().pieces(block, [&] { return compareMode(c.inputs); });
+        if (text.size() < kLongText) {
+            pieces = currentSearch().pieces(text, [&] { return compareMode(c.inputs); });
             return;
         }
-        // A long block (a whole file with a UTF-8 mark is one block) is searched beside the
-        // event loop, with its own copy of the search and the case option as it stands: no event
-        // runs inside the search of a short block either.
+        // A long text is searched beside the event loop, with its own copy of the search and the
+        // case option as it stands: no event runs inside the search of a short text either.
         const BetweenSearch search = currentSearch();
         const Qt::CaseSensitivity mode = compareMode(c.inputs);
-        runAlongsideEvents(c.events, [&] { pieces = search.pieces(block, [mode] { return mode; }); });
+        runAlongsideEvents(c.events, [&] { pieces = search.pieces(text, [mode] { return mode; }); });
     });
     QString joined;
     for (const QStringView raw : pieces) {
         QStringView piece = raw;
         if (guard.test(154, [&] { return dialogValues().includeStart == 0; })) {
             guard.step(156, [&] {
-                const qsizetype startLength = currentSearch().pairFor(crLfBlock).x.size();
+                const qsizetype startLength = currentSearch().pairFor(crLfText).x.size();
                 piece = piece.sliced(std::min(startLength, piece.size()));
             });
         }
         if (guard.test(158, [&] { return dialogValues().includeEnd == 1; })) {
             guard.step(160, [&] {
-                joined = piece.toString() + currentSearch().pairFor(crLfBlock).y;
+                joined = piece.toString() + currentSearch().pairFor(crLfText).y;
                 piece = joined;
             });
         }
@@ -169,8 +168,9 @@ void BetweenCommand::PushButton4_Click()
             ahead.startEntry(c.files, i + 1, fileCount);
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
-            for (qsizetype j = 0; j < read.data.count(); ++j)
-                searchBlock(guard, path, read.data.at(j), nothingFound);
+            // The pieces of the reader lie one after another in one text, which is searched
+            // whole, so that a pair is found wherever the reader's pieces happen to be cut.
+            searchText(guard, path, read.data.text(), nothingFound);
             if (guard.test(190, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
                 addBlankRow(c, guard, 192, path);
             guard.step(200, [&] { pointer_.setPointer(Pointer::Default); });

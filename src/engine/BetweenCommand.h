@@ -13,15 +13,15 @@ namespace strandel {
 
 // The search of "Extract Between X and Y (Repeatedly)". The text is cut at every Y (always
 // exact); in every segment but the last the first X starts a raw piece that runs to the
-// segment's end. The matchers are built once and reused for every block of a run.
+// segment's end. The matchers are built once and reused for every file of a run.
 //
-// X and Y may hold line breaks (typed as LF). In a block whose first line ends in CR LF each of
+// X and Y may hold line breaks (typed as LF). In a text whose first line ends in CR LF each of
 // them stands for CR LF, so that a typed line break matches the file's own line break.
 class BetweenSearch {
 public:
     BetweenSearch(const QString& x, const QString& y);
 
-    // X and Y as they are matched in one block, with their matchers.
+    // X and Y as they are matched in one text, with their matchers.
     struct Pair {
         Pair(QString x, QString y);
         QString x;
@@ -33,19 +33,19 @@ public:
 
     const QString& typedX() const { return lf_.x; }
     const QString& typedY() const { return lf_.y; }
-    // The pair for a block whose first line ends in CR LF (crLfBlock) or not.
-    const Pair& pairFor(bool crLfBlock) const { return crLf_ && crLfBlock ? *crLf_ : lf_; }
+    // The pair for a text whose first line ends in CR LF (crLfText) or not.
+    const Pair& pairFor(bool crLfText) const { return crLf_ && crLfText ? *crLf_ : lf_; }
 
-    // The raw pieces of the block, in text order. caseOfX is asked once for every segment searched.
-    std::vector<QStringView> pieces(QStringView block, const std::function<Qt::CaseSensitivity()>& caseOfX) const;
+    // The raw pieces of the text, in text order. caseOfX is asked once for every segment searched.
+    std::vector<QStringView> pieces(QStringView text, const std::function<Qt::CaseSensitivity()>& caseOfX) const;
 
 private:
     Pair lf_;
     std::optional<Pair> crLf_; // only when X or Y holds a line break
 };
 
-// True when the first line of the block ends in CR LF.
-bool firstLineEndsInCrLf(QStringView block);
+// True when the first line of the text ends in CR LF.
+bool firstLineEndsInCrLf(QStringView text);
 
 // The raw pieces of text between X and Y, X compared with the given case mode.
 std::vector<QStringView> GetPiecesBetween(
@@ -86,7 +86,7 @@ private:
         int includeEnd = 1;
     };
     const DialogValues& dialogValues();
-    void searchBlock(Guarded& guard, const QString& path, QStringView block, bool& nothingFound);
+    void searchText(Guarded& guard, const QString& path, QStringView text, bool& nothingFound);
 
     ExtractionContext& context_;
     BetweenInputs& inputs_;

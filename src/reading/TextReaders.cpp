@@ -48,40 +48,69 @@ QString decodeUtf8Marked(const QByteArray& bytes)
     return decodeAnsi(bytesView(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0));
 }
 
+// A decoded text and the line break its lines are split at.
+struct DecodedText {
+    QString text;
+    QStringView lineBreak;
+};
+
 // The decoded text of a whole file, or with a line limit of its head: read in growing chunks
 // until the text holds lineLimit line breaks, and cut so that it splits into exactly its first
 // lineLimit lines (after the break when keepBreak, before it otherwise). A chunk that cuts a
 // character or a code unit decodes differently only at its very end, after its last line break,
-// so every line kept is the line the whole file gives.
-template <typename Decode>
-QString readDecoded(const QString& path, qsizetype lineLimit, qsizetype firstChunk, Decode decode,
-    QStringView lineBreak, bool keepBreak)
+// so every line kept is the line the whole file gives. breakOf(text, whole) names the line break
+// of the file from a head of it (whole when the head is the whole file), or nothing when the head
+// cannot tell yet.
+template <typename Decode, typename BreakOf>
+DecodedText readDecoded(
+    const QString& path, qsizetype lineLimit, qsizetype firstChunk, Decode decode, BreakOf breakOf, bool keepBreak)
 {
     if (lineLimit < 0) {
         QByteArray bytes = readWholeFile(path);
         QString text = decode(bytes);
         bufferPool::giveBack(std::move(bytes));
-        return text;
+        const QStringView lineBreak = *breakOf(text, true);
+        return {std::move(text), lineBreak};
     }
     // Four bytes at least, so that a byte-order mark is always seen whole.
     for (qsizetype chunk = std::max<qsizetype>(firstChunk, 4);; chunk *= 2) {
         const QByteArray bytes = readFileHead(path, chunk);
         QString text = decode(bytes);
-        if (bytes.size() < chunk)
-            return text;
-        qsizetype found = -lineBreak.size();
+        const bool whole = bytes.size() < chunk;
+        const std::optional<QStringView> lineBreak = breakOf(text, whole);
+        if (whole)
+            return {std::move(text), *lineBreak};
+        if (!lineBreak)
+            continue;
+        qsizetype found = -lineBreak->size();
         qsizetype breaks = 0;
         while (breaks < lineLimit) {
-            found = QStringView(text).indexOf(lineBreak, found + lineBreak.size());
+            found = QStringView(text).indexOf(*lineBreak, found + lineBreak->size());
             if (found < 0)
                 break;
             ++breaks;
         }
         if (breaks == lineLimit) {
-            text.truncate(lineLimit == 0 ? 0 : found + (keepBreak ? lineBreak.size() : 0));
-            return text;
+            text.truncate(lineLimit == 0 ? 0 : found + (keepBreak ? lineBreak->size() : 0));
+            return {std::move(text), *lineBreak};
         }
     }
+}
+
+std::optional<QStringView> lineFeedBreak(QStringView, bool)
+{
+    return QStringView(u"\n");
+}
+
+// The UTF-8 reader's break: CR LF as soon as the file holds one; LF only once the whole file is
+// known to hold none.
+std::optional<QStringView> utf8BreakOf(QStringView text, bool whole)
+{
+    if (text.contains(u"\r\n"))
+        return QStringView(u"\r\n");
+    if (whole)
+        return utf8LineBreak(text);
+    return std::nullopt;
 }
 
 // The text stream of the scripting service: the file (or its head, with a line limit) decoded in
@@ -91,7 +120,8 @@ public:
     TextStream(const QString& path, bool unicode, qsizetype lineLimit = kNoLineLimit, qsizetype firstChunk = 0)
         : text_(readDecoded(
             path, lineLimit, firstChunk, [unicode](const QByteArray& bytes) { return decodeStream(bytes, unicode); },
-            u"\n", true))
+            lineFeedBreak, true)
+                    .text)
     {
     }
 
@@ -154,20 +184,33 @@ QStringList TextSpans::toStringList() const
     return list;
 }
 
-TextSpans SplitTextToLines(QString text)
+QStringView utf8LineBreak(QStringView text)
+{
+    if (!text.contains(u"\r\n") && text.contains(u'\n'))
+        return u"\n";
+    return u"\r\n";
+}
+
+TextSpans splitAtEvery(QString text, QStringView lineBreak)
 {
     std::vector<TextSpans::Span> spans;
     const QStringView view(text);
     qsizetype start = 0;
     for (;;) {
-        const qsizetype found = view.indexOf(u"\r\n", start);
+        const qsizetype found = view.indexOf(lineBreak, start);
         if (found < 0)
             break;
         spans.push_back({start, found - start});
-        start = found + 2;
+        start = found + lineBreak.size();
     }
     spans.push_back({start, text.size() - start});
     return TextSpans(std::move(text), std::move(spans));
+}
+
+TextSpans SplitTextToLines(QString text)
+{
+    const QStringView lineBreak = utf8LineBreak(text);
+    return splitAtEvery(std::move(text), lineBreak);
 }
 
 namespace {
@@ -487,25 +530,33 @@ TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink&
     const LineScreen* screen, std::optional<std::vector<qsizetype>>* keptLineNumbers)
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTFLine"));
-    QString text;
+    DecodedText decoded;
     QByteArray bytes;
     const bool screened = screen != nullptr && keptLineNumbers != nullptr && lineLimit < 0;
     guard.step(106, [&] {
         if (screened)
             bytes = readWholeFile(path);
         else
-            text = readDecoded(path, lineLimit, headChunkBytes, decodeUtf8Marked, u"\r\n", false);
+            decoded = readDecoded(path, lineLimit, headChunkBytes, decodeUtf8Marked, utf8BreakOf, false);
     });
     TextSpans lines;
     guard.step(110, [&] {
         std::optional<TextSpans> kept;
         if (screened) {
             const std::string_view afterMark = bytesView(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
-            kept = screenLines(afterMark, *screen, LineBreaks::CarriageReturnLineFeed, *keptLineNumbers);
+            const bool crLf = afterMark.find("\r\n") != std::string_view::npos
+                || afterMark.find('\n') == std::string_view::npos;
+            kept = screenLines(afterMark, *screen, crLf ? LineBreaks::CarriageReturnLineFeed : LineBreaks::LineFeed,
+                *keptLineNumbers);
             if (!kept)
-                text = decodeUtf8Marked(bytes);
+                decoded = {decodeUtf8Marked(bytes), {}};
         }
-        lines = kept ? std::move(*kept) : SplitTextToLines(std::move(text));
+        if (kept)
+            lines = std::move(*kept);
+        else if (decoded.lineBreak.isNull())
+            lines = SplitTextToLines(std::move(decoded.text));
+        else
+            lines = splitAtEvery(std::move(decoded.text), decoded.lineBreak);
     });
     bufferPool::giveBack(std::move(bytes));
     return lines;

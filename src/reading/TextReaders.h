@@ -104,7 +104,15 @@ public:
     QString ReadFileToStringUTF(const QString& path, FailureSink& sink);
 };
 
-// Splits at every CR LF; an empty text gives one empty line.
+// The line break of a text read through the UTF-8 reader: CR LF when the text holds one; LF when
+// it holds LF but no CR LF at all (a Linux file with a UTF-8 mark); CR LF otherwise.
+QStringView utf8LineBreak(QStringView text);
+
+// Splits at every occurrence of lineBreak (not empty); an empty text gives one empty line, and a
+// break at the very end a final empty line.
+TextSpans splitAtEvery(QString text, QStringView lineBreak);
+
+// The UTF-8 reader's split: at every utf8LineBreak of the text.
 TextSpans SplitTextToLines(QString text);
 
 // The text-stream line rule: a line ends at LF, a CR just before that LF is dropped, a lone CR

@@ -81,8 +81,8 @@ void BetweenBenchmark::runOver200MegabyteFile_data()
 {
     QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<int>("removeDuplicates");
-    QTest::newRow("text stream blocks") << QByteArray() << 0;
-    QTest::newRow("utf-8 mark, one block") << QByteArray("\xEF\xBB\xBF") << 0;
+    QTest::newRow("no mark") << QByteArray() << 0;
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF") << 0;
     QTest::newRow("duplicates removed") << QByteArray() << 1;
 }
 
@@ -100,11 +100,7 @@ void BetweenBenchmark::runOver200MegabyteFile()
     {
         command.PushButton4_Click();
     }
-    // In blocks of 65,536 characters the few pairs cut by a block end are not found.
-    const qsizetype all = removeDuplicates ? 999983 : kPieces;
-    QVERIFY(f.results.rowCount() <= all && f.results.rowCount() > all - 1000);
-    if (!mark.isEmpty())
-        QCOMPARE(f.results.rowCount(), all);
+    QCOMPARE(f.results.rowCount(), removeDuplicates ? 999983 : kPieces);
     QVERIFY(f.boxes.shown.empty());
 }
 

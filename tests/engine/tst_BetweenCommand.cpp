@@ -60,8 +60,8 @@ private slots:
     void includeOptions_data();
     void includeOptions();
     void pieceSpanningLinesKeepsItsLineBreak();
-    void pairAcrossTheBlockBoundaryIsNotFound_data();
-    void pairAcrossTheBlockBoundaryIsNotFound();
+    void pairsAreFoundWhereverTheReaderCutsTheText_data();
+    void pairsAreFoundWhereverTheReaderCutsTheText();
     void emptyPieceIsSkippedAndGetsTheBlankRow_data();
     void emptyPieceIsSkippedAndGetsTheBlankRow();
     void droppedDuplicateStillCountsAsFound();
@@ -197,26 +197,67 @@ void BetweenCommandTest::pieceSpanningLinesKeepsItsLineBreak()
     QCOMPARE(f.resultRows(), (QStringList{"one\ntwo", "three\r\nfour"}));
 }
 
-void BetweenCommandTest::pairAcrossTheBlockBoundaryIsNotFound_data()
+void BetweenCommandTest::pairsAreFoundWhereverTheReaderCutsTheText_data()
 {
-    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<int>("includeX");
+    QTest::addColumn<int>("includeY");
     QTest::addColumn<QStringList>("rows");
-    // Without a mark the text is searched in blocks of 65,536 characters; with the UTF-8 mark whole.
-    QTest::newRow("text stream blocks") << QByteArray() << QStringList{"<inside>"};
-    QTest::newRow("utf-8 mark, one block") << QByteArray("\xEF\xBB\xBF") << QStringList{"<across>", "<inside>"};
+    // The reader gives a file without a UTF-8 mark in pieces of 65,536 characters.
+    constexpr qsizetype kPiece = 65536;
+    const auto dots = [](qsizetype count) { return QString(count, QLatin1Char('.')); };
+    struct Case {
+        const char* name;
+        QString text;
+        QString x;
+        QString y;
+        int includeX;
+        int includeY;
+        QStringList rows;
+    };
+    const QString longPiece(kPiece + 4500, QLatin1Char('a'));
+    const QString twoPiecesLong(2 * kPiece + 10, QLatin1Char('b'));
+    const std::vector<Case> cases = {
+        {"X before the cut, Y after it", "<in>" + dots(kPiece - 8) + "<across>" + dots(5000), "<", ">", 0, 0,
+            {"in", "across"}},
+        {"pairs inside one piece as before", "<one>" + dots(100) + "<two>" + dots(kPiece) + "<three>", "<", ">", 1, 1,
+            {"<one>", "<two>", "<three>"}},
+        {"the first X after a Y starts the piece across the cut",
+            "<a>" + dots(kPiece - 10) + "<b" + dots(20) + "<c>", "<", ">", 1, 0,
+            {"<a", "<b" + dots(20) + "<c"}},
+        {"X cut", dots(kPiece - 1) + "<<piece>>", "<<", ">>", 0, 0, {"piece"}},
+        {"Y cut", dots(kPiece - 6) + "[[abc]]", "[[", "]]", 0, 1, {"abc]]"}},
+        {"a piece longer than one reader piece", "{" + longPiece + "}" + dots(10), "{", "}", 0, 0, {longPiece}},
+        {"a piece over two cuts", dots(7) + "{" + twoPiecesLong + "}", "{", "}", 0, 0, {twoPiecesLong}},
+        {"line breaks in X and Y across the cut, CR LF file", dots(kPiece - 2) + "\r\n<cut>\r\nrest\r\n",
+            "\n<", ">\n", 1, 1, {"\r\n<cut>\r\n"}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray utf16 = QByteArray(reinterpret_cast<const char*>(c.text.utf16()), c.text.size() * 2);
+        QTest::addRow("%s, no mark", c.name) << c.text.toUtf8() << c.x << c.y << c.includeX << c.includeY << c.rows;
+        QTest::addRow("%s, UTF-8 mark", c.name)
+            << "\xEF\xBB\xBF" + c.text.toUtf8() << c.x << c.y << c.includeX << c.includeY << c.rows;
+        QTest::addRow("%s, UTF-16", c.name) << "\xFF\xFE" + utf16 << c.x << c.y << c.includeX << c.includeY << c.rows;
+    }
 }
 
-void BetweenCommandTest::pairAcrossTheBlockBoundaryIsNotFound()
+// The reader's pieces change no result: every pair is found wherever it lies in the file.
+void BetweenCommandTest::pairsAreFoundWhereverTheReaderCutsTheText()
 {
-    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(int, includeX);
+    QFETCH(int, includeY);
     QFETCH(QStringList, rows);
     BetweenFixture f;
-    // "<across>" begins 4 characters before the end of the first block and ends after it.
-    QByteArray text = QByteArray(65536 - 4, '.') + "<across>;" + QByteArray(100, '.') + "<inside>;";
-    f.addFile("long.txt", mark + text);
-    f.dialog.set("<", ";", 1, 0);
+    f.addFile("long.txt", bytes);
+    f.dialog.set(x, y, includeX, includeY);
     f.between.PushButton4_Click();
     QCOMPARE(f.resultRows(), rows);
+    QVERIFY(f.boxes.shown.empty());
 }
 
 void BetweenCommandTest::emptyPieceIsSkippedAndGetsTheBlankRow_data()

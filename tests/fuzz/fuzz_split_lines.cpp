@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const TextSpans lines = SplitTextToLines(text);
     require(lines.count() >= 1, "at least one line");
-    require(lines.toStringList().join(QStringLiteral("\r\n")) == text, "lines joined by CR LF give the text back");
+    const QString lineBreak = utf8LineBreak(text).toString();
+    require(lines.toStringList().join(lineBreak) == text, "lines joined by their break give the text back");
+    require(lineBreak == QStringLiteral("\r\n") || !text.contains(QStringLiteral("\r\n")), "CR LF wins when present");
     for (qsizetype i = 0; i + 1 < lines.count(); ++i)
         require(lines.span(i).start < lines.span(i + 1).start, "lines in text order");
 

@@ -49,7 +49,9 @@ void TextReadersTest::lineReader_data()
     QTest::newRow("CR LF without mark") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
     QTest::newRow("CR LF behind utf-8 mark") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n") << QStringList{"a", "b", ""};
     QTest::newRow("lone LF without mark") << QByteArray("a\nb") << QStringList{"a", "b"};
-    QTest::newRow("lone LF behind utf-8 mark") << QByteArray("\xEF\xBB\xBF" "a\nb") << QStringList{"a\nb"};
+    QTest::newRow("LF only behind utf-8 mark") << QByteArray("\xEF\xBB\xBF" "a\nb") << QStringList{"a", "b"};
+    QTest::newRow("lone LF beside CR LF behind utf-8 mark")
+        << QByteArray("\xEF\xBB\xBF" "a\nb\r\nc") << QStringList{"a\nb", "c"};
     QTest::newRow("lone CR stays in the line") << QByteArray("a\rb\n") << QStringList{"a\rb"};
     QTest::newRow("empty lines kept") << QByteArray("\n\nx\n") << QStringList{"", "", "x"};
     QTest::newRow("utf-8 text without mark") << QByteArray("gr\xC3\xBC\xC3\x9F") << QStringList{"grüß"};
@@ -145,6 +147,9 @@ void TextReadersTest::lineLimitKeepsTheFirstLines_data()
     QTest::newRow("utf-8 mark and CR LF") << QByteArray("\xEF\xBB\xBF" "ab\r\ncd\r\n\r\nef\rg\r\nh\r\n");
     QTest::newRow("utf-8 mark, CR and LF split by a chunk")
         << QByteArray("\xEF\xBB\xBF" "a\r\n\r\n\r\nbcdefg\r\n\r\nh");
+    QTest::newRow("utf-8 mark and LF only") << QByteArray("\xEF\xBB\xBF" "ab\ncd\n\nef\rg\nh\n");
+    QTest::newRow("utf-8 mark, LF lines, then a CR LF past the first chunks")
+        << QByteArray("\xEF\xBB\xBF" "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\r\nk\nl");
     QTest::newRow("multi-byte characters across chunks") << utf8Lines;
     QTest::newRow("invalid utf-8 stays windows-1252") << QByteArray("\xE2\x82\nx\xC3\n\x80\x80\xE2\n");
     QTest::newRow("utf-16 LE, units cut by chunks") << QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\n\0\xAC\x20\n\0c\0", 18);
@@ -274,7 +279,9 @@ void TextReadersTest::splitTextToLines_data()
     QTest::newRow("empty") << QString() << QStringList{QString()};
     QTest::newRow("final CR LF") << QStringLiteral("a\r\n") << QStringList{"a", ""};
     QTest::newRow("CR CR LF") << QStringLiteral("a\r\r\nb") << QStringList{"a\r", "b"};
-    QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc") << QStringList{"a\rb\nc"};
+    QTest::newRow("LF only") << QStringLiteral("a\rb\nc\n") << QStringList{"a\rb", "c", ""};
+    QTest::newRow("LF beside a CR LF") << QStringLiteral("a\nb\r\nc") << QStringList{"a\nb", "c"};
+    QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringList{"a\rb"};
 }
 
 void TextReadersTest::splitTextToLines()
@@ -304,8 +311,10 @@ void TextReadersTest::screenedReadKeepsTheLinesHoldingTheText_data()
     QTest::newRow("CR LF and a lone CR") << QByteArray("a ERROR\r\nb\rERROR\r\nc\r\n\r\n") << "ERROR" << false
                                          << false;
     QTest::newRow("text split by a break") << QByteArray("ERR\nOR\nER\r\nROR") << "ERROR" << false << false;
-    QTest::newRow("UTF-8 mark: only CR LF ends a line")
+    QTest::newRow("UTF-8 mark with a CR LF: only CR LF ends a line")
         << QByteArray("\xEF\xBB\xBFx ERROR\ny\r\nERROR z\r\nno\nERROR\r\n") << "ERROR" << false << false;
+    QTest::newRow("UTF-8 mark, LF only: LF ends a line")
+        << QByteArray("\xEF\xBB\xBFx ERROR\ny\nERROR z\nno\nERROR\n") << "ERROR" << false << false;
     QTest::newRow("invalid bytes beside the text")
         << QByteArray("\xE9ERROR\xC3\n\xC3\xA9t\xE9\nERR\xC3\x80OR\n\xF0\x9F\x98\x80ERROR") << "ERROR" << false
         << false;
