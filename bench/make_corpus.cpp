@@ -91,9 +91,9 @@ private:
     std::mt19937_64 random_;
 };
 
-std::string toUtf16WithMark(const std::string& utf8)
+std::u32string codePoints(const std::string& utf8)
 {
-    std::u16string wide;
+    std::u32string codes;
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         char32_t code = c;
@@ -111,6 +111,15 @@ std::string toUtf16WithMark(const std::string& utf8)
         for (int k = 1; k < length; ++k)
             code = (code << 6) | (static_cast<unsigned char>(utf8[i + std::size_t(k)]) & 0x3F);
         i += std::size_t(length);
+        codes += code;
+    }
+    return codes;
+}
+
+std::string toUtf16WithMark(const std::string& utf8)
+{
+    std::u16string wide;
+    for (char32_t code : codePoints(utf8)) {
         if (code >= 0x10000) {
             code -= 0x10000;
             wide += char16_t(0xD800 + (code >> 10));
@@ -139,32 +148,40 @@ std::string withCrLf(const std::string& text)
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
-{
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [MEGABYTES]\n", argv[0]);
-        return 2;
+// Writes files under a root folder and counts them.
+class Tree {
+public:
+    explicit Tree(fs::path root) : root_(std::move(root))
+    {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
     }
-    const fs::path root = argv[1];
-    const std::uint64_t total = (argc > 2 ? std::stoull(argv[2]) : 1024) * 1024 * 1024;
-    Writer writer(20261212);
-    fs::remove_all(root);
-    fs::create_directories(root);
 
-    std::uint64_t written = 0;
-    int files = 0;
-    const auto write = [&](const fs::path& path, const std::string& bytes) {
+    void write(const fs::path& path, const std::string& bytes)
+    {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        written += bytes.size();
-        ++files;
-    };
+        written_ += bytes.size();
+        ++files_;
+    }
 
+    const fs::path& root() const { return root_; }
+    std::uint64_t written() const { return written_; }
+    int files() const { return files_; }
+
+private:
+    fs::path root_;
+    std::uint64_t written_ = 0;
+    int files_ = 0;
+};
+
+void writeDefaultCorpus(Tree& tree, std::uint64_t total)
+{
+    Writer writer(20261212);
+    const fs::path& root = tree.root();
     // One large log file of about a fifth of the corpus.
-    write(root / "archive" / "2026" / "big" / "all-services.log", writer.fileText(std::size_t(total / 5), 0));
-    while (written < total) {
+    tree.write(root / "archive" / "2026" / "big" / "all-services.log", writer.fileText(std::size_t(total / 5), 0));
+    while (tree.written() < total) {
         const fs::path folder = root / ("area" + std::to_string(writer.pick(6))) / ("team" + std::to_string(writer.pick(8)))
                                 / ("year" + std::to_string(2020 + writer.pick(7))) / ("month" + std::to_string(writer.pick(12) + 1));
         // Sizes from 1 KB to 20 MB, most of them small.
@@ -175,15 +192,30 @@ int main(int argc, char* argv[])
         const int style = writer.pick(3);
         std::string text = writer.fileText(size, style);
         const int encoding = writer.pick(20);
-        std::string name = "file" + std::to_string(files) + (style == 2 ? ".html" : style == 0 ? ".log" : ".txt");
+        std::string name
+            = "file" + std::to_string(tree.files()) + (style == 2 ? ".html" : style == 0 ? ".log" : ".txt");
         if (encoding == 0)
             text = "\xEF\xBB\xBF" + withCrLf(text);
         else if (encoding == 1)
             text = toUtf16WithMark(text);
         else if (encoding <= 4)
             text = withCrLf(text);
-        write(folder / name, text);
+        tree.write(folder / name, text);
     }
-    std::printf("%d files, %llu bytes in %s\n", files, static_cast<unsigned long long>(written), root.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [MEGABYTES]\n", argv[0]);
+        return 2;
+    }
+    const std::uint64_t total = (argc > 2 ? std::stoull(argv[2]) : 1024) * 1024 * 1024;
+    Tree tree(argv[1]);
+    writeDefaultCorpus(tree, total);
+    std::printf("%d files, %llu bytes in %s\n", tree.files(), static_cast<unsigned long long>(tree.written()),
+                tree.root().c_str());
     return 0;
 }
