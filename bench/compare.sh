@@ -3,14 +3,32 @@
 # files, in one invocation, and prints a Markdown table of medians and ratios (ours / peer).
 #
 #   bench/compare.sh [CORPUS_FOLDER] [RUNS]
+#   bench/compare.sh --profile default|many-small [RUNS]
 #
-# Without a corpus folder, build/corpus-1g is made with strandel_make_corpus (1 GB). The page
-# cache is warmed first. Needs a built tree (scripts/setup.sh); installs the peers when missing.
+# Without a corpus folder, build/corpus-1g is made with strandel_make_corpus (1 GB). With a
+# profile of strandel_make_corpus, its 1 GB corpus is used: build/corpus-1g for default,
+# build/corpus-small-1g for many-small, made when missing. The table's header names the profile
+# when it is known. The page cache is warmed first. Needs a built tree (scripts/setup.sh);
+# installs the peers when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/bin
-corpus=${1:-build/corpus-1g}
-runs=${2:-5}
+if [ "${1:-}" = --profile ]; then
+  case ${2:-} in
+    default) corpus=build/corpus-1g ;;
+    many-small) corpus=build/corpus-small-1g ;;
+    *) echo "usage: $0 [CORPUS_FOLDER] [RUNS] | --profile default|many-small [RUNS]" >&2; exit 2 ;;
+  esac
+  runs=${3:-5}
+else
+  corpus=${1:-build/corpus-1g}
+  runs=${2:-5}
+fi
+case $corpus in
+  build/corpus-1g) profile=default ;;
+  build/corpus-small-1g) profile=many-small ;;
+  *) profile="" ;;
+esac
 
 need=""
 for tool in rg gawk mawk perl bc; do command -v $tool >/dev/null || need="$need $tool"; done
@@ -18,7 +36,10 @@ if [ -n "$need" ]; then
   packages=$(echo "$need" | sed 's/\brg\b/ripgrep/')
   if [ "$(id -u)" = 0 ]; then apt-get install -y -qq $packages >/dev/null; else echo "missing:$packages" >&2; exit 1; fi
 fi
-[ -d "$corpus" ] || "$bin/strandel_make_corpus" "$corpus" 1024 >&2
+if [ ! -d "$corpus" ]; then
+  profile=${profile:-default}
+  "$bin/strandel_make_corpus" --profile "$profile" "$corpus" 1024 >&2
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,7 +77,7 @@ row() {  # name, peer name, peer command, our command...
 }
 
 files="xargs -a $work/files -d '\\n'"
-echo "Corpus: $(wc -l < "$work/files") files, $(du -sh --apparent-size "$corpus" | cut -f1); $runs runs each, medians."
+echo "Corpus: $corpus${profile:+ (profile $profile)}, $(wc -l < "$work/files") files, $(du -sh --apparent-size "$corpus" | cut -f1); $runs runs each, medians."
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
 echo '| Command | Ours | Ours: peak memory, rows, longest event-loop gap | Peer | Peer time | Ratio |'
