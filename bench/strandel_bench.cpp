@@ -13,6 +13,7 @@
 // COMMAND: all-lines, containing, not-containing, by-number, between, text-set, scan, save,
 // copy, workbook. Export commands first run "all-lines" to fill the results.
 #include "app/Form1.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/qt/QtDesktop.h"
 
 #include <QApplication>
@@ -163,6 +164,7 @@ long peakMegabytes()
 
 int main(int argc, char* argv[])
 {
+    memoryPolicy::apply(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();

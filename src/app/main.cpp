@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/qt/QtSettingsStore.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    strandel::memoryPolicy::apply(argv);
     const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (headless) {

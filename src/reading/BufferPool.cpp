@@ -1,5 +1,7 @@
 #include "reading/BufferPool.h"
 
+#include "platform/MemoryPolicy.h"
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -61,14 +63,16 @@ public:
             const std::lock_guard lock(mutex_);
             released.swap(kept_);
         }
-        if (released.empty())
-            return;
-        // Unmapping hundreds of megabytes takes tens of milliseconds: a thread of its own does
-        // it, so that the run that ends does not hold the window meanwhile.
+        // Freeing hundreds of megabytes and handing them back to the system takes tens of
+        // milliseconds: a thread of its own does it, so that the run that ends does not hold the
+        // window meanwhile.
         try {
-            std::thread([buffers = std::move(released)] {}).detach();
+            std::thread([buffers = std::move(released)]() mutable {
+                buffers.clear();
+                memoryPolicy::returnFreeMemory();
+            }).detach();
         } catch (const std::system_error&) {
-            // No thread to be had: they are freed here.
+            // No thread to be had: they are freed here, and the memory stays for the next run.
         }
     }
 

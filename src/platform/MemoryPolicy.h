@@ -1,0 +1,22 @@
+#pragma once
+
+namespace strandel::memoryPolicy {
+
+// How the process takes memory for runs that hold gigabytes of text and rows. Fresh pages cost
+// the kernel a fault and a clearing each; on virtual machines a fault costs microseconds, so
+// that taking memory four kilobytes at a time, and giving it back after every file only to take
+// it again for the next, costs more than reading and decoding the files.
+//
+// Call apply first in main(), before anything allocates much. When the system offers large
+// pages on request, the program is started once more (the C library reads its large-page
+// setting only at start-up) with that setting on; the environment is then put back as it was,
+// so that programs started from here do not inherit it. Freed memory then stays in the process
+// for the next allocation, and large blocks come from the same reused heap, until
+// returnFreeMemory hands it back.
+void apply(char** argv);
+
+// Hands the memory no longer in use back to the system. A run calls it at its end, on a thread
+// of its own: it may take tens of milliseconds.
+void returnFreeMemory();
+
+} // namespace strandel::memoryPolicy

@@ -1,0 +1,18 @@
+// Applies the memory policy as a program's main() does, then prints what a program started from
+// here would inherit: GLIBC_TUNABLES (or "<unset>") and the policy's own variable, and its
+// arguments, one per line.
+#include "platform/MemoryPolicy.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[])
+{
+    strandel::memoryPolicy::apply(argv);
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const char* carried = std::getenv("STRANDEL_TUNABLES_BEFORE");
+    std::printf("%s\n%s\n", tunables ? tunables : "<unset>", carried ? carried : "<unset>");
+    for (int i = 1; i < argc; ++i)
+        std::printf("[%s]\n", argv[i]);
+    return 3;
+}
