@@ -28,6 +28,34 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 
 } // namespace
 
+// The raw pieces of a file's whole text, found by a reading worker with X, Y and the case mode
+// of X as they stood when the search was made.
+class BetweenCommand::PiecesBetween : public FileSearch {
+public:
+    PiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity mode)
+        : search_(x, y)
+        , mode_(mode)
+    {
+    }
+
+    bool searchesFor(const QString& x, const QString& y, Qt::CaseSensitivity mode) const
+    {
+        return search_.typedX() == x && search_.typedY() == y && mode_ == mode;
+    }
+
+    FoundInFile search(const TextSpans& data) const override
+    {
+        FoundInFile found;
+        const Qt::CaseSensitivity mode = mode_;
+        found.pieces = search_.pieces(data.text(), [mode] { return mode; });
+        return found;
+    }
+
+private:
+    const BetweenSearch search_;
+    const Qt::CaseSensitivity mode_;
+};
+
 BetweenSearch::Pair::Pair(QString x_, QString y_)
     : x(std::move(x_))
     , y(std::move(y_))
@@ -90,7 +118,8 @@ const BetweenCommand::DialogValues& BetweenCommand::dialogValues()
     return values_;
 }
 
-void BetweenCommand::searchText(Guarded& guard, const QString& path, QStringView text, bool& nothingFound)
+void BetweenCommand::searchText(
+    Guarded& guard, const QString& path, QStringView text, std::optional<FoundInFile>& found, bool& nothingFound)
 {
     ExtractionContext& c = context_;
     const auto currentSearch = [&]() -> const BetweenSearch& {
@@ -103,6 +132,11 @@ void BetweenCommand::searchText(Guarded& guard, const QString& path, QStringView
     const bool crLfText = firstLineEndsInCrLf(text);
     std::vector<QStringView> pieces;
     guard.step(148, [&] {
+        const DialogValues& values = dialogValues();
+        if (found && workerSearch_->searchesFor(values.x, values.y, compareMode(c.inputs))) {
+            pieces = std::move(found->pieces);
+            return;
+        }
         if (text.size() < kLongText) {
             pieces = currentSearch().pieces(text, [&] { return compareMode(c.inputs); });
             return;
@@ -156,7 +190,15 @@ void BetweenCommand::PushButton4_Click()
         ReadAhead ahead(ReadAhead::Kind::Pieces);
         // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
         ReadResult read;
-        ahead.startEntry(c.files, 1, fileCount);
+        // Files queued from here on are searched with X, Y and the case mode as they stand now.
+        const auto currentWorkerSearch = [&] {
+            const DialogValues& values = dialogValues();
+            const Qt::CaseSensitivity mode = compareMode(c.inputs);
+            if (!nextSearch_ || !nextSearch_->searchesFor(values.x, values.y, mode))
+                nextSearch_ = std::make_shared<PiecesBetween>(values.x, values.y, mode);
+            return nextSearch_;
+        };
+        ahead.startEntry(c.files, 1, fileCount, {}, currentWorkerSearch());
         for (qsizetype i = 1; i <= fileCount; ++i) {
             guard.step(130, [&] { path = fileEntry(c.files, i); });
             guard.step(132, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -164,13 +206,20 @@ void BetweenCommand::PushButton4_Click()
             guard.step(136, [&] { c.events.yield(); });
             guard.step(138, [&] { pointer_.setPointer(Pointer::Busy); });
             bool nothingFound = true;
-            guard.step(142, [&] { read = ahead.take(path, kNoLineLimit, c.readers, [&] { c.events.yield(); }); });
-            ahead.startEntry(c.files, i + 1, fileCount);
+            std::optional<FoundInFile> found;
+            workerSearch_ = nextSearch_;
+            guard.step(142, [&] {
+                TakenFile taken = ahead.take(
+                    path, kNoLineLimit, c.readers, [&] { c.events.yield(); }, {}, workerSearch_.get());
+                read = std::move(taken.read);
+                found = std::move(taken.found);
+            });
+            ahead.startEntry(c.files, i + 1, fileCount, {}, currentWorkerSearch());
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             // The pieces of the reader lie one after another in one text, which is searched
             // whole, so that a pair is found wherever the reader's pieces happen to be cut.
-            searchText(guard, path, read.data.text(), nothingFound);
+            searchText(guard, path, read.data.text(), found, nothingFound);
             if (guard.test(190, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
                 addBlankRow(c, guard, 192, path);
             guard.step(200, [&] { pointer_.setPointer(Pointer::Default); });
@@ -180,6 +229,8 @@ void BetweenCommand::PushButton4_Click()
         }
     }
     search_.reset();
+    workerSearch_.reset();
+    nextSearch_.reset();
     guard.step(212, [&] { RunInProgress = false; });
 }
 

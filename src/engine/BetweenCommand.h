@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/ReadAhead.h"
 #include "engine/TextFinder.h"
 
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -86,7 +88,11 @@ private:
         int includeEnd = 1;
     };
     const DialogValues& dialogValues();
-    void searchText(Guarded& guard, const QString& path, QStringView text, bool& nothingFound);
+    class PiecesBetween;
+    // Searches a file's whole text, or takes the pieces a worker found there when its search
+    // still holds.
+    void searchText(
+        Guarded& guard, const QString& path, QStringView text, std::optional<FoundInFile>& found, bool& nothingFound);
 
     ExtractionContext& context_;
     BetweenInputs& inputs_;
@@ -96,6 +102,9 @@ private:
     quint64 valuesVersion_ = 0;
     bool valuesRead_ = false;
     std::optional<BetweenSearch> search_;
+    // The search the file being searched was queued with, and the one for files queued next.
+    std::shared_ptr<const PiecesBetween> workerSearch_;
+    std::shared_ptr<const PiecesBetween> nextSearch_;
 };
 
 inline const QString kFillOutBetweenTexts

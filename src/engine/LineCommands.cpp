@@ -97,6 +97,33 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
     return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
+// Every line a selector selects in a file, found by a reading worker.
+class SelectedLines : public FileSearch {
+public:
+    explicit SelectedLines(std::shared_ptr<const LineSelector> selector)
+        : selector_(std::move(selector))
+    {
+    }
+
+    FoundInFile search(const TextSpans& lines) const override
+    {
+        FoundInFile found;
+        const qsizetype count = lines.count();
+        for (qsizetype next = selector_->nextSelected(lines, 0, count); next < count;
+             next = selector_->nextSelected(lines, next + 1, count))
+            found.lines.push_back(next);
+        return found;
+    }
+
+private:
+    std::shared_ptr<const LineSelector> selector_;
+};
+
+std::shared_ptr<const FileSearch> searchWith(const std::shared_ptr<const LineSelector>& selector)
+{
+    return std::make_shared<SelectedLines>(selector);
+}
+
 } // namespace
 
 void LineCommands::run(const Command& command)
@@ -136,14 +163,20 @@ void LineCommands::run(const Command& command)
     qsizetype stretchEnd = 0;
 
     quint64 inputsSeen = c.inputs.inputsVersion();
-    std::unique_ptr<LineSelector> selector = command.makeSelector();
+    std::shared_ptr<const LineSelector> selector = command.makeSelector();
+    std::shared_ptr<const FileSearch> search = searchWith(selector);
     std::optional<LineScreen> screen = selector->screen();
-    // Called before line j of the current file is tested.
+    // Called before line j of the current file is tested. A change of the inputs that changes
+    // what is selected makes a new search; what the workers found with the old one is not used.
     const auto refreshSelector = [&] {
         if (c.inputs.inputsVersion() == inputsSeen)
             return;
         inputsSeen = c.inputs.inputsVersion();
-        selector = command.makeSelector();
+        std::shared_ptr<const LineSelector> current = command.makeSelector();
+        if (current->selectsAs(*selector))
+            return;
+        selector = std::move(current);
+        search = searchWith(selector);
         if (selector->screen() == screen)
             return;
         screen = selector->screen();
@@ -162,7 +195,7 @@ void LineCommands::run(const Command& command)
     // A file read only as far as a few lines costs less than handing it to the worker.
     const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
     if (readingAhead)
-        ahead.startEntry(c.files, 1, fileCount, screen);
+        ahead.startEntry(c.files, 1, fileCount, screen, search);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -170,21 +203,48 @@ void LineCommands::run(const Command& command)
         guard.step(labels.yieldFile, [&] { c.events.yield(); });
         guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
         bool nothingFound = true;
+        std::optional<FoundInFile> found;
         guard.step(labels.read, [&] {
-            read = ahead.take(path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }, screen);
+            TakenFile taken = ahead.take(
+                path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }, screen, search.get());
+            read = std::move(taken.read);
+            found = std::move(taken.found);
         });
         if (readingAhead)
-            ahead.startEntry(c.files, i + 1, fileCount, screen);
+            ahead.startEntry(c.files, i + 1, fileCount, screen, search);
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;
+        j = 0;
+        stretchEnd = 0;
+        // The lines a worker selected with the current search are taken one after another, with
+        // a yield before each; when a change of the inputs makes a new search, the rest of the
+        // file is searched here, from the line after the last one taken.
+        // Set when the events of a yield just ran and the next line has not been tested since.
+        bool yielded = false;
+        if (found) {
+            const std::shared_ptr<const FileSearch> foundBy = search;
+            for (const qsizetype next : found->lines) {
+                guard.step(labels.yieldLine, [&] { c.events.yield(); });
+                refreshSelector();
+                if (search != foundBy) {
+                    yielded = true;
+                    break;
+                }
+                emitResult(c, guard, labels.emitStep, path, lines.at(next));
+                nothingFound = false;
+                j = next + 1;
+            }
+            if (search == foundBy)
+                j = lines.count();
+        }
         // Lines are taken a stretch at a time, with a yield before each stretch and after each
         // selected line: events run no later than with a yield per line, and the fields and
         // options they change apply from the next line on.
-        j = 0;
-        stretchEnd = 0;
         while (j < lines.count()) {
-            guard.step(labels.yieldLine, [&] { c.events.yield(); });
+            if (!yielded)
+                guard.step(labels.yieldLine, [&] { c.events.yield(); });
+            yielded = false;
             refreshSelector();
             const qsizetype count = lines.count();
             if (j >= count)

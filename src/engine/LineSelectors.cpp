@@ -13,6 +13,7 @@ namespace {
 class EveryLine : public LineSelector {
 public:
     qsizetype nextSelected(const TextSpans&, qsizetype from, qsizetype) const override { return from; }
+    bool selectsAs(const LineSelector& other) const override { return dynamic_cast<const EveryLine*>(&other); }
 };
 
 class LinesWithText : public LineSelector {
@@ -43,6 +44,12 @@ public:
         if (!searchWholeText_ || !ascii)
             return std::nullopt;
         return LineScreen{text_.toLatin1(), !exact_};
+    }
+
+    bool selectsAs(const LineSelector& other) const override
+    {
+        const auto* same = dynamic_cast<const LinesWithText*>(&other);
+        return same && same->text_ == text_ && same->exact_ == exact_ && same->containing_ == containing_;
     }
 
 private:
@@ -102,6 +109,12 @@ public:
     }
 
     qsizetype linesNeeded() const override { return numbers_.empty() ? 0 : numbers_.back(); }
+
+    bool selectsAs(const LineSelector& other) const override
+    {
+        const auto* same = dynamic_cast<const LinesNumbered*>(&other);
+        return same && same->numbers_ == numbers_;
+    }
 
 private:
     std::vector<qsizetype> numbers_;

@@ -23,6 +23,8 @@ public:
     // A text that every selected line holds, for readers to decode only such lines; none when
     // every line must be read.
     virtual std::optional<LineScreen> screen() const { return std::nullopt; }
+    // True when other selects exactly the lines this selector selects, in every file.
+    virtual bool selectsAs(const LineSelector& other) const = 0;
 };
 
 std::unique_ptr<LineSelector> selectEveryLine();

@@ -92,7 +92,8 @@ ReadResult ReadAhead::readNow(
                                 : readers.ReadFileToStringNoLine(path);
 }
 
-void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen)
+void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen,
+    std::shared_ptr<const FileSearch> search)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -103,6 +104,7 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optio
         job.path = path;
         job.lineLimit = lineLimit;
         job.screen = screen;
+        job.search = std::move(search);
         queue_.push_back(std::move(job));
     }
     // The workers start with the first file queued: a run that reads only a few lines of each
@@ -125,8 +127,8 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optio
     changed_.notify_all();
 }
 
-void ReadAhead::startEntry(
-    const ReportList& files, qsizetype position, qsizetype fileCount, const std::optional<LineScreen>& screen)
+void ReadAhead::startEntry(const ReportList& files, qsizetype position, qsizetype fileCount,
+    const std::optional<LineScreen>& screen, const std::shared_ptr<const FileSearch>& search)
 {
     qsizetype from = position;
     {
@@ -138,13 +140,13 @@ void ReadAhead::startEntry(
     }
     const qsizetype through = std::min({position + kMostQueued - 1, fileCount, files.rowCount()});
     for (qsizetype entry = std::max<qsizetype>(from, 1); entry <= through; ++entry)
-        start(files.firstText(entry - 1).toString(), kNoLineLimit, screen);
+        start(files.firstText(entry - 1).toString(), kNoLineLimit, screen, search);
     const std::lock_guard lock(mutex_);
     queuedThrough_ = std::max(queuedThrough_, through);
 }
 
-ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders& readers,
-    const std::function<void()>& whileWaiting, const std::optional<LineScreen>& screen)
+TakenFile ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders& readers,
+    const std::function<void()>& whileWaiting, const std::optional<LineScreen>& screen, const FileSearch* search)
 {
     constexpr std::chrono::milliseconds kWaitStep(10);
     constexpr off_t kLongRead = 1 << 20;
@@ -191,9 +193,12 @@ ReadResult ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders
     if (job && job->stamp && stampOf(path) == job->stamp) {
         readers.UnicodeBomFound = job->unicodeBomFound;
         readers.Utf8BomFound = job->utf8BomFound;
-        return std::move(job->result);
+        TakenFile taken{std::move(job->result), std::nullopt};
+        if (search != nullptr && job->search.get() == search)
+            taken.found = std::move(job->found);
+        return taken;
     }
-    return readNow(path, lineLimit, screen, readers);
+    return {readNow(path, lineLimit, screen, readers), std::nullopt};
 }
 
 bool ReadAhead::mayReadOn() const
@@ -231,6 +236,7 @@ void ReadAhead::work()
         job.path = next->path;
         job.lineLimit = next->lineLimit;
         job.screen = next->screen;
+        job.search = next->search;
         lock.unlock();
         // A file that cannot be found is left to the run, which reports it at its turn; so is one
         // whose read fails outside the reader's guarded steps (out of memory), since nothing may
@@ -257,6 +263,14 @@ void ReadAhead::work()
         } catch (...) {
             job.stamp.reset();
             job.result = {};
+        }
+        // A search that fails is left to the run, which reports its failure at its turn.
+        if (job.stamp && job.search) {
+            try {
+                job.found = job.search->search(job.result.data);
+            } catch (...) {
+                job.found.reset();
+            }
         }
         lock.lock();
         bytesBeingRead_ -= reserved;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,6 +18,35 @@
 
 namespace strandel {
 
+// What a search found in one file, in the order the file holds it.
+struct FoundInFile {
+    // The lines a line command selects, or the lines that hold a text of a set, ascending.
+    std::vector<qsizetype> lines;
+    // Text sets: the items found in lines[k] are items[itemStarts[k]] up to items[itemStarts[k + 1]].
+    std::vector<qsizetype> itemStarts;
+    std::vector<int> items;
+    // Between X and Y: the raw pieces, views into the read's text.
+    std::vector<QStringView> pieces;
+};
+
+// A search of a command, run by a worker over a file it has read, with the run's inputs as they
+// stood when the search was made. Immutable and shared by the run and the workers: a run makes a
+// new one when an input that changes what it finds changes, and uses what a worker found only
+// when the worker searched with the run's current search.
+class FileSearch {
+public:
+    virtual ~FileSearch() = default;
+    // What the run's own search finds in the same read. May throw; the run then searches itself.
+    virtual FoundInFile search(const TextSpans& data) const = 0;
+};
+
+// A file as a run takes it: its read, and what the run's current search found in it when a
+// worker found it.
+struct TakenFile {
+    ReadResult read;
+    std::optional<FoundInFile> found;
+};
+
 // Reads the next files of a run on a worker thread while the run works through the current one.
 // Each worker has its own TextReaders, so that the module flags are never shared between threads;
 // the workers take files in the run's order, ahead by at most kMostQueued files and, once one
@@ -24,7 +54,8 @@ namespace strandel {
 // when it is the same path, with the same line limit and screen, and the file's identity, size
 // and change times are still those seen before the worker read it; otherwise (also when it is
 // gone) it is read there and then. So a run sees every file, and reports its failures, as it
-// stood when the run reached it.
+// stood when the run reached it. A worker also runs the search a file was queued with over its
+// read, so that the run's thread only takes what was found.
 class ReadAhead {
 public:
     enum class Kind { Lines, Pieces };
@@ -36,17 +67,20 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Queues path for the worker, after the reads not yet taken.
-    void start(const QString& path, qsizetype lineLimit = kNoLineLimit, const std::optional<LineScreen>& screen = {});
+    void start(const QString& path, qsizetype lineLimit = kNoLineLimit, const std::optional<LineScreen>& screen = {},
+        std::shared_ptr<const FileSearch> search = {});
     // Queues the file list's entries from position (1-based) on that a run over its first
     // fileCount entries will reach and that are not queued yet.
     void startEntry(const ReportList& files, qsizetype position, qsizetype fileCount,
-        const std::optional<LineScreen>& screen = {});
+        const std::optional<LineScreen>& screen = {}, const std::shared_ptr<const FileSearch>& search = {});
     // The read of path, as its reader would give it now; sets the flags of readers as that
     // reader would. While the worker is still reading a file of a megabyte or more, whileWaiting
     // runs every few milliseconds (the run lets events run there); smaller files are waited for.
-    // A read ahead is taken only when it was made with the same line limit and screen.
-    ReadResult take(const QString& path, qsizetype lineLimit, TextReaders& readers,
-        const std::function<void()>& whileWaiting = {}, const std::optional<LineScreen>& screen = {});
+    // A read ahead is taken only when it was made with the same line limit and screen; what its
+    // worker found comes with it only when the worker searched with search.
+    TakenFile take(const QString& path, qsizetype lineLimit, TextReaders& readers,
+        const std::function<void()>& whileWaiting = {}, const std::optional<LineScreen>& screen = {},
+        const FileSearch* search = nullptr);
 
     // Stops every worker, waiting for the reads in progress: the program may end while a run
     // waits in the event loop, and no worker may outlive what it uses.
@@ -66,6 +100,8 @@ private:
         QString path;
         qsizetype lineLimit = kNoLineLimit;
         std::optional<LineScreen> screen;
+        std::shared_ptr<const FileSearch> search;
+        std::optional<FoundInFile> found;
         bool reading = false;
         bool done = false;
         std::optional<FileStamp> stamp;

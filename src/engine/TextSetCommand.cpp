@@ -6,6 +6,8 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace strandel {
 
@@ -25,6 +27,49 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
     return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
+
+// The lines of a file that hold texts of the set, with the texts each holds, found by a reading
+// worker in one comparison mode. A matcher keeps scratch state of its own, so each worker thread
+// builds one for the search it runs.
+class TextsOfSet : public FileSearch {
+public:
+    TextsOfSet(QStringList items, Qt::CaseSensitivity mode)
+        : items_(std::move(items))
+        , mode_(mode)
+        , id_(++lastId)
+    {
+    }
+
+    Qt::CaseSensitivity mode() const { return mode_; }
+
+    FoundInFile search(const TextSpans& lines) const override
+    {
+        thread_local quint64 matcherId = 0;
+        thread_local std::unique_ptr<TextSetMatcher> matcher;
+        if (matcherId != id_) {
+            matcher = std::make_unique<TextSetMatcher>(items_);
+            matcherId = id_;
+        }
+        FoundInFile found;
+        std::vector<int> items;
+        for (qsizetype j = 0; j < lines.count(); ++j) {
+            matcher->findItems(lines.at(j), mode_, items);
+            if (items.empty())
+                continue;
+            found.lines.push_back(j);
+            found.itemStarts.push_back(qsizetype(found.items.size()));
+            found.items.insert(found.items.end(), items.begin(), items.end());
+        }
+        found.itemStarts.push_back(qsizetype(found.items.size()));
+        return found;
+    }
+
+private:
+    static inline std::atomic<quint64> lastId{0};
+    const QStringList items_;
+    const Qt::CaseSensitivity mode_;
+    const quint64 id_;
+};
 
 } // namespace
 
@@ -89,26 +134,60 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
     ReadAhead ahead(ReadAhead::Kind::Lines);
     // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
     ReadResult read;
-    ahead.startEntry(c.files, 1, fileCount);
+    // The comparison mode, read again only when an option changed.
+    quint64 modeVersion = c.inputs.inputsVersion();
+    Qt::CaseSensitivity currentMode = compareMode(c.inputs);
+    const auto caseMode = [&] {
+        if (c.inputs.inputsVersion() != modeVersion) {
+            modeVersion = c.inputs.inputsVersion();
+            currentMode = compareMode(c.inputs);
+        }
+        return currentMode;
+    };
+    std::shared_ptr<const TextsOfSet> search = std::make_shared<TextsOfSet>(items, currentMode);
+    ahead.startEntry(c.files, 1, fileCount, {}, search);
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(128, [&] { path = fileEntry(c.files, i); });
         guard.step(130, [&] { c.progress.setValue(wholeProgressShare(i, c.files.rowCount())); });
         guard.step(132, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
         guard.step(134, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + path); });
         guard.step(136, [&] { dialogPointer_.setPointer(Pointer::Busy); });
-        guard.step(138, [&] { read = ahead.take(path, kNoLineLimit, c.readers, [&] { c.events.yield(); }); });
-        ahead.startEntry(c.files, i + 1, fileCount);
+        std::optional<FoundInFile> foundInFile;
+        guard.step(138, [&] {
+            TakenFile taken = ahead.take(path, kNoLineLimit, c.readers, [&] { c.events.yield(); }, {}, search.get());
+            read = std::move(taken.read);
+            foundInFile = std::move(taken.found);
+        });
+        const std::shared_ptr<const TextsOfSet> foundBy = search;
+        // Files queued from here on are searched in the mode that holds now.
+        if (caseMode() != search->mode())
+            search = std::make_shared<TextsOfSet>(items, caseMode());
+        ahead.startEntry(c.files, i + 1, fileCount, {}, search);
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;
+        // The next of the lines the worker found to hold texts of the set.
+        size_t nextFound = 0;
         for (qsizetype j = 0; j < lines.count(); ++j) {
             guard.step(142, [&] { c.events.yield(); });
             guard.step(144, [&] { setResultsEnabled(false); });
             const QStringView line = lines.at(j);
             // The items are tried in list order. An error report during a pair runs events, so
             // "Turn off case sensitivity" may change there; the items after it then follow the new mode.
-            Qt::CaseSensitivity mode = compareMode(c.inputs);
-            guard.step(152, [&] { matcher.findItems(line, mode, found); });
+            Qt::CaseSensitivity mode = caseMode();
+            const bool workerFound = foundInFile && nextFound < foundInFile->lines.size()
+                && foundInFile->lines[nextFound] == j;
+            if (foundInFile && mode == foundBy->mode()) {
+                found.clear();
+                if (workerFound) {
+                    found.assign(foundInFile->items.begin() + foundInFile->itemStarts[nextFound],
+                        foundInFile->items.begin() + foundInFile->itemStarts[nextFound + 1]);
+                }
+            } else {
+                guard.step(152, [&] { matcher.findItems(line, mode, found); });
+            }
+            if (workerFound)
+                ++nextFound;
             quint64 inputsSeen = c.inputs.inputsVersion();
             KeyLookup lastLookup;
             for (qsizetype f = 0; f < qsizetype(found.size()); ++f) {
@@ -117,9 +196,9 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
                 if (c.inputs.inputsVersion() == inputsSeen)
                     continue;
                 inputsSeen = c.inputs.inputsVersion();
-                if (compareMode(c.inputs) == mode)
+                if (caseMode() == mode)
                     continue;
-                mode = compareMode(c.inputs);
+                mode = caseMode();
                 guard.step(152, [&] { matcher.findItems(line, mode, found); });
                 f = std::upper_bound(found.begin(), found.end(), item) - found.begin() - 1;
             }
