@@ -198,7 +198,7 @@ void BetweenCommand::PushButton4_Click()
                 nextSearch_ = std::make_shared<PiecesBetween>(values.x, values.y, mode);
             return nextSearch_;
         };
-        ahead.startEntry(c.files, 1, fileCount, {}, currentWorkerSearch());
+        readAheadFrom(ahead, c.files, 1, fileCount, {kNoLineLimit, {}, currentWorkerSearch()});
         for (qsizetype i = 1; i <= fileCount; ++i) {
             guard.step(130, [&] { path = fileEntry(c.files, i); });
             guard.step(132, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -209,12 +209,12 @@ void BetweenCommand::PushButton4_Click()
             std::optional<FoundInFile> found;
             workerSearch_ = nextSearch_;
             guard.step(142, [&] {
-                TakenFile taken = ahead.take(
-                    path, kNoLineLimit, c.readers, [&] { c.events.yield(); }, {}, workerSearch_.get());
+                TakenFile taken
+                    = ahead.take(path, {kNoLineLimit, {}, workerSearch_}, c.readers, [&] { c.events.yield(); });
                 read = std::move(taken.read);
                 found = std::move(taken.found);
             });
-            ahead.startEntry(c.files, i + 1, fileCount, {}, currentWorkerSearch());
+            readAheadFrom(ahead, c.files, i + 1, fileCount, {kNoLineLimit, {}, currentWorkerSearch()});
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             // The pieces of the reader lie one after another in one text, which is searched

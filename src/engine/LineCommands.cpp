@@ -192,10 +192,8 @@ void LineCommands::run(const Command& command)
         }
     };
 
-    // A file read only as far as a few lines costs less than handing it to the worker.
-    const bool readingAhead = selector->linesNeeded() == kNoLineLimit;
-    if (readingAhead)
-        ahead.startEntry(c.files, 1, fileCount, screen, search);
+    const auto plan = [&] { return ReadPlan{selector->linesNeeded(), screen, search}; };
+    readAheadFrom(ahead, c.files, 1, fileCount, plan());
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
         guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
@@ -205,13 +203,11 @@ void LineCommands::run(const Command& command)
         bool nothingFound = true;
         std::optional<FoundInFile> found;
         guard.step(labels.read, [&] {
-            TakenFile taken = ahead.take(
-                path, selector->linesNeeded(), c.readers, [&] { c.events.yield(); }, screen, search.get());
+            TakenFile taken = ahead.take(path, plan(), c.readers, [&] { c.events.yield(); });
             read = std::move(taken.read);
             found = std::move(taken.found);
         });
-        if (readingAhead)
-            ahead.startEntry(c.files, i + 1, fileCount, screen, search);
+        readAheadFrom(ahead, c.files, i + 1, fileCount, plan());
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;

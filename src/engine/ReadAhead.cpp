@@ -85,15 +85,14 @@ std::optional<ReadAhead::FileStamp> ReadAhead::stampOf(const QString& path)
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-ReadResult ReadAhead::readNow(
-    const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen, TextReaders& readers) const
+ReadResult ReadAhead::readNow(const QString& path, const ReadPlan& plan, TextReaders& readers) const
 {
-    return kind_ == Kind::Lines ? readers.ReadFileToStringLine(path, lineLimit, screen ? &*screen : nullptr)
-                                : readers.ReadFileToStringNoLine(path);
+    return kind_ == Kind::Lines
+        ? readers.ReadFileToStringLine(path, plan.lineLimit, plan.screen ? &*plan.screen : nullptr)
+        : readers.ReadFileToStringNoLine(path);
 }
 
-void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen,
-    std::shared_ptr<const FileSearch> search)
+void ReadAhead::start(const QString& path, const ReadPlan& plan)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -102,9 +101,7 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optio
         Job job;
         job.id = ++lastId_;
         job.path = path;
-        job.lineLimit = lineLimit;
-        job.screen = screen;
-        job.search = std::move(search);
+        job.plan = plan;
         queue_.push_back(std::move(job));
     }
     // The workers start with the first file queued: a run that reads only a few lines of each
@@ -127,8 +124,8 @@ void ReadAhead::start(const QString& path, qsizetype lineLimit, const std::optio
     changed_.notify_all();
 }
 
-void ReadAhead::startEntry(const ReportList& files, qsizetype position, qsizetype fileCount,
-    const std::optional<LineScreen>& screen, const std::shared_ptr<const FileSearch>& search)
+void ReadAhead::startFrom(qsizetype position, qsizetype lastPosition,
+    const std::function<QString(qsizetype)>& pathAt, const ReadPlan& plan)
 {
     qsizetype from = position;
     {
@@ -138,15 +135,15 @@ void ReadAhead::startEntry(const ReportList& files, qsizetype position, qsizetyp
             queuedThrough_ = position - 1;
         from = std::max(position, queuedThrough_ + 1);
     }
-    const qsizetype through = std::min({position + kMostQueued - 1, fileCount, files.rowCount()});
+    const qsizetype through = std::min(position + kMostQueued - 1, lastPosition);
     for (qsizetype entry = std::max<qsizetype>(from, 1); entry <= through; ++entry)
-        start(files.firstText(entry - 1).toString(), kNoLineLimit, screen, search);
+        start(pathAt(entry), plan);
     const std::lock_guard lock(mutex_);
     queuedThrough_ = std::max(queuedThrough_, through);
 }
 
-TakenFile ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders& readers,
-    const std::function<void()>& whileWaiting, const std::optional<LineScreen>& screen, const FileSearch* search)
+TakenFile ReadAhead::take(
+    const QString& path, const ReadPlan& plan, TextReaders& readers, const std::function<void()>& whileWaiting)
 {
     constexpr std::chrono::milliseconds kWaitStep(10);
     constexpr off_t kLongRead = 1 << 20;
@@ -155,7 +152,7 @@ TakenFile ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders&
     {
         std::unique_lock lock(mutex_);
         const auto isWanted = [&](const Job& queued) {
-            return queued.path == path && queued.lineLimit == lineLimit && queued.screen == screen;
+            return queued.path == path && queued.plan.lineLimit == plan.lineLimit && queued.plan.screen == plan.screen;
         };
         // Reads queued before the wanted one belong to files the run no longer reaches.
         while (!queue_.empty() && !isWanted(queue_.front())) {
@@ -194,11 +191,11 @@ TakenFile ReadAhead::take(const QString& path, qsizetype lineLimit, TextReaders&
         readers.UnicodeBomFound = job->unicodeBomFound;
         readers.Utf8BomFound = job->utf8BomFound;
         TakenFile taken{std::move(job->result), std::nullopt};
-        if (search != nullptr && job->search.get() == search)
+        if (plan.search && job->plan.search == plan.search)
             taken.found = std::move(job->found);
         return taken;
     }
-    return {readNow(path, lineLimit, screen, readers), std::nullopt};
+    return {readNow(path, plan, readers), std::nullopt};
 }
 
 bool ReadAhead::mayReadOn() const
@@ -234,9 +231,7 @@ void ReadAhead::work()
         Job job;
         job.id = next->id;
         job.path = next->path;
-        job.lineLimit = next->lineLimit;
-        job.screen = next->screen;
-        job.search = next->search;
+        job.plan = next->plan;
         lock.unlock();
         // A file that cannot be found is left to the run, which reports it at its turn; so is one
         // whose read fails outside the reader's guarded steps (out of memory), since nothing may
@@ -251,7 +246,7 @@ void ReadAhead::work()
                 reserved = qsizetype(job.stamp->size);
                 bytesBeingRead_ += reserved;
                 lock.unlock();
-                job.result = readNow(job.path, job.lineLimit, job.screen, readers);
+                job.result = readNow(job.path, job.plan, readers);
                 job.unicodeBomFound = readers.UnicodeBomFound;
                 job.utf8BomFound = readers.Utf8BomFound;
                 // A failed check of the byte-order mark leaves a module flag as the file before
@@ -265,9 +260,9 @@ void ReadAhead::work()
             job.result = {};
         }
         // A search that fails is left to the run, which reports its failure at its turn.
-        if (job.stamp && job.search) {
+        if (job.stamp && job.plan.search) {
             try {
-                job.found = job.search->search(job.result.data);
+                job.found = job.plan.search->search(job.result.data);
             } catch (...) {
                 job.found.reset();
             }

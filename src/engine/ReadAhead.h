@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ReportList.h"
 #include "reading/TextReaders.h"
 
 #include <QString>
@@ -47,6 +46,14 @@ struct TakenFile {
     std::optional<FoundInFile> found;
 };
 
+// How a file is to be read and searched: the reader's line limit and screen, and the search a
+// worker runs over the read.
+struct ReadPlan {
+    qsizetype lineLimit = kNoLineLimit;
+    std::optional<LineScreen> screen;
+    std::shared_ptr<const FileSearch> search;
+};
+
 // Reads the next files of a run on a worker thread while the run works through the current one.
 // Each worker has its own TextReaders, so that the module flags are never shared between threads;
 // the workers take files in the run's order, ahead by at most kMostQueued files and, once one
@@ -67,20 +74,18 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Queues path for the worker, after the reads not yet taken.
-    void start(const QString& path, qsizetype lineLimit = kNoLineLimit, const std::optional<LineScreen>& screen = {},
-        std::shared_ptr<const FileSearch> search = {});
-    // Queues the file list's entries from position (1-based) on that a run over its first
-    // fileCount entries will reach and that are not queued yet.
-    void startEntry(const ReportList& files, qsizetype position, qsizetype fileCount,
-        const std::optional<LineScreen>& screen = {}, const std::shared_ptr<const FileSearch>& search = {});
+    void start(const QString& path, const ReadPlan& plan = {});
+    // Queues the files a run reaches from position (1-based) on, up to lastPosition and at most
+    // kMostQueued files ahead, that are not queued yet; pathAt gives the path at a position.
+    void startFrom(qsizetype position, qsizetype lastPosition, const std::function<QString(qsizetype)>& pathAt,
+        const ReadPlan& plan);
     // The read of path, as its reader would give it now; sets the flags of readers as that
     // reader would. While the worker is still reading a file of a megabyte or more, whileWaiting
     // runs every few milliseconds (the run lets events run there); smaller files are waited for.
-    // A read ahead is taken only when it was made with the same line limit and screen; what its
-    // worker found comes with it only when the worker searched with search.
-    TakenFile take(const QString& path, qsizetype lineLimit, TextReaders& readers,
-        const std::function<void()>& whileWaiting = {}, const std::optional<LineScreen>& screen = {},
-        const FileSearch* search = nullptr);
+    // A read ahead is taken only when it was made with the plan's line limit and screen; what its
+    // worker found comes with it only when the worker searched with the plan's search.
+    TakenFile take(const QString& path, const ReadPlan& plan, TextReaders& readers,
+        const std::function<void()>& whileWaiting = {});
 
     // Stops every worker, waiting for the reads in progress: the program may end while a run
     // waits in the event loop, and no worker may outlive what it uses.
@@ -98,9 +103,7 @@ private:
     struct Job {
         quint64 id = 0;
         QString path;
-        qsizetype lineLimit = kNoLineLimit;
-        std::optional<LineScreen> screen;
-        std::shared_ptr<const FileSearch> search;
+        ReadPlan plan;
         std::optional<FoundInFile> found;
         bool reading = false;
         bool done = false;
@@ -114,8 +117,7 @@ private:
     static constexpr qsizetype kMostTextAhead = qsizetype(8) << 20;
 
     static std::optional<FileStamp> stampOf(const QString& path);
-    ReadResult readNow(const QString& path, qsizetype lineLimit, const std::optional<LineScreen>& screen,
-        TextReaders& readers) const;
+    ReadResult readNow(const QString& path, const ReadPlan& plan, TextReaders& readers) const;
     // Whether the worker may read the next file now; called with mutex_ held.
     bool mayReadOn() const;
     void work();
@@ -131,7 +133,7 @@ private:
     qsizetype textAhead_ = 0;
     // The bytes of the files the workers are reading.
     qsizetype bytesBeingRead_ = 0;
-    // The last file list position queued by startEntry.
+    // The last position queued by startFrom.
     qsizetype queuedThrough_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;

@@ -1,5 +1,7 @@
 #include "engine/ResultRows.h"
 
+#include <algorithm>
+
 namespace strandel {
 
 bool ListContainsText(const ReportList& list, QStringView text)
@@ -63,6 +65,13 @@ QString fileEntry(const ReportList& files, qsizetype position)
     if (position < 1 || position > files.rowCount())
         throw Failure(QStringLiteral("Index out of bounds"));
     return files.firstText(position - 1).toString();
+}
+
+void readAheadFrom(
+    ReadAhead& ahead, const ReportList& files, qsizetype position, qsizetype fileCount, const ReadPlan& plan)
+{
+    ahead.startFrom(position, std::min(fileCount, files.rowCount()),
+        [&files](qsizetype entry) { return files.firstText(entry - 1).toString(); }, plan);
 }
 
 double progressShare(qsizetype position, qsizetype count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/ReadAhead.h"
 
 namespace strandel {
 
@@ -20,6 +21,11 @@ void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, cons
 
 // The entry text of file i (1-based), failing as the list view does for a position out of range.
 QString fileEntry(const ReportList& files, qsizetype position);
+
+// Has the read-ahead read the entries of the file list that a run over its first fileCount
+// entries reaches from position on.
+void readAheadFrom(
+    ReadAhead& ahead, const ReportList& files, qsizetype position, qsizetype fileCount, const ReadPlan& plan);
 
 // The share of files begun: position / entry count * 100.
 double progressShare(qsizetype position, qsizetype count);

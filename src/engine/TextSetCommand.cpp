@@ -145,7 +145,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
         return currentMode;
     };
     std::shared_ptr<const TextsOfSet> search = std::make_shared<TextsOfSet>(items, currentMode);
-    ahead.startEntry(c.files, 1, fileCount, {}, search);
+    readAheadFrom(ahead, c.files, 1, fileCount, {kNoLineLimit, {}, search});
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(128, [&] { path = fileEntry(c.files, i); });
         guard.step(130, [&] { c.progress.setValue(wholeProgressShare(i, c.files.rowCount())); });
@@ -154,7 +154,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
         guard.step(136, [&] { dialogPointer_.setPointer(Pointer::Busy); });
         std::optional<FoundInFile> foundInFile;
         guard.step(138, [&] {
-            TakenFile taken = ahead.take(path, kNoLineLimit, c.readers, [&] { c.events.yield(); }, {}, search.get());
+            TakenFile taken = ahead.take(path, {kNoLineLimit, {}, search}, c.readers, [&] { c.events.yield(); });
             read = std::move(taken.read);
             foundInFile = std::move(taken.found);
         });
@@ -162,7 +162,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
         // Files queued from here on are searched in the mode that holds now.
         if (caseMode() != search->mode())
             search = std::make_shared<TextsOfSet>(items, caseMode());
-        ahead.startEntry(c.files, i + 1, fileCount, {}, search);
+        readAheadFrom(ahead, c.files, i + 1, fileCount, {kNoLineLimit, {}, search});
         for (const ReportedFailure& failure : read.failures)
             c.errorReport.report(failure);
         const TextSpans& lines = read.data;

@@ -72,9 +72,9 @@ void ReadAheadTest::sameAsReadingAtTheTurn()
         const ReadResult expected = ReadAhead::Kind(kind) == ReadAhead::Kind::Lines
             ? direct.ReadFileToStringLine(paths[i], lineLimit)
             : direct.ReadFileToStringNoLine(paths[i]);
-        const ReadResult got = ahead.take(paths[i], lineLimit, runReaders).read;
+        const ReadResult got = ahead.take(paths[i], {lineLimit}, runReaders).read;
         if (i + 1 < paths.size())
-            ahead.start(paths[i + 1], lineLimit);
+            ahead.start(paths[i + 1], {lineLimit});
         QCOMPARE(describe(got), describe(expected));
         QCOMPARE(runReaders.UnicodeBomFound, direct.UnicodeBomFound);
         QCOMPARE(runReaders.Utf8BomFound, direct.Utf8BomFound);
@@ -104,7 +104,7 @@ void ReadAheadTest::fileChangedAfterTheReadAheadIsReadAgain()
         folder.write("f.txt", "new, longer\n");
     TextReaders direct;
     TextReaders runReaders;
-    QCOMPARE(describe(ahead.take(path, kNoLineLimit, runReaders).read), describe(direct.ReadFileToStringLine(path)));
+    QCOMPARE(describe(ahead.take(path, {}, runReaders).read), describe(direct.ReadFileToStringLine(path)));
 }
 
 void ReadAheadTest::anotherPathIsReadAtItsTurn()
@@ -115,9 +115,9 @@ void ReadAheadTest::anotherPathIsReadAtItsTurn()
     ReadAhead ahead(ReadAhead::Kind::Lines);
     TextReaders readers;
     ahead.start(first);
-    QCOMPARE(ahead.take(second, kNoLineLimit, readers).read.data.toStringList(), QStringList{"b"});
-    ahead.start(first, 1);
-    QCOMPARE(ahead.take(first, kNoLineLimit, readers).read.data.toStringList(), QStringList{"a"});
+    QCOMPARE(ahead.take(second, {}, readers).read.data.toStringList(), QStringList{"b"});
+    ahead.start(first, {1});
+    QCOMPARE(ahead.take(first, {}, readers).read.data.toStringList(), QStringList{"a"});
 }
 
 // The text of lines containing changed after the next file was read ahead: the file is read
@@ -130,12 +130,12 @@ void ReadAheadTest::readWithAnotherScreenIsReadAgain()
     const LineScreen beta{"beta", true};
     ReadAhead ahead(ReadAhead::Kind::Lines);
     TextReaders readers;
-    ahead.start(path, kNoLineLimit, alpha);
-    const ReadResult screened = ahead.take(path, kNoLineLimit, readers, {}, beta).read;
+    ahead.start(path, {kNoLineLimit, alpha});
+    const ReadResult screened = ahead.take(path, {kNoLineLimit, beta}, readers).read;
     QCOMPARE(screened.data.toStringList(), (QStringList{"beta", "BETA"}));
     QCOMPARE(screened.keptLineNumbers, (std::vector<qsizetype>{1, 2}));
-    ahead.start(path, kNoLineLimit, alpha);
-    const ReadResult whole = ahead.take(path, kNoLineLimit, readers).read;
+    ahead.start(path, {kNoLineLimit, alpha});
+    const ReadResult whole = ahead.take(path, {}, readers).read;
     QCOMPARE(whole.data.toStringList(), (QStringList{"alpha", "beta", "BETA"}));
     QVERIFY(!whole.keptLineNumbers);
 }
@@ -159,7 +159,7 @@ void ReadAheadTest::filesDroppedAheadMakeRoomForTheWantedOne()
     QStringList lines;
     std::thread run([&] {
         TextReaders readers;
-        lines = ahead.take(c, kNoLineLimit, readers).read.data.toStringList();
+        lines = ahead.take(c, {}, readers).read.data.toStringList();
         taken = true;
     });
     QDeadlineTimer deadline(10000);
@@ -185,10 +185,10 @@ void ReadAheadTest::eventsRunOnlyWhileALargeFileIsRead()
     int waits = 0;
     const auto count = [&] { ++waits; };
     ahead.start(small);
-    QCOMPARE(ahead.take(small, kNoLineLimit, readers, count).read.data.count(), 1000);
+    QCOMPARE(ahead.take(small, {}, readers, count).read.data.count(), 1000);
     QCOMPARE(waits, 0);
     ahead.start(large);
-    QCOMPARE(ahead.take(large, kNoLineLimit, readers, count).read.data.count(), 400000);
+    QCOMPARE(ahead.take(large, {}, readers, count).read.data.count(), 400000);
 }
 
 // A run that ends (or is left) with a read under way leaves no thread behind and does not hang.
@@ -204,7 +204,7 @@ void ReadAheadTest::endsWithAReadNotTaken()
     left.start(path);
     ReadAhead::stopAll();
     TextReaders readers;
-    QCOMPARE(left.take(path, kNoLineLimit, readers).read.data.count(), 16);
+    QCOMPARE(left.take(path, {}, readers).read.data.count(), 16);
 }
 
 // The window may end the program with std::exit while a run waits in the event loop and the
