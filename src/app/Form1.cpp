@@ -289,13 +289,13 @@ void Form1::SetAppTitle()
 int Form1::checkValue(Option option) const
 {
     switch (option) {
-    case Option::Check1:
+    case Option::RemoveDuplicates:
         return Check1->isChecked() ? 1 : 0;
-    case Option::Check2:
+    case Option::IgnoreCase:
         return Check2->isChecked() ? 1 : 0;
-    case Option::Check3:
+    case Option::BlankRowIfNothingFound:
         return Check3->isChecked() ? 1 : 0;
-    case Option::Check14:
+    case Option::ShowSource:
         return Check14->isChecked() ? 1 : 0;
     }
     return 0;
@@ -304,11 +304,11 @@ int Form1::checkValue(Option option) const
 QString Form1::fieldText(Field field) const
 {
     switch (field) {
-    case Field::Text1:
+    case Field::ContainingText:
         return Text1->text();
-    case Field::Text2:
+    case Field::NotContainingText:
         return Text2->text();
-    case Field::Text5:
+    case Field::LineNumbers:
         return Text5->text();
     }
     return QString();
@@ -316,22 +316,22 @@ QString Form1::fieldText(Field field) const
 
 void Form1::PushButton13_Click()
 {
-    lineCommands_->PushButton13_Click();
+    lineCommands_->startAllLinesRun();
 }
 
 void Form1::PushButton2_Click()
 {
-    lineCommands_->PushButton2_Click();
+    lineCommands_->startContainingRun();
 }
 
 void Form1::PushButton8_Click()
 {
-    lineCommands_->PushButton8_Click();
+    lineCommands_->startNotContainingRun();
 }
 
 void Form1::PushButton7_Click()
 {
-    lineCommands_->PushButton7_Click();
+    lineCommands_->startByNumberRun();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

@@ -161,7 +161,7 @@ int Form2::includeEndValue() const
 
 void Form2::PushButton4_Click()
 {
-    command_.PushButton4_Click();
+    command_.startBetweenRun();
 }
 
 void Form2::PushButton11_Click()

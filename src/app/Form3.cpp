@@ -157,7 +157,7 @@ void Form3::PushButton3_Click()
 
 void Form3::PushButton4_Click()
 {
-    command_->PushButton4_Click();
+    command_->startTextSetRun();
 }
 
 void Form3::closeEvent(QCloseEvent* event)

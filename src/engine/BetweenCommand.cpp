@@ -23,7 +23,7 @@ QString withCrLf(QString text)
 
 Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
-    return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
 } // namespace
@@ -169,7 +169,7 @@ void BetweenCommand::searchText(
     }
 }
 
-void BetweenCommand::PushButton4_Click()
+void BetweenCommand::startBetweenRun()
 {
     ExtractionContext& c = context_;
     Guarded guard(c.errorReport, QStringLiteral("Form2"), QStringLiteral("PushButton4_Click"));
@@ -220,7 +220,7 @@ void BetweenCommand::PushButton4_Click()
             // The pieces of the reader lie one after another in one text, which is searched
             // whole, so that a pair is found wherever the reader's pieces happen to be cut.
             searchText(guard, path, read.data.text(), found, nothingFound);
-            if (guard.test(190, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
+            if (guard.test(190, [&] { return c.inputs.checkValue(Option::BlankRowIfNothingFound) == 1 && nothingFound; }))
                 addBlankRow(c, guard, 192, path);
             guard.step(200, [&] { pointer_.setPointer(Pointer::Default); });
             guard.step(202, [&] { c.progress.setValue(0); });

@@ -77,7 +77,7 @@ public:
     {
     }
 
-    void PushButton4_Click();
+    void startBetweenRun();
     bool runInProgress() const { return RunInProgress; }
 
 private:

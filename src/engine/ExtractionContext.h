@@ -11,8 +11,10 @@
 namespace strandel {
 
 // The main window's option boxes and text fields, read at the moment of use.
-enum class Option { Check1, Check2, Check3, Check14 };
-enum class Field { Text1, Text2, Text5 };
+// The options and fields by their role; the controls behind them are Check1, Check2, Check3,
+// Check14 and Text1, Text2, Text5 of the main window.
+enum class Option { RemoveDuplicates, IgnoreCase, BlankRowIfNothingFound, ShowSource };
+enum class Field { ContainingText, NotContainingText, LineNumbers };
 
 class MainWindowInputs {
 public:

@@ -94,7 +94,7 @@ constexpr qsizetype kStretchChars = 1 << 16;
 
 Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
-    return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
 // Every line a selector selects in a file, found by a reading worker.
@@ -258,7 +258,7 @@ void LineCommands::run(const Command& command)
             j = next + 1;
         }
         if (command.blankRowStep
-            && guard.test(labels.blankCheck, [&] { return c.inputs.checkValue(Option::Check3) == 1 && nothingFound; }))
+            && guard.test(labels.blankCheck, [&] { return c.inputs.checkValue(Option::BlankRowIfNothingFound) == 1 && nothingFound; }))
             addBlankRow(c, guard, labels.blankRow, path);
     }
     guard.step(labels.pointerDefault, [&] { c.pointer.setPointer(Pointer::Default); });
@@ -267,7 +267,7 @@ void LineCommands::run(const Command& command)
     guard.step(labels.clearFlag, [&] { RunInProgress = false; });
 }
 
-void LineCommands::PushButton13_Click()
+void LineCommands::startAllLinesRun()
 {
     run({.procedure = QStringLiteral("PushButton13_Click"),
         .labels = kAllLines,
@@ -278,29 +278,29 @@ void LineCommands::PushButton13_Click()
         .makeSelector = [] { return selectEveryLine(); }});
 }
 
-void LineCommands::PushButton2_Click()
+void LineCommands::startContainingRun()
 {
     run({.procedure = QStringLiteral("PushButton2_Click"),
         .labels = kTextFilter,
-        .input = Field::Text1,
+        .input = Field::ContainingText,
         .clearBeforeChecks = false,
         .blankRowStep = true,
         .prepare = {},
         .makeSelector = [this] {
-            return selectLinesWithText(context_.inputs.fieldText(Field::Text1), compareMode(context_.inputs), true);
+            return selectLinesWithText(context_.inputs.fieldText(Field::ContainingText), compareMode(context_.inputs), true);
         }});
 }
 
-void LineCommands::PushButton8_Click()
+void LineCommands::startNotContainingRun()
 {
     run({.procedure = QStringLiteral("PushButton8_Click"),
         .labels = kTextFilter,
-        .input = Field::Text2,
+        .input = Field::NotContainingText,
         .clearBeforeChecks = false,
         .blankRowStep = true,
         .prepare = {},
         .makeSelector = [this] {
-            return selectLinesWithText(context_.inputs.fieldText(Field::Text2), compareMode(context_.inputs), false);
+            return selectLinesWithText(context_.inputs.fieldText(Field::NotContainingText), compareMode(context_.inputs), false);
         }});
 }
 
@@ -308,7 +308,7 @@ void LineCommands::readLineNumbers(Guarded& guard)
 {
     QStringList entries;
     guard.step(128, [&] { context_.pointer.setPointer(Pointer::Busy); });
-    guard.step(130, [&] { entries = context_.inputs.fieldText(Field::Text5).split(QLatin1Char(',')); });
+    guard.step(130, [&] { entries = context_.inputs.fieldText(Field::LineNumbers).split(QLatin1Char(',')); });
     numberList_.clear();
     for (const QString& entry : entries) {
         double value = 0;
@@ -323,12 +323,12 @@ void LineCommands::readLineNumbers(Guarded& guard)
     }
 }
 
-void LineCommands::PushButton7_Click()
+void LineCommands::startByNumberRun()
 {
     numberList_.clear();
     run({.procedure = QStringLiteral("PushButton7_Click"),
         .labels = kByNumber,
-        .input = Field::Text5,
+        .input = Field::LineNumbers,
         .clearBeforeChecks = false,
         .blankRowStep = false,
         .prepare = [this](Guarded& guard) { readLineNumbers(guard); },

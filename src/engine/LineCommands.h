@@ -21,10 +21,10 @@ public:
     {
     }
 
-    void PushButton13_Click(); // Extract All Lines
-    void PushButton2_Click(); // lines containing Text1
-    void PushButton8_Click(); // lines not containing Text2
-    void PushButton7_Click(); // lines by number, Text5
+    void startAllLinesRun(); // "Extract All Lines"
+    void startContainingRun(); // lines containing the containing text
+    void startNotContainingRun(); // lines not containing the not-containing text
+    void startByNumberRun(); // the lines whose numbers are typed
 
     bool runInProgress() const { return RunInProgress; }
 

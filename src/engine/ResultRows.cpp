@@ -13,7 +13,7 @@ void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine)
 {
     ReportList& results = context.results;
     guard.step(firstLine, [&] { results.clearHeaders(); });
-    if (guard.test(firstLine + 2, [&] { return context.inputs.checkValue(Option::Check14) == 1; })) {
+    if (guard.test(firstLine + 2, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; })) {
         guard.step(firstLine + 4, [&] { results.addHeader(QStringLiteral("Source Filename")); });
         guard.step(firstLine + 6, [&] { results.setHeaderWidth(1, 3000); });
         guard.step(firstLine + 8, [&] { results.addHeader(QStringLiteral("Extraction Results")); });
@@ -28,7 +28,7 @@ namespace {
 
 void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
 {
-    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::Check14) == 1; }))
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; }))
         guard.step(firstLine + 2, [&] { context.results.addRow(path, text); });
     else
         guard.step(firstLine + 6, [&] { context.results.addRow(text); });
@@ -38,13 +38,13 @@ void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, con
 
 void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
 {
-    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::Check1) == 0; })) {
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::RemoveDuplicates) == 0; })) {
         addResultRow(context, guard, firstLine + 2, path, text);
         return;
     }
     // In the two-column layout a duplicate is a row with the same source path and the same text.
     const bool isNew = guard.test(firstLine + 10, [&] {
-        if (context.inputs.checkValue(Option::Check14) == 1)
+        if (context.inputs.checkValue(Option::ShowSource) == 1)
             return !context.results.containsPair(path, text);
         return !ListContainsText(context.results, text);
     });
@@ -54,7 +54,7 @@ void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const
 
 void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path)
 {
-    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::Check14) == 1; }))
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; }))
         guard.step(firstLine + 2, [&] { context.results.addRow(path, QStringView()); });
     else
         guard.step(firstLine + 6, [&] { context.results.addRow(QStringView()); });

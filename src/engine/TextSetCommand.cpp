@@ -25,7 +25,7 @@ double wholeProgressShare(qsizetype position, qsizetype count)
 
 Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
-    return inputs.checkValue(Option::Check2) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
 // The lines of a file that hold texts of the set, with the texts each holds, found by a reading
@@ -88,12 +88,12 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView li
     bool present = false;
     bool oneColumn = false;
     const bool isNew = guard.test(154, [&] {
-        if (c.inputs.checkValue(Option::Check1) == 1)
+        if (c.inputs.checkValue(Option::RemoveDuplicates) == 1)
             return true;
         if (lastLookup.known && lastLookup.rows == c.results.rowCount()
             && lastLookup.inputsVersion == c.inputs.inputsVersion()) {
             present = lastLookup.present;
-        } else if (c.inputs.checkValue(Option::Check14) == 1) {
+        } else if (c.inputs.checkValue(Option::ShowSource) == 1) {
             QString key = path;
             key += QLatin1Char(' ');
             key += line;
@@ -106,7 +106,7 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView li
     });
     bool added = !isNew;
     if (isNew) {
-        if (guard.test(158, [&] { return c.inputs.checkValue(Option::Check14) == 1; })) {
+        if (guard.test(158, [&] { return c.inputs.checkValue(Option::ShowSource) == 1; })) {
             guard.step(160, [&] {
                 c.results.addRow(path, line);
                 added = true;
@@ -208,7 +208,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
     return firstCaption;
 }
 
-void TextSetCommand::PushButton4_Click()
+void TextSetCommand::startTextSetRun()
 {
     ExtractionContext& c = context_;
     Guarded guard(c.errorReport, QStringLiteral("Form3"), QStringLiteral("PushButton4_Click"));

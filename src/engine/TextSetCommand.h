@@ -22,7 +22,7 @@ public:
     {
     }
 
-    void PushButton4_Click();
+    void startTextSetRun();
     bool runInProgress() const { return RunInProgress; }
 
 private:

@@ -92,13 +92,13 @@ void BetweenBenchmark::runOver200MegabyteFile()
     QFETCH(int, removeDuplicates);
     ExtractionFixture f;
     f.addFile("big.txt", mark + text_.toLatin1());
-    f.inputs.setCheck(Option::Check1, removeDuplicates);
+    f.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
     NoInputs dialog;
     FakePointer dialogPointer;
     BetweenCommand command(f.context, dialog, dialogPointer);
     QBENCHMARK_ONCE
     {
-        command.PushButton4_Click();
+        command.startBetweenRun();
     }
     QCOMPARE(f.results.rowCount(), removeDuplicates ? 999983 : kPieces);
     QVERIFY(f.boxes.shown.empty());

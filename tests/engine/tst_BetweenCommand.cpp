@@ -172,7 +172,7 @@ void BetweenCommandTest::includeOptions()
     BetweenFixture f;
     f.addFile("rain.txt", kRain.toUtf8());
     f.dialog.set("p", "n", includeStart, includeEnd);
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(f.resultRows(), rows);
     QCOMPARE(f.headers(), QStringList{"Results/7000"});
     QVERIFY(f.boxes.shown.empty());
@@ -181,8 +181,8 @@ void BetweenCommandTest::includeOptions()
     BetweenFixture two;
     const QString path = two.addFile("rain.txt", kRain.toUtf8());
     two.dialog.set("p", "n", includeStart, includeEnd);
-    two.inputs.setCheck(Option::Check14, 1);
-    two.between.PushButton4_Click();
+    two.inputs.setCheck(Option::ShowSource, 1);
+    two.between.startBetweenRun();
     QCOMPARE(two.resultRows(), (QStringList{path + "|" + rows[0], path + "|" + rows[1]}));
     QCOMPARE(two.headers(), (QStringList{"Source Filename/3000", "Extraction Results/4400"}));
 }
@@ -193,7 +193,7 @@ void BetweenCommandTest::pieceSpanningLinesKeepsItsLineBreak()
     f.addFile("lf.txt", "<p class=\"x\">one\ntwo</p>\n");
     f.addFile("crlf.txt", "\xEF\xBB\xBF<p class=\"x\">three\r\nfour</p>\r\n");
     f.dialog.set("class=\"x\">", "</p>", 0, 0);
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(f.resultRows(), (QStringList{"one\ntwo", "three\r\nfour"}));
 }
 
@@ -255,7 +255,7 @@ void BetweenCommandTest::pairsAreFoundWhereverTheReaderCutsTheText()
     BetweenFixture f;
     f.addFile("long.txt", bytes);
     f.dialog.set(x, y, includeX, includeY);
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(f.resultRows(), rows);
     QVERIFY(f.boxes.shown.empty());
 }
@@ -279,9 +279,9 @@ void BetweenCommandTest::emptyPieceIsSkippedAndGetsTheBlankRow()
     const QString pn = f.addFile("pn.txt", "pn pn");
     const QString xbx = f.addFile("xbx.txt", "pbn");
     f.dialog.set("p", "n", 0, 0);
-    f.inputs.setCheck(Option::Check14, twoColumns);
-    f.inputs.setCheck(Option::Check3, blankLine);
-    f.between.PushButton4_Click();
+    f.inputs.setCheck(Option::ShowSource, twoColumns);
+    f.inputs.setCheck(Option::BlankRowIfNothingFound, blankLine);
+    f.between.startBetweenRun();
     QStringList expected = rows;
     expected.replaceInStrings("{pn}", pn).replaceInStrings("{xbx}", xbx);
     QCOMPARE(f.resultRows(), expected);
@@ -294,9 +294,9 @@ void BetweenCommandTest::droppedDuplicateStillCountsAsFound()
     f.addFile("b.txt", "[v]");
     f.addFile("c.txt", "nothing here");
     f.dialog.set("[", "]", 0, 0);
-    f.inputs.setCheck(Option::Check1, 1);
-    f.inputs.setCheck(Option::Check3, 1);
-    f.between.PushButton4_Click();
+    f.inputs.setCheck(Option::RemoveDuplicates, 1);
+    f.inputs.setCheck(Option::BlankRowIfNothingFound, 1);
+    f.between.startBetweenRun();
     // b.txt's only piece is a duplicate and gives no row, yet no blank row either.
     QCOMPARE(f.resultRows(), (QStringList{"v", "w", ""}));
 }
@@ -326,7 +326,7 @@ void BetweenCommandTest::inputChecksInTheirOrder()
         f.addFile("a.txt", "pan");
     f.results.addRow(u"earlier");
     f.dialog.set(x, y, 1, 1);
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(f.boxes.texts(), QStringList{message});
     QCOMPARE(f.boxes.shown[0].icon, MessageIcon::None);
     QCOMPARE(f.boxes.shown[0].title, QString());
@@ -344,7 +344,7 @@ void BetweenCommandTest::progressAndPointerResetAfterEveryFile()
     f.addFile("one.txt", "pan");
     f.addFile("two.txt", "pun");
     f.dialog.set("p", "n", 1, 1);
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(f.progress.values, (std::vector<double>{50.0, 0.0, 100.0, 0.0}));
     QCOMPARE(
         f.progress.texts, (QStringList{"Processing: one.txt", "Progress Bar", "Processing: two.txt", "Progress Bar"}));
@@ -363,12 +363,12 @@ void BetweenCommandTest::ownRunFlagIndependentOfTheMainWindow()
     QStringList seenDuringLineRun;
     f.events.onYield = [&](long long yields) {
         if (yields == 1) {
-            f.between.PushButton4_Click(); // the dialog's own second start does nothing
-            f.commands.PushButton13_Click(); // the main window's command is not blocked
+            f.between.startBetweenRun(); // the dialog's own second start does nothing
+            f.commands.startAllLinesRun(); // the main window's command is not blocked
             seenDuringLineRun = f.resultRows();
         }
     };
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(seenDuringLineRun, (QStringList{"pan", "pin"}));
     QCOMPARE(f.resultRows(), (QStringList{"pan", "pin", "pan", "pin"}));
     QVERIFY(!f.between.runInProgress());
@@ -384,10 +384,10 @@ void BetweenCommandTest::changesDuringTheRunApplyFromTheNextFile()
     f.events.onYield = [&](long long yields) {
         if (yields == 2) {
             f.dialog.set("(", ";", 0, 0);
-            f.inputs.setCheck(Option::Check14, 1);
+            f.inputs.setCheck(Option::ShowSource, 1);
         }
     };
-    f.between.PushButton4_Click();
+    f.between.startBetweenRun();
     QCOMPARE(f.resultRows(), (QStringList{"<a>;", "<b>;", f.files.firstText(1).toString() + "|b)"}));
     QCOMPARE(f.headers(), QStringList{"Results/7000"});
 }
@@ -398,8 +398,8 @@ void BetweenCommandTest::unreadableFileIsReportedAndTheRunGoesOn()
     f.files.addRow(f.folder.path("gone.txt"));
     f.addFile("b.txt", "pan");
     f.dialog.set("p", "n", 1, 1);
-    f.inputs.setCheck(Option::Check3, 1);
-    f.between.PushButton4_Click();
+    f.inputs.setCheck(Option::BlankRowIfNothingFound, 1);
+    f.between.startBetweenRun();
     QVERIFY(!f.boxes.errorReports().isEmpty());
     QVERIFY(f.boxes.errorReports().front().contains("No such file or directory"));
     QVERIFY(f.boxes.errorReports().front().contains("Extract1.ReadFileToStringNoLine"));

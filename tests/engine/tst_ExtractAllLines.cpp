@@ -22,14 +22,14 @@ void ExtractAllLinesTest::noFilesEmptiesResultsAndKeepsHeaders()
 {
     ExtractionFixture f;
     f.results.addRow(u"old row");
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.results.rowCount(), 0);
     QCOMPARE(f.headers(), QStringList{"Results/7300"});
     QCOMPARE(f.boxes.texts(), QStringList{"No files added."});
     QCOMPARE(f.boxes.shown[0].icon, MessageIcon::None);
     QCOMPARE(f.boxes.shown[0].title, QString());
     QVERIFY(!f.commands.runInProgress());
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.boxes.texts().size(), 2);
 }
 
@@ -62,9 +62,9 @@ void ExtractAllLinesTest::everyLineOfEveryFile()
     ExtractionFixture f;
     for (qsizetype i = 0; i < files.size(); ++i)
         f.addFile(QStringLiteral("f%1.txt").arg(i), files[i]);
-    f.inputs.setCheck(Option::Check1, removeDuplicates);
-    f.inputs.setCheck(Option::Check2, ignoreCase);
-    f.commands.PushButton13_Click();
+    f.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
+    f.inputs.setCheck(Option::IgnoreCase, ignoreCase);
+    f.commands.startAllLinesRun();
     QCOMPARE(f.resultRows(), rows);
     QCOMPARE(f.headers(), QStringList{"Results/7000"});
     QVERIFY(f.boxes.shown.empty());
@@ -75,9 +75,9 @@ void ExtractAllLinesTest::twoColumnLayoutShowsTheListedPath()
     ExtractionFixture f;
     const QString a = f.addFile("a.txt", "x\ny\nx");
     const QString b = f.addFile("b.txt", "x");
-    f.inputs.setCheck(Option::Check14, 1);
-    f.inputs.setCheck(Option::Check1, 1);
-    f.commands.PushButton13_Click();
+    f.inputs.setCheck(Option::ShowSource, 1);
+    f.inputs.setCheck(Option::RemoveDuplicates, 1);
+    f.commands.startAllLinesRun();
     QCOMPARE(f.headers(), (QStringList{"Source Filename/3000", "Extraction Results/4400"}));
     // With both options ticked a duplicate is the same text from the same listed path.
     QCOMPARE(f.resultRows(), (QStringList{a + "|x", a + "|y", b + "|x"}));
@@ -90,7 +90,7 @@ void ExtractAllLinesTest::progressPerFileThenIdle()
     f.addFile("one.txt", "1");
     f.addFile("two.txt", "2");
     f.addFile("three.txt", "3");
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.progress.values.size(), size_t(4));
     QCOMPARE(f.progress.values[0], 100.0 / 3);
     QCOMPARE(f.progress.values[1], 200.0 / 3);
@@ -110,9 +110,9 @@ void ExtractAllLinesTest::secondClickDuringRunDoesNothing()
     int nestedClicks = 0;
     f.events.onYield = [&](long long) {
         if (nestedClicks++ < 3)
-            f.commands.PushButton13_Click();
+            f.commands.startAllLinesRun();
     };
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.resultRows(), (QStringList{"1", "2", "3", "4"}));
     QVERIFY(!f.commands.runInProgress());
     QVERIFY(f.boxes.shown.empty());
@@ -124,7 +124,7 @@ void ExtractAllLinesTest::deletedFileGivesReportsAndOneEmptyRow()
     f.addFile("a.txt", "first");
     f.files.addRow(f.folder.path("deleted.txt"));
     f.addFile("c.txt", "last");
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.resultRows(), (QStringList{"first", "", "last"}));
     const QStringList reports = f.boxes.errorReports();
     QCOMPARE(reports.size(), 4);
@@ -144,9 +144,9 @@ void ExtractAllLinesTest::optionChangedDuringRunAppliesToLaterRows()
     const QString b = f.addFile("b.txt", "y");
     f.events.onYield = [&](long long) {
         if (f.progress.texts.size() == 2)
-            f.inputs.setCheck(Option::Check14, 1);
+            f.inputs.setCheck(Option::ShowSource, 1);
     };
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     // The headers stay as the run set them; the later row takes the two-column form.
     QCOMPARE(f.headers(), QStringList{"Results/7000"});
     QCOMPARE(f.resultRows(), (QStringList{"x", b + "|y"}));

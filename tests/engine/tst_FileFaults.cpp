@@ -58,7 +58,7 @@ void FileFaultsTest::unreadableFileIsReportedAndTheRunGoesOn()
     f.addFile("c.txt", "last");
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
 
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.resultRows(), (QStringList{"first", "", "last"}));
     const QStringList reports = f.boxes.errorReports();
     QCOMPARE(reports.size(), 4);
@@ -116,7 +116,7 @@ void FileFaultsTest::fileChangedDuringTheRun()
             break;
         }
     };
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QVERIFY(yields >= 2);
     QCOMPARE(f.resultRows(), rows);
     const QStringList reports = f.boxes.errorReports();
@@ -137,7 +137,7 @@ void FileFaultsTest::fileLongerThanItsStatedSizeIsReadToTheEnd()
     QCOMPARE(qint64(info.st_size), qint64(0));
     ExtractionFixture f;
     f.files.addRow(path);
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QVERIFY(f.boxes.shown.empty());
     QVERIFY(f.results.rowCount() > 10);
     QVERIFY(f.resultRows().first().startsWith(QStringLiteral("Name:")));
@@ -152,7 +152,7 @@ void FileFaultsTest::binaryFileGivesEveryByteWithoutAReport()
     ExtractionFixture f;
     f.addFile("binary.bin", bytes);
     f.addFile("after.txt", "after");
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
 
     QVERIFY(f.boxes.shown.empty());
     QStringList rows = f.resultRows();
@@ -200,7 +200,7 @@ void FileFaultsTest::specialFilesNeverBlock()
     f.files.addRow(path);
     f.addFile("c.txt", "last");
 
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     if (writer >= 0)
         ::close(writer);
     if (socket >= 0)

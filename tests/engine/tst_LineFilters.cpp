@@ -42,11 +42,11 @@ void LineFiltersTest::inputChecksLeaveResultsAlone()
     if (withFiles)
         f.addFile("a.txt", "x");
     f.results.addRow(u"kept");
-    f.inputs.setField(containing ? Field::Text1 : Field::Text2, text);
+    f.inputs.setField(containing ? Field::ContainingText : Field::NotContainingText, text);
     if (containing)
-        f.commands.PushButton2_Click();
+        f.commands.startContainingRun();
     else
-        f.commands.PushButton8_Click();
+        f.commands.startNotContainingRun();
     QCOMPARE(f.boxes.texts(), QStringList{message});
     QCOMPARE(f.resultRows(), QStringList{"kept"});
     QCOMPARE(f.headers(), QStringList{"Results/7300"});
@@ -90,14 +90,14 @@ void LineFiltersTest::selectedLines()
     ExtractionFixture f;
     const QString a = f.addFile("a.txt", "error one\n\nError two\nok\n");
     const QString b = f.addFile("b.txt", "nothing here");
-    f.inputs.setField(containing ? Field::Text1 : Field::Text2, text);
-    f.inputs.setCheck(Option::Check2, ignoreCase);
-    f.inputs.setCheck(Option::Check3, blankRow);
-    f.inputs.setCheck(Option::Check14, twoColumns);
+    f.inputs.setField(containing ? Field::ContainingText : Field::NotContainingText, text);
+    f.inputs.setCheck(Option::IgnoreCase, ignoreCase);
+    f.inputs.setCheck(Option::BlankRowIfNothingFound, blankRow);
+    f.inputs.setCheck(Option::ShowSource, twoColumns);
     if (containing)
-        f.commands.PushButton2_Click();
+        f.commands.startContainingRun();
     else
-        f.commands.PushButton8_Click();
+        f.commands.startNotContainingRun();
     rows.replaceInStrings(QRegularExpression("^A\\|"), a + "|");
     rows.replaceInStrings(QRegularExpression("^@\\|"), b + "|");
     QCOMPARE(f.resultRows(), rows);
@@ -110,10 +110,10 @@ void LineFiltersTest::duplicateStillCountsAsFound()
     f.addFile("a.txt", "match\n");
     f.addFile("b.txt", "other\nmatch\n");
     f.addFile("c.txt", "none\n");
-    f.inputs.setField(Field::Text1, "match");
-    f.inputs.setCheck(Option::Check1, 1);
-    f.inputs.setCheck(Option::Check3, 1);
-    f.commands.PushButton2_Click();
+    f.inputs.setField(Field::ContainingText, "match");
+    f.inputs.setCheck(Option::RemoveDuplicates, 1);
+    f.inputs.setCheck(Option::BlankRowIfNothingFound, 1);
+    f.commands.startContainingRun();
     // b.txt's match is dropped as a duplicate but still counts as found: no blank row for it.
     QCOMPARE(f.resultRows(), (QStringList{"match", ""}));
 }
@@ -122,16 +122,16 @@ void LineFiltersTest::caseOptionReadAtEveryLine()
 {
     ExtractionFixture f;
     f.addFile("a.txt", "x alpha\nAlpha\nALPHA\nalpha\n");
-    f.inputs.setField(Field::Text1, "alpha");
-    f.inputs.setCheck(Option::Check2, 0);
+    f.inputs.setField(Field::ContainingText, "alpha");
+    f.inputs.setCheck(Option::IgnoreCase, 0);
     // Yields: one before the file, one before the lines, then one after each extracted line.
     f.events.onYield = [&](long long count) {
         if (count == 3)
-            f.inputs.setCheck(Option::Check2, 1);
+            f.inputs.setCheck(Option::IgnoreCase, 1);
         if (count == 4)
-            f.inputs.setField(Field::Text1, "zzz");
+            f.inputs.setField(Field::ContainingText, "zzz");
     };
-    f.commands.PushButton2_Click();
+    f.commands.startContainingRun();
     // Each change applies from the line after the yield in which it was made.
     QCOMPARE(f.resultRows(), (QStringList{"x alpha", "Alpha"}));
 }
@@ -140,8 +140,8 @@ void LineFiltersTest::failingStepNamesTheCommand()
 {
     ExtractionFixture f;
     f.files.addRow(f.folder.path("missing.txt"));
-    f.inputs.setField(Field::Text2, "x");
-    f.commands.PushButton8_Click();
+    f.inputs.setField(Field::NotContainingText, "x");
+    f.commands.startNotContainingRun();
     // The missing file gives one empty line, which does not contain x.
     QCOMPARE(f.resultRows(), QStringList{""});
     QCOMPARE(f.boxes.errorReports().size(), 4);
@@ -149,13 +149,13 @@ void LineFiltersTest::failingStepNamesTheCommand()
     ExtractionFixture g;
     g.addFile("a.txt", "x");
     g.addFile("b.txt", "y");
-    g.inputs.setField(Field::Text1, "x");
+    g.inputs.setField(Field::ContainingText, "x");
     // The file list shrinks during the run: reading entry 2 fails and is reported under the command.
     g.events.onYield = [&](long long count) {
         if (count == 2)
             g.files.removeRow(1);
     };
-    g.commands.PushButton2_Click();
+    g.commands.startContainingRun();
     const QStringList reports = g.boxes.errorReports();
     QVERIFY(!reports.isEmpty());
     QVERIFY2(

@@ -50,9 +50,9 @@ void LinesByNumberTest::numberList()
     ExtractionFixture f;
     f.addFile("letters.txt", "A\nB\nC\nD\nE\nF\nG\n");
     f.addFile("small.txt", "a\r\nb\r\nc");
-    f.inputs.setField(Field::Text5, input);
-    f.inputs.setCheck(Option::Check3, 1); // no blank rows in this command
-    f.commands.PushButton7_Click();
+    f.inputs.setField(Field::LineNumbers, input);
+    f.inputs.setCheck(Option::BlankRowIfNothingFound, 1); // no blank rows in this command
+    f.commands.startByNumberRun();
     QCOMPARE(f.resultRows(), rows);
     QStringList expectedReports;
     for (const QString& description : reportDescriptions)
@@ -66,13 +66,13 @@ void LinesByNumberTest::reportsComeBeforeAnyFileIsRead()
 {
     ExtractionFixture f;
     f.addFile("a.txt", "A\nB");
-    f.inputs.setField(Field::Text5, "x,,2");
+    f.inputs.setField(Field::LineNumbers, "x,,2");
     qsizetype progressWhenReported = -1;
     f.boxes.onShow = [&](const FakeMessageBoxes::Shown&) {
         if (progressWhenReported < 0)
             progressWhenReported = qsizetype(f.progress.values.size());
     };
-    f.commands.PushButton7_Click();
+    f.commands.startByNumberRun();
     QCOMPARE(f.boxes.errorReports().size(), 2);
     QCOMPARE(progressWhenReported, 0);
     QCOMPARE(f.resultRows(), QStringList{"B"});
@@ -85,8 +85,8 @@ void LinesByNumberTest::lineFortyThousand()
     for (int line = 1; line <= 40001; ++line)
         text += "line " + QByteArray::number(line) + "\n";
     f.addFile("long.txt", text);
-    f.inputs.setField(Field::Text5, "40000");
-    f.commands.PushButton7_Click();
+    f.inputs.setField(Field::LineNumbers, "40000");
+    f.commands.startByNumberRun();
     QCOMPARE(f.resultRows(), QStringList{"line 40000"});
     QCOMPARE(f.boxes.errorReports().size(), 1);
     QVERIFY(f.boxes.errorReports().front().startsWith("Overflow\r\n"));
@@ -97,9 +97,9 @@ void LinesByNumberTest::sameLineInTwoFilesOnceWithDuplicatesRemoved()
     ExtractionFixture f;
     f.addFile("a.txt", "same\nx");
     f.addFile("b.txt", "same\ny");
-    f.inputs.setField(Field::Text5, "1,2");
-    f.inputs.setCheck(Option::Check1, 1);
-    f.commands.PushButton7_Click();
+    f.inputs.setField(Field::LineNumbers, "1,2");
+    f.inputs.setCheck(Option::RemoveDuplicates, 1);
+    f.commands.startByNumberRun();
     QCOMPARE(f.resultRows(), (QStringList{"same", "x", "y"}));
 }
 
@@ -107,9 +107,9 @@ void LinesByNumberTest::inputChecks()
 {
     ExtractionFixture f;
     f.results.addRow(u"kept");
-    f.commands.PushButton7_Click();
-    f.inputs.setField(Field::Text5, "1");
-    f.commands.PushButton7_Click();
+    f.commands.startByNumberRun();
+    f.inputs.setField(Field::LineNumbers, "1");
+    f.commands.startByNumberRun();
     QCOMPARE(f.boxes.texts(), (QStringList{"Fill out text to use to extract lines.", "No files added."}));
     QCOMPARE(f.resultRows(), QStringList{"kept"});
 }

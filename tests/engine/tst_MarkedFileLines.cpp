@@ -79,19 +79,19 @@ void MarkedFileLinesTest::everyLineCommandSeesTheSameLines()
     TextReaders readers;
     QCOMPARE(readers.ReadFileToStringLine(f.files.firstText(0).toString()).data.toStringList(), lines);
 
-    f.commands.PushButton13_Click();
+    f.commands.startAllLinesRun();
     QCOMPARE(f.resultRows(), lines);
 
-    f.inputs.setField(Field::Text1, "line");
-    f.commands.PushButton2_Click();
+    f.inputs.setField(Field::ContainingText, "line");
+    f.commands.startContainingRun();
     QCOMPARE(f.resultRows(), holding(lines, "line", true));
 
-    f.inputs.setField(Field::Text2, "line");
-    f.commands.PushButton8_Click();
+    f.inputs.setField(Field::NotContainingText, "line");
+    f.commands.startNotContainingRun();
     QCOMPARE(f.resultRows(), holding(lines, "line", false));
 
-    f.inputs.setField(Field::Text5, "1,2,3");
-    f.commands.PushButton7_Click();
+    f.inputs.setField(Field::LineNumbers, "1,2,3");
+    f.commands.startByNumberRun();
     QCOMPARE(f.resultRows(), lines.mid(0, 3));
 
     FakeTextSetItems set;
@@ -100,7 +100,7 @@ void MarkedFileLinesTest::everyLineCommandSeesTheSameLines()
     TextSetCommand textSets(f.context, set, dialogPointer, [] { });
     // The text-set run adds to the rows already there.
     f.results.clearRows();
-    textSets.PushButton4_Click();
+    textSets.startTextSetRun();
     QCOMPARE(f.resultRows(), holding(lines, "line", true));
     QVERIFY2(f.boxes.shown.empty(), qPrintable(f.boxes.texts().join('\n')));
 }

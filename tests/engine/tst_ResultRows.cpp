@@ -45,8 +45,8 @@ void ResultRowsTest::emitStep()
     QFETCH(QStringList, candidates);
     QFETCH(QStringList, rows);
     ExtractionFixture f;
-    f.inputs.setCheck(Option::Check1, removeDuplicates);
-    f.inputs.setCheck(Option::Check14, twoColumns);
+    f.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
+    f.inputs.setCheck(Option::ShowSource, twoColumns);
     Guarded guard(f.errorReport, "Form1", "PushButton13_Click");
     for (const QString& candidate : candidates) {
         const QStringList parts = candidate.split('>');
@@ -68,8 +68,8 @@ void ResultRowsTest::blankRow()
     QFETCH(int, twoColumns);
     QFETCH(QStringList, rows);
     ExtractionFixture f;
-    f.inputs.setCheck(Option::Check14, twoColumns);
-    f.inputs.setCheck(Option::Check1, 1);
+    f.inputs.setCheck(Option::ShowSource, twoColumns);
+    f.inputs.setCheck(Option::RemoveDuplicates, 1);
     Guarded guard(f.errorReport, "Form1", "PushButton2_Click");
     // No duplicate test: two blank rows for the same path both stay.
     addBlankRow(f.context, guard, 176, "p");

@@ -33,7 +33,7 @@ struct TextSetRun : ExtractionFixture {
 struct FlakyInputs : FakeInputs {
     int checkValue(Option option) const override
     {
-        if (option == Option::Check1 && ++check1Reads == failAt)
+        if (option == Option::RemoveDuplicates && ++check1Reads == failAt)
             throw Failure(QStringLiteral("Type mismatch"));
         return FakeInputs::checkValue(option);
     }
@@ -90,9 +90,9 @@ void TextSetCommandTest::poemWithTheHelpSet()
     TextSetRun r;
     r.addFile("poem.txt", textSetPoem().join("\r\n").toUtf8());
     r.set.list = {"i", "width", "misery"};
-    r.inputs.setCheck(Option::Check2, ignoreCase);
-    r.inputs.setCheck(Option::Check1, removeDuplicates);
-    r.command.PushButton4_Click();
+    r.inputs.setCheck(Option::IgnoreCase, ignoreCase);
+    r.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
+    r.command.startTextSetRun();
     QCOMPARE(r.resultRows(), rows);
     QCOMPARE(r.headers(), QStringList{"Results/7000"});
     QVERIFY(r.boxes.shown.empty());
@@ -117,8 +117,8 @@ void TextSetCommandTest::rowsOfEarlierRunsStay()
     r.results.addRow(u"alpha one");
     r.addFile("a.txt", "alpha one\nbeta\nearlier text\nbeta");
     r.set.list = {"alpha", "beta"};
-    r.inputs.setCheck(Option::Check1, removeDuplicates);
-    r.command.PushButton4_Click();
+    r.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
+    r.command.startTextSetRun();
     QCOMPARE(r.resultRows(), rows);
 }
 
@@ -128,8 +128,8 @@ void TextSetCommandTest::twoColumnLayoutAddsEveryPair()
     const QString a = r.addFile("a.txt", "red and blue\nred");
     const QString b = r.addFile("b.txt", "red");
     r.set.list = {"red", "blue"};
-    r.inputs.setCheck(Option::Check14, 1);
-    r.command.PushButton4_Click();
+    r.inputs.setCheck(Option::ShowSource, 1);
+    r.command.startTextSetRun();
     QCOMPARE(r.headers(), (QStringList{"Source Filename/3000", "Extraction Results/4400"}));
     QCOMPARE(r.resultRows(), (QStringList{a + "|red and blue", a + "|red and blue", a + "|red", b + "|red"}));
 }
@@ -150,13 +150,13 @@ void TextSetCommandTest::headerShowsTheFileDuringTheRun()
     const QString a = r.addFile("a.txt", "x\ny");
     const QString b = r.addFile("b.txt", "z");
     r.set.list = {"x"};
-    r.inputs.setCheck(Option::Check14, twoColumns);
+    r.inputs.setCheck(Option::ShowSource, twoColumns);
     QStringList seen;
     r.events.onYield = [&](long long) {
         seen << r.results.header(1).caption;
         QCOMPARE(r.dialogPointer.current, Pointer::Busy);
     };
-    r.command.PushButton4_Click();
+    r.command.startTextSetRun();
     QCOMPARE(
         seen, (QStringList{"Results - Looking at: " + a, "Results - Looking at: " + a, "Results - Looking at: " + b}));
     QCOMPARE(r.results.header(1).caption, captionAfter);
@@ -170,7 +170,7 @@ void TextSetCommandTest::progressInWholeNumbersThenIdle()
     for (const char* name : {"1.txt", "2.txt", "3.txt"})
         r.addFile(name, "q");
     r.set.list = {"q"};
-    r.command.PushButton4_Click();
+    r.command.startTextSetRun();
     QCOMPARE(r.progress.values, (std::vector<double>{33, 66, 100, 0}));
     QCOMPARE(
         r.progress.texts, (QStringList{"Processing: 1.txt", "Processing: 2.txt", "Processing: 3.txt", "Progress Bar"}));
@@ -181,7 +181,7 @@ void TextSetCommandTest::noFilesKeepsTheDialogOpen()
     TextSetRun r;
     r.set.list = {"a"};
     r.results.addRow(u"kept");
-    r.command.PushButton4_Click();
+    r.command.startTextSetRun();
     QCOMPARE(r.boxes.texts(), QStringList{"No files added."});
     QCOMPARE(r.boxes.shown[0].icon, MessageIcon::None);
     QCOMPARE(r.boxes.shown[0].title, QString());
@@ -196,8 +196,8 @@ void TextSetCommandTest::emptySetClosesTheDialogAndLeavesTheResults()
     TextSetRun r;
     r.addFile("a.txt", "text");
     r.results.addRow(u"kept");
-    r.inputs.setCheck(Option::Check14, 1);
-    r.command.PushButton4_Click();
+    r.inputs.setCheck(Option::ShowSource, 1);
+    r.command.startTextSetRun();
     QCOMPARE(r.boxes.texts(), QStringList{"Please add item to 'Containing Text' dropdown list."});
     QCOMPARE(r.closes, 1);
     QCOMPARE(r.resultRows(), QStringList{"kept"});
@@ -224,8 +224,8 @@ void TextSetCommandTest::filesWithoutMatchesAddNothing()
         TextSetRun r;
         r.addFile("a.txt", bytes);
         r.set.list = set;
-        r.inputs.setCheck(Option::Check3, blankLine);
-        r.command.PushButton4_Click();
+        r.inputs.setCheck(Option::BlankRowIfNothingFound, blankLine);
+        r.command.startTextSetRun();
         QVERIFY(r.resultRows().isEmpty());
         QVERIFY(r.boxes.shown.empty());
     }
@@ -236,8 +236,8 @@ void TextSetCommandTest::emptyFirstTextOccursInEveryNonEmptyLine()
     TextSetRun r;
     r.addFile("a.txt", "a\n\nb");
     r.set.list = parseTextSetList(kTextSetSeparator + "b");
-    r.inputs.setCheck(Option::Check1, 1);
-    r.command.PushButton4_Click();
+    r.inputs.setCheck(Option::RemoveDuplicates, 1);
+    r.command.startTextSetRun();
     QCOMPARE(r.resultRows(), (QStringList{"a", "b", "b"}));
 }
 
@@ -258,7 +258,7 @@ void TextSetCommandTest::resultsLockedWhileALineIsTested()
     recorder.appended = [&] { enabledAtAppend.push_back(r.resultsEnabled); };
     r.results.setListener(&recorder);
     r.events.onYield = [&](long long) { QVERIFY(r.resultsEnabled); };
-    r.command.PushButton4_Click();
+    r.command.startTextSetRun();
     r.results.setListener(nullptr);
     QCOMPARE(enabledAtAppend, (std::vector<bool>{false, false}));
     QCOMPARE(r.enableCalls, (std::vector<bool>{false, true, false, true, false, true}));
@@ -270,16 +270,16 @@ void TextSetCommandTest::secondClickDuringRunDoesNothing()
     TextSetRun r;
     r.addFile("a.txt", "go\ngo again");
     r.set.list = {"go"};
-    r.inputs.setCheck(Option::Check1, 1);
+    r.inputs.setCheck(Option::RemoveDuplicates, 1);
     bool clicked = false;
     r.events.onYield = [&](long long) {
         if (!clicked) {
             clicked = true;
             QVERIFY(r.command.runInProgress());
-            r.command.PushButton4_Click();
+            r.command.startTextSetRun();
         }
     };
-    r.command.PushButton4_Click();
+    r.command.startTextSetRun();
     QCOMPARE(r.resultRows(), (QStringList{"go", "go again"}));
     QCOMPARE(r.closes, 1);
 }
@@ -290,7 +290,7 @@ void TextSetCommandTest::unreadableFileIsReportedAndTheRunGoesOn()
     r.files.addRow(r.folder.path("missing.txt"));
     r.addFile("b.txt", "found");
     r.set.list = {"f"};
-    r.command.PushButton4_Click();
+    r.command.startTextSetRun();
     QCOMPARE(r.resultRows(), QStringList{"found"});
     QVERIFY(!r.boxes.errorReports().isEmpty());
     QVERIFY(r.boxes.errorReports().front().contains("No such file or directory"));
@@ -302,7 +302,7 @@ void TextSetCommandTest::caseOptionChangedDuringAPairAppliesToTheNextItems()
     ExtractionFixture f;
     f.addFile("a.txt", "a b c");
     FlakyInputs inputs;
-    inputs.setCheck(Option::Check1, 1);
+    inputs.setCheck(Option::RemoveDuplicates, 1);
     inputs.failAt = 1;
     ExtractionContext context{
         f.files, f.results, inputs, f.progress, f.pointer, f.events, f.boxes, f.errorReport, f.readers};
@@ -311,8 +311,8 @@ void TextSetCommandTest::caseOptionChangedDuringAPairAppliesToTheNextItems()
     FakePointer dialogPointer;
     TextSetCommand command(context, set, dialogPointer, [] {});
     // The error report of the first pair runs events; the user ticks "Turn off case sensitivity" then.
-    f.boxes.onShow = [&](const FakeMessageBoxes::Shown&) { inputs.setCheck(Option::Check2, 1); };
-    command.PushButton4_Click();
+    f.boxes.onShow = [&](const FakeMessageBoxes::Shown&) { inputs.setCheck(Option::IgnoreCase, 1); };
+    command.startTextSetRun();
     QCOMPARE(f.boxes.errorReports().size(), 1);
     QVERIFY(f.boxes.errorReports()[0].contains("Form3.PushButton4_Click at line 154"));
     QCOMPARE(f.resultRows(), (QStringList{"a b c", "a b c", "a b c"}));
