@@ -1,9 +1,9 @@
 #include "engine/BetweenCommand.h"
 
+#include "engine/FileRun.h"
 #include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "platform/Background.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 
@@ -118,9 +118,10 @@ const BetweenCommand::DialogValues& BetweenCommand::dialogValues()
     return values_;
 }
 
-void BetweenCommand::searchText(
-    Guarded& guard, const QString& path, QStringView text, std::optional<FoundInFile>& found, bool& nothingFound)
+void BetweenCommand::searchText(Guarded& guard, RunFile& file)
 {
+    const QString& path = file.path;
+    const QStringView text = file.read.data.text();
     ExtractionContext& c = context_;
     const auto currentSearch = [&]() -> const BetweenSearch& {
         const DialogValues& values = dialogValues();
@@ -133,8 +134,9 @@ void BetweenCommand::searchText(
     std::vector<QStringView> pieces;
     guard.step(148, [&] {
         const DialogValues& values = dialogValues();
-        if (found && workerSearch_->searchesFor(values.x, values.y, compareMode(c.inputs))) {
-            pieces = std::move(found->pieces);
+        if (file.found
+            && static_cast<const PiecesBetween&>(*file.foundBy).searchesFor(values.x, values.y, compareMode(c.inputs))) {
+            pieces = std::move(file.found->pieces);
             return;
         }
         if (text.size() < kLongText) {
@@ -165,7 +167,7 @@ void BetweenCommand::searchText(
         if (guard.test(162, [&] { return piece.isEmpty(); }))
             continue;
         emitResult(c, guard, 164, path, piece);
-        guard.step(184, [&] { nothingFound = false; });
+        guard.step(184, [&] { file.nothingFound = false; });
     }
 }
 
@@ -186,51 +188,32 @@ void BetweenCommand::startBetweenRun()
         guard.step(110, [&] { c.results.clearRows(); });
         setColumnLayout(c, guard, 112);
         const qsizetype fileCount = guard.value(128, qsizetype(0), [&] { return c.files.rowCount(); });
-        QString path;
-        ReadAhead ahead(ReadAhead::Kind::Pieces);
-        // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
-        ReadResult read;
-        // Files queued from here on are searched with X, Y and the case mode as they stand now.
-        const auto currentWorkerSearch = [&] {
+        // Files are searched by the workers with X, Y and the case mode as they stand.
+        const auto plan = [&] {
             const DialogValues& values = dialogValues();
             const Qt::CaseSensitivity mode = compareMode(c.inputs);
-            if (!nextSearch_ || !nextSearch_->searchesFor(values.x, values.y, mode))
-                nextSearch_ = std::make_shared<PiecesBetween>(values.x, values.y, mode);
-            return nextSearch_;
+            if (!workerSearch_ || !workerSearch_->searchesFor(values.x, values.y, mode))
+                workerSearch_ = std::make_shared<PiecesBetween>(values.x, values.y, mode);
+            return ReadPlan{kNoLineLimit, {}, workerSearch_};
         };
-        readAheadFrom(ahead, c.files, 1, fileCount, {kNoLineLimit, {}, currentWorkerSearch()});
-        for (qsizetype i = 1; i <= fileCount; ++i) {
-            guard.step(130, [&] { path = fileEntry(c.files, i); });
-            guard.step(132, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
-            guard.step(134, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
-            guard.step(136, [&] { c.events.yield(); });
-            guard.step(138, [&] { pointer_.setPointer(Pointer::Busy); });
-            bool nothingFound = true;
-            std::optional<FoundInFile> found;
-            workerSearch_ = nextSearch_;
-            guard.step(142, [&] {
-                TakenFile taken
-                    = ahead.take(path, {kNoLineLimit, {}, workerSearch_}, c.readers, [&] { c.events.yield(); });
-                read = std::move(taken.read);
-                found = std::move(taken.found);
-            });
-            readAheadFrom(ahead, c.files, i + 1, fileCount, {kNoLineLimit, {}, currentWorkerSearch()});
-            for (const ReportedFailure& failure : read.failures)
-                c.errorReport.report(failure);
-            // The pieces of the reader lie one after another in one text, which is searched
-            // whole, so that a pair is found wherever the reader's pieces happen to be cut.
-            searchText(guard, path, read.data.text(), found, nothingFound);
-            if (guard.test(190, [&] { return c.inputs.checkValue(Option::BlankRowIfNothingFound) == 1 && nothingFound; }))
-                addBlankRow(c, guard, 192, path);
-            guard.step(200, [&] { pointer_.setPointer(Pointer::Default); });
-            guard.step(202, [&] { c.progress.setValue(0); });
-            guard.step(204, [&] { c.progress.setText(kProgressIdle); });
-            read = {};
-        }
+        static const FileLoopSteps steps{.path = 130,
+            .progress = 132,
+            .caption = 134,
+            .yieldFile = 136,
+            .pointerBusy = 138,
+            .read = 142,
+            .blankCheck = 190,
+            .blankRow = 192,
+            .pointerDefault = 200,
+            .progressZero = 202,
+            .progressIdle = 204};
+        FileRun run(c, guard, steps, pointer_, ReadAhead::Kind::Pieces, progressShare);
+        // The pieces of the reader lie one after another in one text, which is searched whole,
+        // so that a pair is found wherever the reader's pieces happen to be cut.
+        run.forEachFile(fileCount, plan, [&](RunFile& file) { searchText(guard, file); });
     }
     search_.reset();
     workerSearch_.reset();
-    nextSearch_.reset();
     guard.step(212, [&] { RunInProgress = false; });
 }
 

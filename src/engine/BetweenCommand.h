@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
-#include "engine/ReadAhead.h"
+#include "engine/FileRun.h"
 #include "engine/TextFinder.h"
 
 #include <QStringView>
@@ -91,8 +91,7 @@ private:
     class PiecesBetween;
     // Searches a file's whole text, or takes the pieces a worker found there when its search
     // still holds.
-    void searchText(
-        Guarded& guard, const QString& path, QStringView text, std::optional<FoundInFile>& found, bool& nothingFound);
+    void searchText(Guarded& guard, RunFile& file);
 
     ExtractionContext& context_;
     BetweenInputs& inputs_;
@@ -102,9 +101,8 @@ private:
     quint64 valuesVersion_ = 0;
     bool valuesRead_ = false;
     std::optional<BetweenSearch> search_;
-    // The search the file being searched was queued with, and the one for files queued next.
+    // The workers' search with X, Y and the case mode as they last stood.
     std::shared_ptr<const PiecesBetween> workerSearch_;
-    std::shared_ptr<const PiecesBetween> nextSearch_;
 };
 
 inline const QString kFillOutBetweenTexts

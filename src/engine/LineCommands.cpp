@@ -1,8 +1,8 @@
 #include "engine/LineCommands.h"
 
+#include "engine/FileRun.h"
 #include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
-#include "platform/Paths.h"
 #include "platform/VbNumber.h"
 
 #include <algorithm>
@@ -154,21 +154,17 @@ void LineCommands::run(const Command& command)
         command.prepare(guard);
 
     const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
-    QString path;
-    ReadAhead ahead(ReadAhead::Kind::Lines);
-    // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
-    ReadResult read;
-    qsizetype j = 0;
-    // The end of the stretch under way: after a selected line the search goes on to its end.
-    qsizetype stretchEnd = 0;
-
     quint64 inputsSeen = c.inputs.inputsVersion();
     std::shared_ptr<const LineSelector> selector = command.makeSelector();
     std::shared_ptr<const FileSearch> search = searchWith(selector);
     std::optional<LineScreen> screen = selector->screen();
-    // Called before line j of the current file is tested. A change of the inputs that changes
-    // what is selected makes a new search; what the workers found with the old one is not used.
-    const auto refreshSelector = [&] {
+    // The next line of the current file to test, and the end of the stretch under way: after a
+    // selected line the search goes on to the stretch's end.
+    qsizetype j = 0;
+    qsizetype stretchEnd = 0;
+    // Called before line j of the file is tested. A change of the inputs that changes what is
+    // selected makes a new search; what the workers found with the old one is not used.
+    const auto refreshSelector = [&](RunFile& file) {
         if (c.inputs.inputsVersion() == inputsSeen)
             return;
         inputsSeen = c.inputs.inputsVersion();
@@ -182,56 +178,48 @@ void LineCommands::run(const Command& command)
         screen = selector->screen();
         // The lines the old screen left out may hold the new text: the file is read again whole
         // and the run goes on from the line after the last one taken.
-        if (read.keptLineNumbers) {
-            const qsizetype line = j > 0 ? (*read.keptLineNumbers)[size_t(j - 1)] + 1 : 0;
-            read = c.readers.ReadFileToStringLine(path);
-            for (const ReportedFailure& failure : read.failures)
+        if (file.read.keptLineNumbers) {
+            const qsizetype line = j > 0 ? (*file.read.keptLineNumbers)[size_t(j - 1)] + 1 : 0;
+            file.read = c.readers.ReadFileToStringLine(file.path);
+            for (const ReportedFailure& failure : file.read.failures)
                 c.errorReport.report(failure);
-            j = std::min(line, read.data.count());
+            j = std::min(line, file.read.data.count());
             stretchEnd = 0;
         }
     };
 
+    const FileLoopSteps steps{.path = labels.path,
+        .progress = labels.progress,
+        .caption = labels.caption,
+        .yieldFile = labels.yieldFile,
+        .pointerBusy = labels.hourglass,
+        .read = labels.read,
+        .blankCheck = command.blankRowStep ? labels.blankCheck : 0,
+        .blankRow = labels.blankRow};
+    FileRun run(c, guard, steps, c.pointer, ReadAhead::Kind::Lines, progressShare);
     const auto plan = [&] { return ReadPlan{selector->linesNeeded(), screen, search}; };
-    readAheadFrom(ahead, c.files, 1, fileCount, plan());
-    for (qsizetype i = 1; i <= fileCount; ++i) {
-        guard.step(labels.path, [&] { path = fileEntry(c.files, i); });
-        guard.step(labels.progress, [&] { c.progress.setValue(progressShare(i, c.files.rowCount())); });
-        guard.step(labels.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
-        guard.step(labels.yieldFile, [&] { c.events.yield(); });
-        guard.step(labels.hourglass, [&] { c.pointer.setPointer(Pointer::Busy); });
-        bool nothingFound = true;
-        std::optional<FoundInFile> found;
-        guard.step(labels.read, [&] {
-            TakenFile taken = ahead.take(path, plan(), c.readers, [&] { c.events.yield(); });
-            read = std::move(taken.read);
-            found = std::move(taken.found);
-        });
-        readAheadFrom(ahead, c.files, i + 1, fileCount, plan());
-        for (const ReportedFailure& failure : read.failures)
-            c.errorReport.report(failure);
-        const TextSpans& lines = read.data;
+    run.forEachFile(fileCount, plan, [&](RunFile& file) {
+        const TextSpans& lines = file.read.data;
         j = 0;
         stretchEnd = 0;
+        // Set when the events of a yield just ran and the next line has not been tested since.
+        bool yielded = false;
         // The lines a worker selected with the current search are taken one after another, with
         // a yield before each; when a change of the inputs makes a new search, the rest of the
         // file is searched here, from the line after the last one taken.
-        // Set when the events of a yield just ran and the next line has not been tested since.
-        bool yielded = false;
-        if (found) {
-            const std::shared_ptr<const FileSearch> foundBy = search;
-            for (const qsizetype next : found->lines) {
+        if (file.found && file.foundBy == search) {
+            for (const qsizetype next : file.found->lines) {
                 guard.step(labels.yieldLine, [&] { c.events.yield(); });
-                refreshSelector();
-                if (search != foundBy) {
+                refreshSelector(file);
+                if (search != file.foundBy) {
                     yielded = true;
                     break;
                 }
-                emitResult(c, guard, labels.emitStep, path, lines.at(next));
-                nothingFound = false;
+                emitResult(c, guard, labels.emitStep, file.path, lines.at(next));
+                file.nothingFound = false;
                 j = next + 1;
             }
-            if (search == foundBy)
+            if (search == file.foundBy)
                 j = lines.count();
         }
         // Lines are taken a stretch at a time, with a yield before each stretch and after each
@@ -241,7 +229,7 @@ void LineCommands::run(const Command& command)
             if (!yielded)
                 guard.step(labels.yieldLine, [&] { c.events.yield(); });
             yielded = false;
-            refreshSelector();
+            refreshSelector(file);
             const qsizetype count = lines.count();
             if (j >= count)
                 break;
@@ -253,14 +241,11 @@ void LineCommands::run(const Command& command)
                 j = stretchEnd;
                 continue;
             }
-            emitResult(c, guard, labels.emitStep, path, lines.at(next));
-            nothingFound = false;
+            emitResult(c, guard, labels.emitStep, file.path, lines.at(next));
+            file.nothingFound = false;
             j = next + 1;
         }
-        if (command.blankRowStep
-            && guard.test(labels.blankCheck, [&] { return c.inputs.checkValue(Option::BlankRowIfNothingFound) == 1 && nothingFound; }))
-            addBlankRow(c, guard, labels.blankRow, path);
-    }
+    });
     guard.step(labels.pointerDefault, [&] { c.pointer.setPointer(Pointer::Default); });
     guard.step(labels.progressZero, [&] { c.progress.setValue(0); });
     guard.step(labels.progressIdle, [&] { c.progress.setText(kProgressIdle); });

@@ -1,9 +1,7 @@
 #include "engine/TextSetCommand.h"
 
-#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "engine/TextSetMatcher.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,10 +128,6 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
     std::vector<int> found;
 
     const qsizetype fileCount = guard.value(126, qsizetype(0), [&] { return c.files.rowCount(); });
-    QString path;
-    ReadAhead ahead(ReadAhead::Kind::Lines);
-    // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
-    ReadResult read;
     // The comparison mode, read again only when an option changed.
     quint64 modeVersion = c.inputs.inputsVersion();
     Qt::CaseSensitivity currentMode = compareMode(c.inputs);
@@ -144,28 +138,19 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
         }
         return currentMode;
     };
+    // Files are searched by the workers in the comparison mode that holds.
     std::shared_ptr<const TextsOfSet> search = std::make_shared<TextsOfSet>(items, currentMode);
-    readAheadFrom(ahead, c.files, 1, fileCount, {kNoLineLimit, {}, search});
-    for (qsizetype i = 1; i <= fileCount; ++i) {
-        guard.step(128, [&] { path = fileEntry(c.files, i); });
-        guard.step(130, [&] { c.progress.setValue(wholeProgressShare(i, c.files.rowCount())); });
-        guard.step(132, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(path)); });
-        guard.step(134, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + path); });
-        guard.step(136, [&] { dialogPointer_.setPointer(Pointer::Busy); });
-        std::optional<FoundInFile> foundInFile;
-        guard.step(138, [&] {
-            TakenFile taken = ahead.take(path, {kNoLineLimit, {}, search}, c.readers, [&] { c.events.yield(); });
-            read = std::move(taken.read);
-            foundInFile = std::move(taken.found);
-        });
-        const std::shared_ptr<const TextsOfSet> foundBy = search;
-        // Files queued from here on are searched in the mode that holds now.
+    const auto plan = [&] {
         if (caseMode() != search->mode())
             search = std::make_shared<TextsOfSet>(items, caseMode());
-        readAheadFrom(ahead, c.files, i + 1, fileCount, {kNoLineLimit, {}, search});
-        for (const ReportedFailure& failure : read.failures)
-            c.errorReport.report(failure);
-        const TextSpans& lines = read.data;
+        return ReadPlan{kNoLineLimit, {}, search};
+    };
+    static const FileLoopSteps steps{
+        .path = 128, .progress = 130, .caption = 132, .headerCaption = 134, .pointerBusy = 136, .read = 138};
+    FileRun run(c, guard, steps, dialogPointer_, ReadAhead::Kind::Lines, wholeProgressShare);
+    run.forEachFile(fileCount, plan, [&](RunFile& file) {
+        const TextSpans& lines = file.read.data;
+        const auto* foundBy = static_cast<const TextsOfSet*>(file.foundBy.get());
         // The next of the lines the worker found to hold texts of the set.
         size_t nextFound = 0;
         for (qsizetype j = 0; j < lines.count(); ++j) {
@@ -175,13 +160,13 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
             // The items are tried in list order. An error report during a pair runs events, so
             // "Turn off case sensitivity" may change there; the items after it then follow the new mode.
             Qt::CaseSensitivity mode = caseMode();
-            const bool workerFound = foundInFile && nextFound < foundInFile->lines.size()
-                && foundInFile->lines[nextFound] == j;
-            if (foundInFile && mode == foundBy->mode()) {
+            const bool workerFound
+                = file.found && nextFound < file.found->lines.size() && file.found->lines[nextFound] == j;
+            if (file.found && mode == foundBy->mode()) {
                 found.clear();
                 if (workerFound) {
-                    found.assign(foundInFile->items.begin() + foundInFile->itemStarts[nextFound],
-                        foundInFile->items.begin() + foundInFile->itemStarts[nextFound + 1]);
+                    found.assign(file.found->items.begin() + file.found->itemStarts[nextFound],
+                        file.found->items.begin() + file.found->itemStarts[nextFound + 1]);
                 }
             } else {
                 guard.step(152, [&] { matcher.findItems(line, mode, found); });
@@ -192,7 +177,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
             KeyLookup lastLookup;
             for (qsizetype f = 0; f < qsizetype(found.size()); ++f) {
                 const int item = found[size_t(f)];
-                addPair(guard, path, line, lastLookup);
+                addPair(guard, file.path, line, lastLookup);
                 if (c.inputs.inputsVersion() == inputsSeen)
                     continue;
                 inputsSeen = c.inputs.inputsVersion();
@@ -204,7 +189,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
             }
             guard.step(180, [&] { setResultsEnabled(true); });
         }
-    }
+    });
     return firstCaption;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/FileRun.h"
 #include "engine/TextSetList.h"
 
 #include <functional>
@@ -47,7 +48,6 @@ private:
     bool RunInProgress = false;
 };
 
-inline const QString kLookingAtPrefix = QStringLiteral("Results - Looking at: ");
 inline const QString kEmptyTextSet = QStringLiteral("Please add item to 'Containing Text' dropdown list.");
 
 } // namespace strandel
