@@ -219,6 +219,13 @@ void LineCommands::run(const Command& command)
                 file.nothingFound = false;
                 j = next + 1;
             }
+            // A change made after the last selected line applies to the lines after it (a
+            // screened read holds only the lines that may be selected, so more may follow).
+            if (search == file.foundBy && (j < lines.count() || file.read.keptLineNumbers)) {
+                guard.step(labels.yieldLine, [&] { c.events.yield(); });
+                refreshSelector(file);
+                yielded = true;
+            }
             if (search == file.foundBy)
                 j = lines.count();
         }
