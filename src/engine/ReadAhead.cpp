@@ -4,9 +4,6 @@
 
 #include <QFile>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -211,9 +208,9 @@ bool ReadAhead::mayReadOn() const
 
 void ReadAhead::work()
 {
-    // The window's thread goes first when the cores are busy: a worker that waits costs a
-    // moment of throughput, a window that waits is a freeze.
-    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
+    // Workers run at the window thread's own priority: at a lower one they waited on any other
+    // load of the machine while the window had nothing to take. The window stays live because
+    // its own work between two yields is short, not because the workers wait.
     TextReaders readers;
     std::unique_lock lock(mutex_);
     for (;;) {
