@@ -1,5 +1,6 @@
 #include "platform/MemoryPolicy.h"
 
+#include <climits>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -53,11 +54,18 @@ void apply(char** argv)
             const std::string before = tunables ? std::string("set:") + tunables : std::string("unset");
             const std::string withLargePages
                 = tunables && *tunables ? std::string(tunables) + ':' + kLargePages : std::string(kLargePages);
-            ::setenv(kStartedBefore, before.c_str(), 1);
-            ::setenv(kTunables, withLargePages.c_str(), 1);
-            ::execv("/proc/self/exe", argv);
-            // Not started again (no /proc, say): go on as started.
-            restoreTunables(before.c_str());
+            // Started by its own file's path, not through /proc/self/exe, so that the system
+            // still names the process after the program.
+            char program[PATH_MAX];
+            const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+            if (length > 0) {
+                program[length] = '\0';
+                ::setenv(kStartedBefore, before.c_str(), 1);
+                ::setenv(kTunables, withLargePages.c_str(), 1);
+                ::execv(program, argv);
+                // Not started again (the file replaced meanwhile, say): go on as started.
+                restoreTunables(before.c_str());
+            }
         }
     }
     ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);

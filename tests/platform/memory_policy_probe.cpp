@@ -1,6 +1,6 @@
 // Applies the memory policy as a program's main() does, then prints what a program started from
-// here would inherit: GLIBC_TUNABLES (or "<unset>") and the policy's own variable, and its
-// arguments, one per line.
+// here would inherit: GLIBC_TUNABLES (or "<unset>") and the policy's own variable, the name the
+// system gives the process, and its arguments, one per line.
 #include "platform/MemoryPolicy.h"
 
 #include <cstdio>
@@ -12,6 +12,13 @@ int main(int argc, char* argv[])
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     const char* carried = std::getenv("STRANDEL_TUNABLES_BEFORE");
     std::printf("%s\n%s\n", tunables ? tunables : "<unset>", carried ? carried : "<unset>");
+    char name[64] = {};
+    if (std::FILE* comm = std::fopen("/proc/self/comm", "r")) {
+        if (std::fgets(name, sizeof name, comm) == nullptr)
+            name[0] = '\0';
+        std::fclose(comm);
+    }
+    std::printf("%s", name);
     for (int i = 1; i < argc; ++i)
         std::printf("[%s]\n", argv[i]);
     return 3;

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 // The memory policy may start a program a second time with the C library's large-page setting;
-// whatever it does, the program must see its own arguments, end as it would, and leave the
-// environment of the programs it starts as it found it.
+// whatever it does, the program must keep its name and its arguments, end as it would, and leave
+// the environment of the programs it starts as it found it.
 class MemoryPolicyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -38,7 +38,8 @@ void MemoryPolicyTest::environmentAndArgumentsAreKept()
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
     QCOMPARE(lines.value(0), tunables.isNull() ? QStringLiteral("<unset>") : tunables);
     QCOMPARE(lines.value(1), QStringLiteral("<unset>"));
-    QCOMPARE(lines.mid(2, 3), (QStringList{"[two words]", "[]", "[--x=\"y\"]"}));
+    QCOMPARE(lines.value(2), QStringLiteral("memory_policy_p")); // the system keeps 15 characters
+    QCOMPARE(lines.mid(3, 3), (QStringList{"[two words]", "[]", "[--x=\"y\"]"}));
 }
 
 QTEST_GUILESS_MAIN(MemoryPolicyTest)
