@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -239,7 +240,14 @@ void FolderScanTest::unusualFolderNamesAreSkipped()
     // A name whose bytes are not UTF-8 cannot be shown; the scan leaves it out.
     const QByteArray badName = QFile::encodeName(scan.root()) + "/bad\xff";
     QCOMPARE(::mkdir(badName.constData(), 0755), 0);
-    QFile::copy(scan.root("ok/a.txt"), QFile::decodeName(badName) + "/d.txt");
+    // The temporary folder cannot remove what it cannot name.
+    const auto removeBadNames = qScopeGuard([&] {
+        ::unlink((badName + "/d.txt").constData());
+        ::rmdir(badName.constData());
+    });
+    const int created = ::open((badName + "/d.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(created >= 0);
+    ::close(created);
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     QCOMPARE(scan.relativeRows(), QStringList({"ok/a.txt"}));
 }
