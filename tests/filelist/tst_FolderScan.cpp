@@ -29,28 +29,17 @@ namespace {
 // as root, who may read any folder).
 class FailingFileSystem : public PosixFileSystem {
 public:
-    QStringList subfolderNames(const QString& folder) override
-    {
-        failIfNamed(folder);
-        return PosixFileSystem::subfolderNames(folder);
-    }
-    QStringList fileNames(const QString& folder) override
-    {
-        failIfNamed(folder);
-        return PosixFileSystem::fileNames(folder);
-    }
-    std::map<QString, int> failures; // folder path with its closing "/" -> error number
-    QStringList listed;
-
-private:
-    void failIfNamed(const QString& folder)
+    QList<FolderEntry> listFolder(const QString& folder, const FileNameFilter& keepFile) override
     {
         listed << folder;
-        QString key = folder.endsWith('/') ? folder : folder + '/';
+        const QString key = folder.endsWith('/') ? folder : folder + '/';
         const auto found = failures.find(key);
         if (found != failures.end())
             throw FileSystemFailure(found->second);
+        return PosixFileSystem::listFolder(folder, keepFile);
     }
+    std::map<QString, int> failures; // folder path with its closing "/" -> error number
+    QStringList listed;
 };
 
 // A scan over a temporary tree with a fake event loop and a recording error report.
@@ -111,6 +100,7 @@ private slots:
     void symbolicLinksToFoldersAreNotFollowed();
     void unreadableFolderIsDroppedAndSiblingsScanned();
     void otherListingFailureIsReportedAndScanGoesOn();
+    void foldersFromThePathLimitOnAreNeitherListedNorAdded();
     void chosenFolderEndingInSlashGivesSingleSlashes();
     void unusualFolderNamesAreSkipped();
     void hasUnusualCharacters_data();
@@ -132,9 +122,15 @@ void FolderScanTest::foldersAreVisitedLevelByLevel()
 
     for (const char* file : {"B/B1/b1.txt", "A/A1/A11/a11.txt", "r.txt", "A/a.txt", "A/A2/a2.txt"})
         scan.file(file);
+    scan.fileSystem.listed.clear();
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     QCOMPARE(scan.relativeRows(), QStringList({"r.txt", "A/a.txt", "A/A2/a2.txt", "B/B1/b1.txt", "A/A1/A11/a11.txt"}));
     QVERIFY(scan.boxes.shown.empty());
+    // One listing per folder gives both its subfolders and its files.
+    QStringList listed;
+    for (const QString& folder : scan.fileSystem.listed)
+        listed << folder.mid(scan.temp.path("").size());
+    QCOMPARE(listed, QStringList({"R/", "R/A/", "R/B/", "R/A/A1/", "R/A/A2/", "R/B/B1/", "R/A/A1/A11/"}));
 }
 
 void FolderScanTest::patternSelectsFiles_data()
@@ -222,6 +218,38 @@ void FolderScanTest::otherListingFailureIsReportedAndScanGoesOn()
             {"BorrinTitle2021/08/31.AddFolder.GetSubDirectories2016", 104, QString::fromLocal8Bit(strerror(EIO))})}));
 }
 
+// The limit counts the whole path with its closing "/": the system's PATH_MAX.
+void FolderScanTest::foldersFromThePathLimitOnAreNeitherListedNorAdded()
+{
+    Scan scan;
+    QString parent = scan.root() + '/';
+    while (kPathLimit - 1 - parent.size() > 250) {
+        parent += QString(200, 'd') + '/';
+        QVERIFY(QDir().mkpath(parent));
+    }
+    const qsizetype keptLength = kPathLimit - 1 - parent.size() - 1;
+    const QString justShort = parent + QString(keptLength, 'k') + '/';
+    const QString tooLong = parent + QString(keptLength + 1, 'x') + '/';
+    QCOMPARE(justShort.size(), kPathLimit - 1);
+    QVERIFY(QDir().mkpath(justShort));
+    QVERIFY(QDir().mkpath(tooLong));
+
+    const QStringList walked = scan.walk();
+    QCOMPARE(walked.last(), justShort.mid(scan.temp.path("").size()));
+    QVERIFY(!walked.contains(tooLong.mid(scan.temp.path("").size())));
+    QCOMPARE(scan.fileSystem.listed.last(), justShort);
+    QStringList direct{parent};
+    scan.addFolder.GetSubDirectories2016(direct, false);
+    QCOMPARE(direct, QStringList({parent, justShort}));
+
+    // Chosen as it is, such a folder gives nothing, without a message.
+    Scan chosen;
+    chosen.addFolder.addFolderFiles(chosen.list, tooLong.chopped(1), "*.*");
+    QVERIFY(chosen.fileSystem.listed.isEmpty());
+    QCOMPARE(chosen.list.rowCount(), 0);
+    QVERIFY(chosen.boxes.shown.empty());
+}
+
 void FolderScanTest::chosenFolderEndingInSlashGivesSingleSlashes()
 {
     Scan scan;
@@ -237,17 +265,20 @@ void FolderScanTest::unusualFolderNamesAreSkipped()
     scan.file("ok/a.txt");
     scan.file("q?mark/b.txt");
     scan.file(QString("ctl") + QChar(0x85) + "/c.txt");
-    // A name whose bytes are not UTF-8 cannot be shown; the scan leaves it out.
+    // A name whose bytes are not UTF-8 cannot be shown; the scan leaves it out, folder or file.
     const QByteArray badName = QFile::encodeName(scan.root()) + "/bad\xff";
     QCOMPARE(::mkdir(badName.constData(), 0755), 0);
     // The temporary folder cannot remove what it cannot name.
     const auto removeBadNames = qScopeGuard([&] {
         ::unlink((badName + "/d.txt").constData());
+        ::unlink((badName + ".txt").constData());
         ::rmdir(badName.constData());
     });
-    const int created = ::open((badName + "/d.txt").constData(), O_CREAT | O_WRONLY, 0644);
-    QVERIFY(created >= 0);
-    ::close(created);
+    for (const QByteArray& file : {badName + "/d.txt", badName + ".txt"}) {
+        const int created = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(created >= 0);
+        ::close(created);
+    }
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     QCOMPARE(scan.relativeRows(), QStringList({"ok/a.txt"}));
 }
