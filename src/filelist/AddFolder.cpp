@@ -56,7 +56,9 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
                 try {
                     entries = fileSystem_.listFolder(folder, keepFile);
                 } catch (const FileSystemFailure& failure) {
-                    if (!failure.isDeniedOrMissing())
+                    // A folder gone since its parent was listed is dropped whatever the system
+                    // answered: a folder of /proc whose process has ended can give EINVAL or ESRCH.
+                    if (!failure.isDeniedOrMissing() && IsDirectory(folder))
                         throw;
                     walked[at].kept = false;
                 }

@@ -26,7 +26,8 @@ namespace {
 
 // The real file system, except that listing the folders named in failures fails with the
 // error number given, as an unreadable folder does for a user without the right (the tests run
-// as root, who may read any folder).
+// as root, who may read any folder). A folder also named in vanishing is removed as its listing
+// fails, as a folder of /proc goes with its process.
 class FailingFileSystem : public PosixFileSystem {
 public:
     QList<FolderEntry> listFolder(const QString& folder, const FileNameFilter& keepFile) override
@@ -34,11 +35,15 @@ public:
         listed << folder;
         const QString key = folder.endsWith('/') ? folder : folder + '/';
         const auto found = failures.find(key);
-        if (found != failures.end())
+        if (found != failures.end()) {
+            if (vanishing.count(key) != 0)
+                QDir(key).removeRecursively();
             throw FileSystemFailure(found->second);
+        }
         return PosixFileSystem::listFolder(folder, keepFile);
     }
     std::map<QString, int> failures; // folder path with its closing "/" -> error number
+    std::set<QString> vanishing;
     QStringList listed;
 };
 
@@ -100,6 +105,8 @@ private slots:
     void symbolicLinksToFoldersAreNotFollowed();
     void unreadableFolderIsDroppedAndSiblingsScanned();
     void otherListingFailureIsReportedAndScanGoesOn();
+    void goneFolderIsDroppedWhateverTheListingFailure_data();
+    void goneFolderIsDroppedWhateverTheListingFailure();
     void foldersFromThePathLimitOnAreNeitherListedNorAdded();
     void chosenFolderEndingInSlashGivesSingleSlashes();
     void unusualFolderNamesAreSkipped();
@@ -216,6 +223,38 @@ void FolderScanTest::otherListingFailureIsReportedAndScanGoesOn()
     QCOMPARE(scan.boxes.errorReports(),
         QStringList({ErrorReporter::reportText(
             {"BorrinTitle2021/08/31.AddFolder.GetSubDirectories2016", 104, QString::fromLocal8Bit(strerror(EIO))})}));
+}
+
+void FolderScanTest::goneFolderIsDroppedWhateverTheListingFailure_data()
+{
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("EINVAL, gone") << EINVAL << true;
+    QTest::newRow("ESRCH, gone") << ESRCH << true;
+    QTest::newRow("EIO, gone") << EIO << true;
+    QTest::newRow("EINVAL, still there") << EINVAL << false;
+    QTest::newRow("ESRCH, still there") << ESRCH << false;
+}
+
+// A folder that went between its parent's listing and its own is dropped without a message,
+// whatever the code of the failed listing; one still there is reported.
+void FolderScanTest::goneFolderIsDroppedWhateverTheListingFailure()
+{
+    QFETCH(int, errorNumber);
+    QFETCH(bool, gone);
+    Scan scan;
+    for (const char* file : {"r.txt", "A/a.txt", "A/sub/s.txt", "B/b.txt"})
+        scan.file(file);
+    const QString failing = scan.root("A") + '/';
+    scan.fileSystem.failures[failing] = errorNumber;
+    if (gone)
+        scan.fileSystem.vanishing.insert(failing);
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"r.txt", "B/b.txt"}));
+    const QStringList reports = gone ? QStringList()
+                                     : QStringList({ErrorReporter::reportText({kGetSubDirectoriesLiteral, 104,
+                                         QString::fromLocal8Bit(strerror(errorNumber))})});
+    QCOMPARE(scan.boxes.errorReports(), reports);
 }
 
 // The limit counts the whole path with its closing "/": the system's PATH_MAX.
