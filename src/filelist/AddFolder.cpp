@@ -3,6 +3,8 @@
 #include "filelist/FolderListing.h"
 #include "filelist/NormalizePath.h"
 
+#include <vector>
+
 namespace strandel {
 
 bool HasUnusualCharacters(const QString& name)
@@ -25,68 +27,95 @@ bool AddFolder::IsDirectory(const QString& path)
 }
 
 // Nothing on Linux carries the system attribute, so no folder is left out as hidden-and-system:
-// every folder found is listed and walked.
-void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse)
+// every folder found is listed and walked. The walk goes level by level over one growing list, so
+// each folder is listed once, and its files come from that same listing.
+void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesFound* files)
 {
     Guarded guard(errorReport_, kGetSubDirectoriesLiteral);
-    QStringList found;
-    const QStringList walked = folders;
-    for (const QString& folder : walked) {
-        if (guard.test(100, [&] { return !IsDirectory(folder) || folder.size() >= kPathLimit; }))
-            continue;
-        guard.step(102, [&] { events_.yield(); });
-        guard.step(104, [&] {
-            QStringList names;
-            try {
-                names = fileSystem_.subfolderNames(folder);
-            } catch (const FileSystemFailure& failure) {
-                if (!failure.isDeniedOrMissing())
-                    throw;
-                folders.removeOne(folder);
-                return;
+    struct WalkedFolder {
+        QString path;
+        bool kept = true;
+        QList<FolderEntry> files;
+    };
+    std::vector<WalkedFolder> walked;
+    for (const QString& folder : folders)
+        walked.push_back({folder, true, {}});
+    const FileNameFilter keepNoFile = [](const QString&) { return false; };
+    const FileNameFilter& keepFile = files ? files->keep : keepNoFile;
+
+    const auto listLevel = [&](size_t levelStart, size_t levelEnd) {
+        for (size_t at = levelStart; at < levelEnd; ++at) {
+            const QString folder = walked[at].path;
+            if (guard.test(100, [&] { return folder.size() >= kPathLimit; })) {
+                walked[at].kept = false;
+                continue;
             }
-            for (const QString& name : names) {
-                events_.yield();
-                if (name.size() >= kPathLimit || HasUnusualCharacters(name) || name == QLatin1String(".")
-                    || name == QLatin1String(".."))
+            guard.step(102, [&] { events_.yield(); });
+            QList<FolderEntry> entries;
+            guard.step(104, [&] {
+                try {
+                    entries = fileSystem_.listFolder(folder, keepFile);
+                } catch (const FileSystemFailure& failure) {
+                    // A folder gone since its parent was listed is dropped whatever the system
+                    // answered: a folder of /proc whose process has ended can give EINVAL or ESRCH.
+                    if (!failure.isDeniedOrMissing() && IsDirectory(folder))
+                        throw;
+                    walked[at].kept = false;
+                }
+            });
+            for (FolderEntry& entry : entries) {
+                if (entry.kind != EntryKind::Folder) {
+                    walked[at].files << std::move(entry);
                     continue;
-                found << folder + name + QLatin1Char('/');
+                }
+                const QString subfolder = folder + entry.name + QLatin1Char('/');
+                // The path limit also turns down a name too long.
+                if (guard.test(108, [&] {
+                        return subfolder.size() < kPathLimit && !HasUnusualCharacters(entry.name)
+                            && entry.name != QLatin1String(".") && entry.name != QLatin1String("..");
+                    })) {
+                    guard.step(110, [&] { events_.yield(); });
+                    guard.step(112, [&] { walked.push_back({subfolder, true, {}}); });
+                }
             }
-        });
-    }
-    if (recurse && !found.isEmpty())
-        guard.step(106, [&] { GetSubDirectories2016(found, true); });
-    for (const QString& subfolder : found) {
-        if (guard.test(108, [&] { return IsDirectory(subfolder); })) {
-            guard.step(110, [&] { events_.yield(); });
-            guard.step(112, [&] { folders << subfolder; });
         }
+    };
+
+    size_t levelEnd = walked.size();
+    listLevel(0, levelEnd);
+    for (size_t levelStart = levelEnd; recurse && levelStart < walked.size(); levelStart = levelEnd) {
+        levelEnd = walked.size();
+        guard.step(106, [&] { listLevel(levelStart, levelEnd); });
+    }
+
+    folders.clear();
+    if (files)
+        files->perFolder.clear();
+    for (WalkedFolder& folder : walked) {
+        if (!folder.kept)
+            continue;
+        folders << folder.path;
+        if (files)
+            files->perFolder << std::move(folder.files);
     }
 }
 
 void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QString& pattern)
 {
     QStringList folders{folder + QLatin1Char('/')};
-    GetSubDirectories2016(folders, true);
+    FilesFound files{
+        [&](const QString& name) { return !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern); }, {}};
+    GetSubDirectories2016(folders, true, &files);
+    // A regular file named ".x" is hidden and archived and left out; a dot-named FIFO or socket is
+    // merely hidden.
     constexpr int kHiddenArchive = kAttributeHidden | kAttributeArchive;
-    for (const QString& entry : folders) {
+    for (qsizetype at = 0; at < folders.size(); ++at) {
         events_.yield();
-        const QString path = entry.chopped(1);
-        for (const QString& name : ListFilesInFolder(fileSystem_, events_, path, pattern)) {
+        const QString path = folders[at].chopped(1);
+        for (const FolderEntry& file : files.perFolder[at]) {
             events_.yield();
-            if (name.startsWith(QLatin1Char('~')))
-                continue;
-            const QString full = path + QLatin1Char('/') + name;
-            if (!fileSystem_.isExistingFile(full))
-                continue;
-            // A file that vanishes between the listing and this test is passed over.
-            int attributes = kHiddenArchive;
-            try {
-                attributes = fileSystem_.attributes(full);
-            } catch (const FileSystemFailure&) {
-            }
-            if (attributes != kHiddenArchive)
-                list.addRow(NormalizePath(full));
+            if (attributeValue(file.name, file.kind) != kHiddenArchive)
+                list.addRow(NormalizePath(path + QLatin1Char('/') + file.name));
         }
     }
 }

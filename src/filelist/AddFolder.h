@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
+
 namespace strandel {
 
-// The longest folder path (with its closing "/") and folder name the scan takes, less one.
-inline constexpr qsizetype kPathLimit = 4096;
+// A folder whose path, with its closing "/", has this many characters or more is neither listed
+// nor added: the system's own path limit.
+inline constexpr qsizetype kPathLimit = PATH_MAX;
 
 inline const QString kGetSubDirectoriesLiteral
     = QStringLiteral("BorrinTitle2021/08/31.AddFolder.GetSubDirectories2016");
@@ -31,12 +34,22 @@ public:
 
     // Appends the paths of the matching files of folder and of all its subfolders to list: the
     // folder's own files first, then level by level. Files named "~..." and dot-files are left
-    // out. Yields before each folder is listed and for each file.
+    // out. Yields before each folder is listed, once per subfolder found, and once per folder and
+    // per file as it adds them.
     void addFolderFiles(ReportList& list, const QString& folder, const QString& pattern);
 
-    // Extends folders (each ending in "/") with all their subfolders, breadth first. A folder
-    // that cannot be listed for want of permission, or that has gone, is dropped from folders.
-    void GetSubDirectories2016(QStringList& folders, bool recurse);
+    // The files a walk keeps from the same listings that give the subfolders: for each folder of
+    // the extended list, in the same order, its files whose names keep accepts.
+    struct FilesFound {
+        FileNameFilter keep;
+        QList<QList<FolderEntry>> perFolder;
+    };
+
+    // Extends folders (each ending in "/") with all their subfolders, breadth first (only their
+    // direct subfolders unless recurse), each folder listed once; with files given, also gathers
+    // the files of every folder. A folder that cannot be listed for want of permission, or that
+    // has gone, is dropped from folders.
+    void GetSubDirectories2016(QStringList& folders, bool recurse, FilesFound* files = nullptr);
 
     // True when the path is a folder (links followed); false when it cannot be queried.
     bool IsDirectory(const QString& path);

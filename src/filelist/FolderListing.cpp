@@ -39,27 +39,23 @@ bool matchesWildcard(const QString& name, const QString& pattern)
     return matchFrom(name, pattern);
 }
 
-bool IsExistingFile(const QString& path)
-{
-    return PosixFileSystem::instance().isExistingFile(path);
-}
-
 QStringList ListFilesInFolder(FileSystem& fileSystem, EventLoop& events, const QString& folder, const QString& pattern)
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QStringList names;
+    QList<FolderEntry> entries;
     try {
-        names = fileSystem.fileNames(base);
+        entries = fileSystem.listFolder(base, [&](const QString& name) { return matchesWildcard(name, pattern); });
     } catch (const FileSystemFailure&) {
         return {};
     }
-    QStringList kept;
-    for (const QString& name : names) {
+    QStringList names;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder)
+            continue;
         events.yield();
-        if (matchesWildcard(name, pattern) && fileSystem.isExistingFile(base + name))
-            kept << name;
+        names << entry.name;
     }
-    return kept;
+    return names;
 }
 
 } // namespace strandel

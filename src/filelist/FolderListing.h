@@ -12,13 +12,9 @@ namespace strandel {
 // ignored; "*.*" matches every name, also one without a dot.
 bool matchesWildcard(const QString& name, const QString& pattern);
 
-// True when the path names something that exists and is not a folder. Read permission is not
-// needed: an unreadable file is listed, and the readers report it when it is read.
-bool IsExistingFile(const QString& path);
-
-// The names of the files (not folders) of a folder that match pattern, in name order, each
-// kept only when the file system says it is an existing file. Dot-files are included; the
-// caller decides. A folder that cannot be listed gives no names. Yields once per name tested.
+// The names of the files (not folders) of a folder that match pattern, in name order, from one
+// listing. Dot-files are included; the caller decides. A folder that cannot be listed gives no
+// names. Yields once per name.
 QStringList ListFilesInFolder(FileSystem& fileSystem, EventLoop& events, const QString& folder, const QString& pattern);
 
 } // namespace strandel

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace strandel {
 
@@ -24,63 +25,39 @@ bool FileSystemFailure::isDeniedOrMissing() const
     return errorNumber_ == EACCES || errorNumber_ == EPERM || errorNumber_ == ENOENT || errorNumber_ == ENOTDIR;
 }
 
-namespace {
-
-// A name as the program sees it: UTF-8, with every byte that is not valid UTF-8 shown as "?".
-QString nameFromBytes(const char* bytes)
+int attributeValue(QStringView name, EntryKind kind)
 {
-    const QByteArray raw(bytes);
-    QString name = QString::fromUtf8(raw);
-    if (name.toUtf8() != raw)
-        name.replace(QChar(QChar::ReplacementCharacter), QLatin1Char('?'));
-    return name;
+    int value = 0;
+    if (kind == EntryKind::Folder)
+        value |= kAttributeDirectory;
+    if (kind == EntryKind::RegularFile)
+        value |= kAttributeArchive;
+    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
+        value |= kAttributeHidden;
+    return value;
 }
 
-enum class EntryKind { Folder, Other };
+namespace {
 
-// Lists a folder's entries of one kind, in name order. A symbolic link counts as what it points
-// to, except that a link to a folder is neither a folder (never walked) nor a file.
-QStringList listEntries(const QString& folder, EntryKind wanted)
+EntryKind kindOf(mode_t mode)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
-    const int folderFd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        throw FileSystemFailure(errno);
-    DIR* dir = ::fdopendir(folderFd);
-    if (!dir) {
-        const int error = errno;
-        ::close(folderFd);
-        throw FileSystemFailure(error);
+    return S_ISDIR(mode) ? EntryKind::Folder : S_ISREG(mode) ? EntryKind::RegularFile : EntryKind::OtherFile;
+}
+
+// A name as the program sees it: UTF-8, with every byte that is not valid UTF-8 shown as "?".
+// exact tells whether the name is the entry's true name.
+QString nameFromBytes(const char* bytes, bool& exact)
+{
+    const QByteArrayView raw(bytes, qsizetype(std::strlen(bytes)));
+    exact = true;
+    if (std::all_of(raw.begin(), raw.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return QString::fromLatin1(raw);
+    QString name = QString::fromUtf8(raw);
+    if (name.toUtf8() != raw) {
+        exact = false;
+        name.replace(QChar(QChar::ReplacementCharacter), QLatin1Char('?'));
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
-    QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info { };
-            if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
-        }
-        bool isFolder = type == DT_DIR;
-        bool linkToFolder = false;
-        if (type == DT_LNK) {
-            struct stat target { };
-            linkToFolder = ::fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-        }
-        const bool take = wanted == EntryKind::Folder ? isFolder : !isFolder && !linkToFolder;
-        if (take)
-            names << nameFromBytes(name);
-        errno = 0;
-    }
-    if (errno != 0)
-        throw FileSystemFailure(errno);
-    std::sort(names.begin(), names.end());
-    return names;
+    return name;
 }
 
 } // namespace
@@ -93,31 +70,59 @@ int PosixFileSystem::attributes(const QString& path)
     QStringView name(path);
     while (name.endsWith(QLatin1Char('/')))
         name.chop(1);
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    int value = 0;
-    if (S_ISDIR(info.st_mode))
-        value |= kAttributeDirectory;
-    if (S_ISREG(info.st_mode))
-        value |= kAttributeArchive;
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
-        value |= kAttributeHidden;
-    return value;
+    return attributeValue(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1), kindOf(info.st_mode));
 }
 
-QStringList PosixFileSystem::subfolderNames(const QString& folder)
+// Each entry is tested once: its type comes from the listing itself where the file system gives
+// it, and only an entry of unknown type or a symbolic link is looked up, relative to the open
+// folder.
+QList<FolderEntry> PosixFileSystem::listFolder(const QString& folder, const FileNameFilter& keepFile)
 {
-    return listEntries(folder, EntryKind::Folder);
-}
-
-QStringList PosixFileSystem::fileNames(const QString& folder)
-{
-    return listEntries(folder, EntryKind::Other);
-}
-
-bool PosixFileSystem::isExistingFile(const QString& path)
-{
-    struct stat info { };
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        throw FileSystemFailure(errno);
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        const int error = errno;
+        ::close(folderFd);
+        throw FileSystemFailure(error);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    QList<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        struct stat info { };
+        unsigned char type = entry->d_type;
+        // An entry removed since the listing read it is passed over.
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = IFTODT(info.st_mode);
+        }
+        bool exact = true;
+        QString name = nameFromBytes(entry->d_name, exact);
+        if (type == DT_DIR) {
+            entries.append({std::move(name), EntryKind::Folder});
+            continue;
+        }
+        if (!exact || !keepFile(name))
+            continue;
+        EntryKind kind = type == DT_REG ? EntryKind::RegularFile : EntryKind::OtherFile;
+        if (type == DT_LNK) {
+            if (::fstatat(folderFd, entry->d_name, &info, 0) != 0 || S_ISDIR(info.st_mode))
+                continue;
+            kind = kindOf(info.st_mode);
+        }
+        entries.append({std::move(name), kind});
+    }
+    if (errno != 0)
+        throw FileSystemFailure(errno);
+    std::sort(
+        entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 PosixFileSystem& PosixFileSystem::instance()

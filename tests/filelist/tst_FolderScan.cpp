@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,31 +26,25 @@ namespace {
 
 // The real file system, except that listing the folders named in failures fails with the
 // error number given, as an unreadable folder does for a user without the right (the tests run
-// as root, who may read any folder).
+// as root, who may read any folder). A folder also named in vanishing is removed as its listing
+// fails, as a folder of /proc goes with its process.
 class FailingFileSystem : public PosixFileSystem {
 public:
-    QStringList subfolderNames(const QString& folder) override
-    {
-        failIfNamed(folder);
-        return PosixFileSystem::subfolderNames(folder);
-    }
-    QStringList fileNames(const QString& folder) override
-    {
-        failIfNamed(folder);
-        return PosixFileSystem::fileNames(folder);
-    }
-    std::map<QString, int> failures; // folder path with its closing "/" -> error number
-    QStringList listed;
-
-private:
-    void failIfNamed(const QString& folder)
+    QList<FolderEntry> listFolder(const QString& folder, const FileNameFilter& keepFile) override
     {
         listed << folder;
-        QString key = folder.endsWith('/') ? folder : folder + '/';
+        const QString key = folder.endsWith('/') ? folder : folder + '/';
         const auto found = failures.find(key);
-        if (found != failures.end())
+        if (found != failures.end()) {
+            if (vanishing.count(key) != 0)
+                QDir(key).removeRecursively();
             throw FileSystemFailure(found->second);
+        }
+        return PosixFileSystem::listFolder(folder, keepFile);
     }
+    std::map<QString, int> failures; // folder path with its closing "/" -> error number
+    std::set<QString> vanishing;
+    QStringList listed;
 };
 
 // A scan over a temporary tree with a fake event loop and a recording error report.
@@ -110,6 +105,9 @@ private slots:
     void symbolicLinksToFoldersAreNotFollowed();
     void unreadableFolderIsDroppedAndSiblingsScanned();
     void otherListingFailureIsReportedAndScanGoesOn();
+    void goneFolderIsDroppedWhateverTheListingFailure_data();
+    void goneFolderIsDroppedWhateverTheListingFailure();
+    void foldersFromThePathLimitOnAreNeitherListedNorAdded();
     void chosenFolderEndingInSlashGivesSingleSlashes();
     void unusualFolderNamesAreSkipped();
     void hasUnusualCharacters_data();
@@ -131,9 +129,15 @@ void FolderScanTest::foldersAreVisitedLevelByLevel()
 
     for (const char* file : {"B/B1/b1.txt", "A/A1/A11/a11.txt", "r.txt", "A/a.txt", "A/A2/a2.txt"})
         scan.file(file);
+    scan.fileSystem.listed.clear();
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     QCOMPARE(scan.relativeRows(), QStringList({"r.txt", "A/a.txt", "A/A2/a2.txt", "B/B1/b1.txt", "A/A1/A11/a11.txt"}));
     QVERIFY(scan.boxes.shown.empty());
+    // One listing per folder gives both its subfolders and its files.
+    QStringList listed;
+    for (const QString& folder : scan.fileSystem.listed)
+        listed << folder.mid(scan.temp.path("").size());
+    QCOMPARE(listed, QStringList({"R/", "R/A/", "R/B/", "R/A/A1/", "R/A/A2/", "R/B/B1/", "R/A/A1/A11/"}));
 }
 
 void FolderScanTest::patternSelectsFiles_data()
@@ -221,6 +225,70 @@ void FolderScanTest::otherListingFailureIsReportedAndScanGoesOn()
             {"BorrinTitle2021/08/31.AddFolder.GetSubDirectories2016", 104, QString::fromLocal8Bit(strerror(EIO))})}));
 }
 
+void FolderScanTest::goneFolderIsDroppedWhateverTheListingFailure_data()
+{
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("EINVAL, gone") << EINVAL << true;
+    QTest::newRow("ESRCH, gone") << ESRCH << true;
+    QTest::newRow("EIO, gone") << EIO << true;
+    QTest::newRow("EINVAL, still there") << EINVAL << false;
+    QTest::newRow("ESRCH, still there") << ESRCH << false;
+}
+
+// A folder that went between its parent's listing and its own is dropped without a message,
+// whatever the code of the failed listing; one still there is reported.
+void FolderScanTest::goneFolderIsDroppedWhateverTheListingFailure()
+{
+    QFETCH(int, errorNumber);
+    QFETCH(bool, gone);
+    Scan scan;
+    for (const char* file : {"r.txt", "A/a.txt", "A/sub/s.txt", "B/b.txt"})
+        scan.file(file);
+    const QString failing = scan.root("A") + '/';
+    scan.fileSystem.failures[failing] = errorNumber;
+    if (gone)
+        scan.fileSystem.vanishing.insert(failing);
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    QCOMPARE(scan.relativeRows(), QStringList({"r.txt", "B/b.txt"}));
+    const QStringList reports = gone ? QStringList()
+                                     : QStringList({ErrorReporter::reportText({kGetSubDirectoriesLiteral, 104,
+                                         QString::fromLocal8Bit(strerror(errorNumber))})});
+    QCOMPARE(scan.boxes.errorReports(), reports);
+}
+
+// The limit counts the whole path with its closing "/": the system's PATH_MAX.
+void FolderScanTest::foldersFromThePathLimitOnAreNeitherListedNorAdded()
+{
+    Scan scan;
+    QString parent = scan.root() + '/';
+    while (kPathLimit - 1 - parent.size() > 250) {
+        parent += QString(200, 'd') + '/';
+        QVERIFY(QDir().mkpath(parent));
+    }
+    const qsizetype keptLength = kPathLimit - 1 - parent.size() - 1;
+    const QString justShort = parent + QString(keptLength, 'k') + '/';
+    const QString tooLong = parent + QString(keptLength + 1, 'x') + '/';
+    QCOMPARE(justShort.size(), kPathLimit - 1);
+    QVERIFY(QDir().mkpath(justShort));
+    QVERIFY(QDir().mkpath(tooLong));
+
+    const QStringList walked = scan.walk();
+    QCOMPARE(walked.last(), justShort.mid(scan.temp.path("").size()));
+    QVERIFY(!walked.contains(tooLong.mid(scan.temp.path("").size())));
+    QCOMPARE(scan.fileSystem.listed.last(), justShort);
+    QStringList direct{parent};
+    scan.addFolder.GetSubDirectories2016(direct, false);
+    QCOMPARE(direct, QStringList({parent, justShort}));
+
+    // Chosen as it is, such a folder gives nothing, without a message.
+    Scan chosen;
+    chosen.addFolder.addFolderFiles(chosen.list, tooLong.chopped(1), "*.*");
+    QVERIFY(chosen.fileSystem.listed.isEmpty());
+    QCOMPARE(chosen.list.rowCount(), 0);
+    QVERIFY(chosen.boxes.shown.empty());
+}
+
 void FolderScanTest::chosenFolderEndingInSlashGivesSingleSlashes()
 {
     Scan scan;
@@ -236,10 +304,20 @@ void FolderScanTest::unusualFolderNamesAreSkipped()
     scan.file("ok/a.txt");
     scan.file("q?mark/b.txt");
     scan.file(QString("ctl") + QChar(0x85) + "/c.txt");
-    // A name whose bytes are not UTF-8 cannot be shown; the scan leaves it out.
+    // A name whose bytes are not UTF-8 cannot be shown; the scan leaves it out, folder or file.
     const QByteArray badName = QFile::encodeName(scan.root()) + "/bad\xff";
     QCOMPARE(::mkdir(badName.constData(), 0755), 0);
-    QFile::copy(scan.root("ok/a.txt"), QFile::decodeName(badName) + "/d.txt");
+    // The temporary folder cannot remove what it cannot name.
+    const auto removeBadNames = qScopeGuard([&] {
+        ::unlink((badName + "/d.txt").constData());
+        ::unlink((badName + ".txt").constData());
+        ::rmdir(badName.constData());
+    });
+    for (const QByteArray& file : {badName + "/d.txt", badName + ".txt"}) {
+        const int created = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(created >= 0);
+        ::close(created);
+    }
     scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
     QCOMPARE(scan.relativeRows(), QStringList({"ok/a.txt"}));
 }
