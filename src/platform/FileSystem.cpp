@@ -9,20 +9,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace strandel {
 
-FileSystemFailure::FileSystemFailure(int errorNumber)
+FileSystemFailure::FileSystemFailure(int errorNumber, bool processEnded)
     : Failure(QString::fromLocal8Bit(std::strerror(errorNumber)))
     , errorNumber_(errorNumber)
+    , processEnded_(processEnded)
 {
 }
 
 bool FileSystemFailure::isDeniedOrMissing() const
 {
-    return errorNumber_ == EACCES || errorNumber_ == EPERM || errorNumber_ == ENOENT || errorNumber_ == ENOTDIR;
+    return processEnded_ || errorNumber_ == EACCES || errorNumber_ == EPERM || errorNumber_ == ENOENT || errorNumber_ == ENOTDIR;
 }
 
 int attributeValue(QStringView name, EntryKind kind)
@@ -60,6 +63,13 @@ QString nameFromBytes(const char* bytes, bool& exact)
     return name;
 }
 
+// A folder of the process file system (/proc/PID/...) whose process has ended but not yet been
+// reaped can still be opened, but listing it fails with EINVAL or ESRCH.
+bool processEnded(int error, const struct statfs* system)
+{
+    return (error == EINVAL || error == ESRCH) && system != nullptr && system->f_type == PROC_SUPER_MAGIC;
+}
+
 } // namespace
 
 int PosixFileSystem::attributes(const QString& path)
@@ -78,9 +88,13 @@ int PosixFileSystem::attributes(const QString& path)
 // folder.
 QList<FolderEntry> PosixFileSystem::listFolder(const QString& folder, const FileNameFilter& keepFile)
 {
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        throw FileSystemFailure(errno);
+    const QByteArray encoded = QFile::encodeName(folder);
+    const int folderFd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        const int error = errno;
+        struct statfs system { };
+        throw FileSystemFailure(error, processEnded(error, ::statfs(encoded.constData(), &system) == 0 ? &system : nullptr));
+    }
     DIR* dir = ::fdopendir(folderFd);
     if (!dir) {
         const int error = errno;
@@ -118,8 +132,11 @@ QList<FolderEntry> PosixFileSystem::listFolder(const QString& folder, const File
         }
         entries.append({std::move(name), kind});
     }
-    if (errno != 0)
-        throw FileSystemFailure(errno);
+    if (errno != 0) {
+        const int error = errno;
+        struct statfs system { };
+        throw FileSystemFailure(error, processEnded(error, ::fstatfs(folderFd, &system) == 0 ? &system : nullptr));
+    }
     std::sort(
         entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;

@@ -14,13 +14,17 @@ namespace strandel {
 // a caller can tell "permission denied" and "path not found" from the rest.
 class FileSystemFailure : public Failure {
 public:
-    explicit FileSystemFailure(int errorNumber);
+    // processEnded: the folder belongs to a process that has ended (a folder of /proc that can
+    // still be found but no longer be listed).
+    explicit FileSystemFailure(int errorNumber, bool processEnded = false);
     int errorNumber() const { return errorNumber_; }
-    // Permission denied or path not found: the folder scan drops such a folder and goes on.
+    // Permission denied, path not found, or the folder's process ended: the folder scan drops
+    // such a folder and goes on.
     bool isDeniedOrMissing() const;
 
 private:
     int errorNumber_;
+    bool processEnded_;
 };
 
 // File attribute values as the folder scan tests them. Linux has no hidden, system or archive

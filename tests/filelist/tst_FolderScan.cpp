@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -118,6 +119,7 @@ private slots:
     void runningTwiceAddsEveryFileTwice();
     void specialEntriesNeitherBlockNorStopTheScan();
     void folderVanishingMidScanIsDropped();
+    void foldersOfAnEndedProcessAreDroppedQuietly();
 };
 
 void FolderScanTest::foldersAreVisitedLevelByLevel()
@@ -441,6 +443,30 @@ void FolderScanTest::folderVanishingMidScanIsDropped()
     QVERIFY(removed);
     QCOMPARE(scan.relativeRows(), QStringList({"A/a.txt", "C/c.txt"}));
     QVERIFY(scan.boxes.shown.empty());
+}
+
+// A process that has ended but is not yet reaped keeps its folder in /proc, and some folders
+// in it (net) can be found but no longer listed (EINVAL): a scan of /proc while processes come
+// and go meets them, and drops them like any folder that has gone.
+void FolderScanTest::foldersOfAnEndedProcessAreDroppedQuietly()
+{
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0)
+        ::_exit(0);
+    // Ended, and left unreaped until the scan is done.
+    const QString folder = QStringLiteral("/proc/%1").arg(child);
+    const auto ended = [&] {
+        QFile stat(folder + QStringLiteral("/stat"));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 5000);
+    Scan scan;
+    scan.addFolder.addFolderFiles(scan.list, folder, "*.*");
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(scan.boxes.shown.empty(), qPrintable(scan.boxes.texts().join('\n')));
+    QVERIFY(scan.list.rowCount() > 0);
 }
 
 QTEST_GUILESS_MAIN(FolderScanTest)
