@@ -1,5 +1,6 @@
 #include "platform/ReportList.h"
 
+#include <QByteArrayView>
 #include <QHash>
 
 #include <algorithm>
@@ -10,12 +11,16 @@
 namespace strandel {
 
 namespace {
-constexpr std::uint32_t kBlockChars = 1u << 20;
+constexpr std::uint32_t kBlockBytes = 4u << 20;
+// A text this long or longer gets a block of its own, so that no shared block ends in more unused
+// bytes than this.
+constexpr std::uint32_t kOwnBlockBytes = 64u << 10;
+constexpr int kFormShift = 30;
+constexpr std::uint32_t kBlockMask = (1u << kFormShift) - 1;
 
-std::uint32_t hashText(QStringView text)
+std::uint32_t pairHash(std::uint32_t secondHash, std::uint32_t path)
 {
-    const size_t h = qHash(text, 0x5eed);
-    return std::uint32_t(h ^ (h >> 32));
+    return secondHash ^ (path * 0x9e3779b9u);
 }
 }  // namespace
 
@@ -117,6 +122,12 @@ private:
 ReportList::ReportList() : pathLookup_(std::make_unique<TextIndex>()) {}
 ReportList::~ReportList() = default;
 
+std::uint32_t ReportList::textHash(std::string_view utf8)
+{
+    const size_t h = qHash(QByteArrayView(utf8.data(), qsizetype(utf8.size())), 0x5eed);
+    return std::uint32_t(h ^ (h >> 32));
+}
+
 void ReportList::announceReset(bool before)
 {
     if (!listener_)
@@ -161,8 +172,9 @@ void ReportList::clearRows()
     rows_.clear();
     rows_.shrink_to_fit();
     blocks_.clear();
-    blockSizes_.clear();
-    blockUsed_ = 0;
+    blocks_.shrink_to_fit();
+    fillBlock_ = 0;
+    fillRoom_ = 0;
     paths_.clear();
     pathRowCounts_.clear();
     pathLookup_ = std::make_unique<TextIndex>();
@@ -170,97 +182,139 @@ void ReportList::clearRows()
     announceReset(false);
 }
 
-ReportList::TextRef ReportList::store(QStringView text)
+ReportList::TextRef ReportList::store(const KeptText& text)
 {
-    const auto length = std::uint32_t(text.size());
-    if (text.size() > qsizetype(0xffffffffu))
+    const std::string_view bytes = text.bytes();
+    if (bytes.size() > 0xffffffffu)
         throw std::length_error("text too long for a list row");
-    if (blocks_.empty() || blockSizes_.back() - blockUsed_ < length) {
-        const std::uint32_t size = std::max(kBlockChars, length);
-        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-        blockSizes_.push_back(size);
-        blockUsed_ = 0;
+    const auto size = std::uint32_t(bytes.size());
+    const std::uint32_t form = std::uint32_t(text.form()) << kFormShift;
+    if (size == 0)
+        return {form, 0, 0};
+    std::uint32_t block = 0;
+    std::uint32_t offset = 0;
+    if (size >= kOwnBlockBytes) {
+        block = std::uint32_t(blocks_.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    } else {
+        if (fillRoom_ < size) {
+            fillBlock_ = std::uint32_t(blocks_.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            fillRoom_ = kBlockBytes;
+        }
+        block = fillBlock_;
+        offset = kBlockBytes - fillRoom_;
+        fillRoom_ -= size;
     }
-    TextRef ref{std::uint32_t(blocks_.size() - 1), blockUsed_, length};
-    if (length)
-        std::memcpy(blocks_.back().get() + blockUsed_, text.utf16(), size_t(length) * sizeof(char16_t));
-    blockUsed_ += length;
-    return ref;
+    std::memcpy(blocks_[block].get() + offset, bytes.data(), size);
+    return {block | form, offset, size};
 }
 
-QStringView ReportList::view(const TextRef& ref) const
+std::string_view ReportList::bytesOf(const TextRef& ref) const
 {
-    if (ref.length == 0)
-        return QStringView(u"", 0);
-    return QStringView(blocks_[ref.block].get() + ref.offset, qsizetype(ref.length));
+    if (ref.size == 0)
+        return std::string_view("", 0);
+    return std::string_view(blocks_[ref.blockAndForm & kBlockMask].get() + ref.offset, ref.size);
 }
 
-std::uint32_t ReportList::internPath(QStringView path)
+RowText ReportList::view(const TextRef& ref) const
 {
-    const std::uint32_t hash = hashText(path);
+    return RowText(bytesOf(ref), TextForm(ref.blockAndForm >> kFormShift));
+}
+
+bool ReportList::holds(const TextRef& ref, const KeptText& text) const
+{
+    return view(ref) == RowText(text.bytes(), text.form());
+}
+
+std::uint32_t ReportList::findPath(const KeptText& path, std::uint32_t hash) const
+{
+    return pathLookup_->find(hash, [&](std::uint32_t id) { return holds(paths_[id], path); });
+}
+
+std::uint32_t ReportList::internPath(const KeptText& path)
+{
     const auto next = std::uint32_t(paths_.size());
-    const std::uint32_t id =
-        pathLookup_->insert(hash, next, [&](std::uint32_t candidate) { return paths_[candidate] == path; });
+    const std::uint32_t id = pathLookup_->insert(
+        textHash(path.bytes()), next, [&](std::uint32_t candidate) { return holds(paths_[candidate], path); });
     if (id == next) {
-        paths_.push_back(path.toString());
+        paths_.push_back(store(path));
         pathRowCounts_.push_back(0);
     }
     return id;
 }
 
-void ReportList::addRow(QStringView text)
+void ReportList::appendRow(const KeptText& text)
 {
-    Row row{store(text), kNoPath};
     const auto id = std::uint32_t(rows_.size());
-    rows_.push_back(row);
-    if (firstTextIndex_)
-        firstTextIndex_->insert(hashText(text), id, [&](std::uint32_t other) { return firstText(other) == text; });
+    rows_.push_back(Row{store(text), kNoPath});
+    if (firstTextIndex_) {
+        firstTextIndex_->insert(
+            textHash(text.bytes()), id, [&](std::uint32_t other) { return holds(rows_[other].text, text); });
+    }
     if (listener_)
         listener_->rowsAppended();
 }
 
-void ReportList::addRow(QStringView first, QStringView second)
+void ReportList::appendRow(const KeptText& first, const KeptText& second)
 {
     const std::uint32_t path = internPath(first);
     ++pathRowCounts_[path];
-    Row row{store(second), path};
     const auto id = std::uint32_t(rows_.size());
-    rows_.push_back(row);
+    rows_.push_back(Row{store(second), path});
     if (pairIndex_) {
-        const std::uint32_t hash = hashText(second) ^ (path * 0x9e3779b9u);
-        pairIndex_->insert(hash, id, [&](std::uint32_t other) {
-            return rows_[other].path == path && view(rows_[other].text) == second;
+        pairIndex_->insert(pairHash(textHash(second.bytes()), path), id, [&](std::uint32_t other) {
+            return rows_[other].path == path && holds(rows_[other].text, second);
         });
     }
     if (listener_)
         listener_->rowsAppended();
 }
 
-QStringView ReportList::firstText(qsizetype row) const
+void ReportList::addRow(QStringView text)
 {
-    const Row& r = rows_[size_t(row)];
-    return r.path == kNoPath ? view(r.text) : QStringView(paths_[r.path]);
+    appendRow(KeptText(text));
 }
 
-QStringView ReportList::secondText(qsizetype row) const
+void ReportList::addRow(QStringView first, QStringView second)
 {
-    const Row& r = rows_[size_t(row)];
-    return r.path == kNoPath ? QStringView(u"", 0) : view(r.text);
+    appendRow(KeptText(first), KeptText(second));
 }
 
-QStringView ReportList::cellText(qsizetype row, int column) const
+void ReportList::addRowUtf8(std::string_view text)
+{
+    appendRow(KeptText(text));
+}
+
+void ReportList::addRowUtf8(std::string_view first, std::string_view second)
+{
+    appendRow(KeptText(first), KeptText(second));
+}
+
+RowText ReportList::firstText(qsizetype row) const
+{
+    const Row& r = rows_[size_t(row)];
+    return view(r.path == kNoPath ? r.text : paths_[r.path]);
+}
+
+RowText ReportList::secondText(qsizetype row) const
+{
+    const Row& r = rows_[size_t(row)];
+    return r.path == kNoPath ? RowText() : view(r.text);
+}
+
+RowText ReportList::cellText(qsizetype row, int column) const
 {
     if (column == 1)
         return firstText(row);
     if (column == 2)
         return secondText(row);
-    return QStringView(u"", 0);
+    return RowText();
 }
 
-bool ReportList::containsFirstText(QStringView text) const
+bool ReportList::containsFirst(const KeptText& text, std::uint32_t hash) const
 {
-    const std::uint32_t hash = hashText(text);
-    const std::uint32_t path = pathLookup_->find(hash, [&](std::uint32_t id) { return paths_[id] == text; });
+    const std::uint32_t path = findPath(text, hash);
     if (path != TextIndex::kNone && pathRowCounts_[path] > 0)
         return true;
     if (!firstTextIndex_) {
@@ -268,18 +322,17 @@ bool ReportList::containsFirstText(QStringView text) const
         for (std::uint32_t id = 0; id < rows_.size(); ++id) {
             if (rows_[id].path != kNoPath)
                 continue;
-            const QStringView rowText = view(rows_[id].text);
-            firstTextIndex_->insert(hashText(rowText), id,
+            const RowText rowText = view(rows_[id].text);
+            firstTextIndex_->insert(textHash(bytesOf(rows_[id].text)), id,
                                     [&](std::uint32_t other) { return view(rows_[other].text) == rowText; });
         }
     }
-    return firstTextIndex_->contains(hash, [&](std::uint32_t id) { return view(rows_[id].text) == text; });
+    return firstTextIndex_->contains(hash, [&](std::uint32_t id) { return holds(rows_[id].text, text); });
 }
 
-bool ReportList::containsPair(QStringView path, QStringView second) const
+bool ReportList::containsPairOf(const KeptText& path, const KeptText& second, std::uint32_t secondHash) const
 {
-    const std::uint32_t pathId =
-        pathLookup_->find(hashText(path), [&](std::uint32_t id) { return paths_[id] == path; });
+    const std::uint32_t pathId = findPath(path, textHash(path.bytes()));
     if (pathId == TextIndex::kNone || pathRowCounts_[pathId] == 0)
         return false;
     if (!pairIndex_) {
@@ -288,15 +341,39 @@ bool ReportList::containsPair(QStringView path, QStringView second) const
             const Row& row = rows_[id];
             if (row.path == kNoPath)
                 continue;
-            const QStringView rowText = view(row.text);
-            pairIndex_->insert(hashText(rowText) ^ (row.path * 0x9e3779b9u), id, [&](std::uint32_t other) {
+            const RowText rowText = view(row.text);
+            pairIndex_->insert(pairHash(textHash(bytesOf(row.text)), row.path), id, [&](std::uint32_t other) {
                 return rows_[other].path == row.path && view(rows_[other].text) == rowText;
             });
         }
     }
-    const std::uint32_t hash = hashText(second) ^ (pathId * 0x9e3779b9u);
-    return pairIndex_->contains(
-        hash, [&](std::uint32_t id) { return rows_[id].path == pathId && view(rows_[id].text) == second; });
+    return pairIndex_->contains(pairHash(secondHash, pathId), [&](std::uint32_t id) {
+        return rows_[id].path == pathId && holds(rows_[id].text, second);
+    });
+}
+
+bool ReportList::containsFirstText(QStringView text) const
+{
+    const KeptText kept(text);
+    return containsFirst(kept, textHash(kept.bytes()));
+}
+
+bool ReportList::containsPair(QStringView path, QStringView second) const
+{
+    const KeptText kept(second);
+    return containsPairOf(KeptText(path), kept, textHash(kept.bytes()));
+}
+
+bool ReportList::containsFirstTextUtf8(std::string_view text, std::uint32_t hash) const
+{
+    const KeptText kept(text);
+    return containsFirst(kept, kept.isAsGiven() ? hash : textHash(kept.bytes()));
+}
+
+bool ReportList::containsPairUtf8(std::string_view path, std::string_view second, std::uint32_t secondHash) const
+{
+    const KeptText kept(second);
+    return containsPairOf(KeptText(path), kept, kept.isAsGiven() ? secondHash : textHash(kept.bytes()));
 }
 
 void ReportList::dropIndexes() const

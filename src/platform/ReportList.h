@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/RowText.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace strandel {
@@ -24,8 +27,9 @@ public:
 
 // The rows and column headers of a list view in report view (the file list and the results
 // list). Rows are numbered from 0 here. A row holds a first-column text and, in the two-column
-// layout, one sub-item. Texts live in large shared blocks, so ten million rows cost little more
-// than their characters; the source path of a two-column row is stored once per path.
+// layout, one sub-item. Texts are kept as UTF-8 (see TextForm) in large shared blocks, and a row
+// record takes 16 bytes, so ten million rows cost little more than their UTF-8 bytes; the source
+// path of a two-column row is stored once per path.
 class ReportList {
 public:
     struct Header {
@@ -53,19 +57,28 @@ public:
     void clearRows();
     void addRow(QStringView text);
     void addRow(QStringView first, QStringView second);
+    // The same from UTF-8, for producers that hold it; an invalid sequence becomes U+FFFD.
+    void addRowUtf8(std::string_view text);
+    void addRowUtf8(std::string_view first, std::string_view second);
 
-    QStringView firstText(qsizetype row) const;
+    // The texts stay valid until the rows are cleared.
+    RowText firstText(qsizetype row) const;
     // Number of sub-items of a row: 0 or 1.
     int subItemCount(qsizetype row) const { return rows_[size_t(row)].path == kNoPath ? 0 : 1; }
     // The first sub-item, or the empty text for a row without one.
-    QStringView secondText(qsizetype row) const;
+    RowText secondText(qsizetype row) const;
     // Column c (1-based) of a row: the first text, or the sub-item; empty when missing.
-    QStringView cellText(qsizetype row, int column) const;
+    RowText cellText(qsizetype row, int column) const;
 
     // True when some row's first-column text equals text exactly (case counts, no trimming).
     bool containsFirstText(QStringView text) const;
     // True when some two-column row holds exactly this path and this sub-item.
     bool containsPair(QStringView path, QStringView second) const;
+    // The same for UTF-8, with the text's hash worked out beforehand by textHash (on any thread).
+    bool containsFirstTextUtf8(std::string_view text, std::uint32_t hash) const;
+    bool containsPairUtf8(std::string_view path, std::string_view second, std::uint32_t secondHash) const;
+    // The hash of a text's UTF-8 bytes, as the duplicate tests use it.
+    static std::uint32_t textHash(std::string_view utf8);
 
     // Removes the given rows (ascending, no repeats) in one pass; the others keep their order.
     void removeRows(const std::vector<qsizetype>& ascendingRows);
@@ -74,10 +87,12 @@ public:
 
 private:
     static constexpr std::uint32_t kNoPath = 0xffffffffu;
+    // A stored text: its block and form in one word (the form in the top two bits), where it
+    // starts in the block and its size in bytes.
     struct TextRef {
-        std::uint32_t block = 0;
+        std::uint32_t blockAndForm = 0;
         std::uint32_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t size = 0;
     };
     struct Row {
         TextRef text;           // the first-column text, or the sub-item of a two-column row
@@ -85,19 +100,27 @@ private:
     };
     class TextIndex;
 
-    TextRef store(QStringView text);
-    QStringView view(const TextRef& ref) const;
-    std::uint32_t internPath(QStringView path);
+    TextRef store(const KeptText& text);
+    std::string_view bytesOf(const TextRef& ref) const;
+    RowText view(const TextRef& ref) const;
+    bool holds(const TextRef& ref, const KeptText& text) const;
+    std::uint32_t internPath(const KeptText& path);
+    std::uint32_t findPath(const KeptText& path, std::uint32_t hash) const;
+    void appendRow(const KeptText& text);
+    void appendRow(const KeptText& path, const KeptText& second);
+    bool containsFirst(const KeptText& text, std::uint32_t hash) const;
+    bool containsPairOf(const KeptText& path, const KeptText& second, std::uint32_t secondHash) const;
     void dropIndexes() const;
     void announceReset(bool before);
 
     std::vector<Header> headers_;
     // Grows a piece at a time: a vector that doubles stalls the window while it copies millions of rows.
     std::deque<Row> rows_;
-    std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    std::vector<std::uint32_t> blockSizes_;
-    std::uint32_t blockUsed_ = 0;
-    std::vector<QString> paths_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    // The block being filled; a long text gets a block of its own and this one goes on.
+    std::uint32_t fillBlock_ = 0;
+    std::uint32_t fillRoom_ = 0;
+    std::vector<TextRef> paths_;
     mutable std::vector<std::uint32_t> pathRowCounts_;
     std::unique_ptr<TextIndex> pathLookup_;
     mutable std::unique_ptr<TextIndex> firstTextIndex_;

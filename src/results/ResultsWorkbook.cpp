@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace strandel {
 
@@ -51,19 +52,33 @@ ResultsWorkbook::~ResultsWorkbook()
 
 void ResultsWorkbook::setCell(qsizetype row, int column, QStringView text, EqualsSigns equals)
 {
+    utf8_.resize(encoder_.requiredSpace(text.size()) + 1);
+    writeCell(row, column, encoder_.appendToBuffer(utf8_.data(), text), text.size(), equals);
+}
+
+void ResultsWorkbook::setCell(qsizetype row, int column, const RowText& text, EqualsSigns equals)
+{
+    const std::optional<std::string_view> utf8 = text.utf8();
+    if (!utf8)
+        return setCell(row, column, text.toString(), equals);
+    utf8_.resize(qsizetype(utf8->size()) + 1);
+    std::memcpy(utf8_.data(), utf8->data(), utf8->size());
+    writeCell(row, column, utf8_.data() + utf8->size(), text.size(), equals);
+}
+
+void ResultsWorkbook::writeCell(qsizetype row, int column, char* end, qsizetype length, EqualsSigns equals)
+{
     if (!workbook_)
         throw Failure(QStringLiteral("The workbook is closed"));
     if (row < 1 || row > kSheetRows || column < 1 || column > LXW_COL_MAX)
         throw Failure(QStringLiteral("The cell lies outside the sheet"));
-    utf8_.resize(encoder_.requiredSpace(text.size()) + 1);
-    char* end = encoder_.appendToBuffer(utf8_.data(), text);
     if (equals == EqualsSigns::Remove)
         end = std::remove(utf8_.data(), end, '=');
     *end = '\0';
     check(worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
     if (longest_.size() < size_t(column))
         longest_.resize(size_t(column), 0);
-    longest_[size_t(column - 1)] = std::max(longest_[size_t(column - 1)], text.size());
+    longest_[size_t(column - 1)] = std::max(longest_[size_t(column - 1)], length);
 }
 
 void ResultsWorkbook::fitColumn(int column)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Desktop.h"
+#include "platform/RowText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,8 @@ public:
     enum class EqualsSigns { Keep, Remove };
     // Row and column numbered from 1, as the sheet shows them.
     void setCell(qsizetype row, int column, QStringView text, EqualsSigns equals = EqualsSigns::Keep);
+    // A list's text, written from its UTF-8 as it is.
+    void setCell(qsizetype row, int column, const RowText& text, EqualsSigns equals);
     // Fits a column (or all of them) to the longest text written into it so far.
     void fitColumn(int column);
     void fitAllColumns();
@@ -41,6 +44,9 @@ public:
     static QString newWorkbookPath();
 
 private:
+    // Writes the UTF-8 text in utf8_ up to end; length is the text's length in UTF-16 units.
+    void writeCell(qsizetype row, int column, char* end, qsizetype length, EqualsSigns equals);
+
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     QByteArray path_;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace strandel {
@@ -75,6 +77,20 @@ public:
         buffer_.truncate(end - buffer_.constData());
     }
 
+    // A list's text is copied as the UTF-8 it is kept in; only its padding needs its length.
+    void appendCell(const RowText& text, qsizetype width)
+    {
+        const std::optional<std::string_view> utf8 = text.utf8();
+        if (!utf8)
+            return appendCell(text.toString(), width);
+        const qsizetype fill = std::max<qsizetype>(width - text.size(), 0);
+        const qsizetype used = buffer_.size();
+        buffer_.resize(used + qsizetype(utf8->size()) + fill + 1);
+        char* end = std::copy(utf8->begin(), utf8->end(), buffer_.data() + used);
+        end = std::fill_n(end, fill, ' ');
+        *end = '\t';
+    }
+
     void endLine()
     {
         buffer_.append("\r\n", 2);
@@ -111,11 +127,13 @@ private:
     QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
-void appendCell(QString& text, QStringView cell, qsizetype width)
+void appendCell(QString& text, const RowText& cell, qsizetype width)
 {
-    text.append(cell);
-    if (width > cell.size())
-        text.resize(text.size() + width - cell.size(), QLatin1Char(' '));
+    const qsizetype start = text.size();
+    cell.appendTo(text);
+    const qsizetype length = text.size() - start;
+    if (width > length)
+        text.resize(text.size() + width - length, QLatin1Char(' '));
     text.append(QLatin1Char('\t'));
 }
 

@@ -147,7 +147,7 @@ void HelpTest::poemSampleGivesTheResultsTheMessageShows()
     }
     QStringList got;
     for (qsizetype row = 0; row < results.rowCount(); ++row)
-        got << results.firstText(row).trimmed().toString();
+        got << results.firstText(row).toString().trimmed();
     const QStringList expected{"a gull is calling far from home;", "the width of evening, cold and wide,",
         "Yet I walk on where lanterns glow,", "and find the harbour bright with rain;", "and misery sails out again."};
     QCOMPARE(got, expected);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.remove(0, 1);
     QString entries;
     for (qsizetype row = 0; row < files.rowCount(); ++row) {
-        const QStringView entry = files.firstText(row);
+        const QString entry = files.firstText(row).toString();
         require(!entry.contains(u'\r') && !entry.contains(u'\n'), "no line break inside an entry");
         entries += entry;
     }

@@ -92,6 +92,12 @@ void TextExportTest::layouts_data()
         << false << QStringList{QString::fromUtf8("d\u00e9j\u00e0 \u20ac"), QString::fromUtf8("\U0001F600")}
         << QByteArray("Results\t\r\nd\xc3\xa9j\xc3\xa0 \xe2\x82\xac \t\r\n\xf0\x9f\x98\x80") + spaces(5) + "\t\r\n"
         << QByteArray("d\xc3\xa9j\xc3\xa0 \xe2\x82\xac\r\n\xf0\x9f\x98\x80\r\n");
+    // An unpaired surrogate from a file is written as U+FFFD and counts one unit; a byte-order
+    // mark inside a row is a character like any other.
+    QTest::newRow("unpaired surrogate and byte-order mark")
+        << false << QStringList{QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("\uFEFFc")}
+        << QByteArray("Results\t\r\na\xef\xbf\xbd" "b") + spaces(4) + "\t\r\n\xef\xbb\xbf" "c" + spaces(5) + "\t\r\n"
+        << QByteArray("a?b\r\n\xef\xbb\xbf" "c\r\n");
     QTest::newRow("no rows") << true << QStringList{} << QByteArray("Source Filename\tExtraction Results\t\r\n")
                              << QByteArray();
 }

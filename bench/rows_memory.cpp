@@ -1,0 +1,109 @@
+// Fills a results list with log lines and prints what its rows cost in memory beyond the UTF-8
+// size of their texts, and the peak memory of the process.
+//
+//   strandel_bench_rows [ROWS] [--two-columns] [--dedupe]
+//
+// ROWS defaults to ten million. Lines are about 90 characters, one in twenty with non-ASCII
+// words. With --two-columns each row also names one of 5,000 source files (each path counts once
+// in the UTF-8 size, as the list keeps it once). With --dedupe the duplicate test is asked once
+// after the fill, which builds its index, and what the index adds is printed apart.
+#include "platform/ReportList.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace strandel;
+
+namespace {
+
+// Bytes the allocator has handed out and not taken back, small and large blocks alike.
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+const QStringList kWords = {QStringLiteral("served"), QStringLiteral("queued"), QStringLiteral("retried"),
+    QStringLiteral("cached"), QStringLiteral("refused")};
+const QStringList kForeignWords = {QStringLiteral("Grüße aus Köln"), QStringLiteral("déjà vu, café"),
+    QStringLiteral("Привет мир"), QStringLiteral("ログを確認"), QStringLiteral("Καλημέρα")};
+
+QString logLine(long long row)
+{
+    const auto number = [row](long long modulus, long long multiplier) { return (row * multiplier) % modulus; };
+    QString line = QStringLiteral("2024-05-%1 %2:%3:%4.%5 %6 [worker-%7] request %8 %9 /api/items/%10 in %11 ms")
+                       .arg(1 + number(28, 7), 2, 10, QLatin1Char('0'))
+                       .arg(number(24, 13), 2, 10, QLatin1Char('0'))
+                       .arg(number(60, 17), 2, 10, QLatin1Char('0'))
+                       .arg(number(60, 31), 2, 10, QLatin1Char('0'))
+                       .arg(number(1000, 7919), 3, 10, QLatin1Char('0'))
+                       .arg(row % 97 == 0 ? QStringLiteral("ERROR") : QStringLiteral("INFO "))
+                       .arg(number(16, 5))
+                       .arg(row)
+                       .arg(kWords[int(number(5, 3))])
+                       .arg(number(100000, 7907))
+                       .arg(number(5000, 37));
+    if (row % 20 == 0)
+        line += QLatin1Char(' ') + kForeignWords[int(number(5, 11))];
+    return line;
+}
+
+// Rows 0 to 4,999 name every path once.
+QString sourcePath(long long row)
+{
+    return QStringLiteral("/var/log/services/node-%1/application-%2.log").arg(row % 50).arg((row / 50) % 100);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    long long rows = 10'000'000;
+    if (args.size() > 1 && !args[1].startsWith(QLatin1String("--")))
+        rows = args[1].toLongLong();
+    const bool twoColumns = args.contains(QLatin1String("--two-columns"));
+    const bool dedupe = args.contains(QLatin1String("--dedupe"));
+
+    long long utf8Bytes = 0;
+    for (long long row = 0; twoColumns && row < std::min(rows, 5000LL); ++row)
+        utf8Bytes += sourcePath(row).toUtf8().size();
+    const long long heapBefore = heapInUse();
+    ReportList list;
+    for (long long row = 0; row < rows; ++row) {
+        const QString line = logLine(row);
+        utf8Bytes += line.toUtf8().size();
+        if (twoColumns)
+            list.addRow(sourcePath(row), line);
+        else
+            list.addRow(line);
+    }
+    const long long listBytes = heapInUse() - heapBefore;
+    std::printf("rows=%lld utf8_bytes=%lld list_bytes=%lld bytes_per_row_beyond_utf8=%.2f\n", rows, utf8Bytes,
+        listBytes, double(listBytes - utf8Bytes) / double(rows));
+
+    if (dedupe) {
+        const long long beforeIndex = heapInUse();
+        const bool found = twoColumns ? list.containsPair(sourcePath(0), logLine(0)) : list.containsFirstText(logLine(0));
+        const long long indexBytes = heapInUse() - beforeIndex;
+        std::printf("duplicate index: found=%d bytes=%lld bytes_per_row=%.2f\n", int(found), indexBytes,
+            double(indexBytes) / double(rows));
+    }
+    std::printf("peak_mb=%ld\n", peakMegabytes());
+    return 0;
+}

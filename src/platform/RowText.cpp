@@ -1,0 +1,235 @@
+#include "platform/RowText.h"
+
+#include "platform/AsciiSearch.h"
+
+#include <QAnyStringView>
+#include <QLatin1StringView>
+#include <QStringDecoder>
+#include <QUtf8StringView>
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace strandel {
+
+namespace {
+
+bool isAscii(std::string_view bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+qsizetype byteCount(std::string_view bytes)
+{
+    return qsizetype(bytes.size());
+}
+
+// UTF-8 into UTF-16 at out, which has room for a unit a byte; an invalid sequence becomes U+FFFD.
+// Unlike QString::fromUtf8, a byte-order mark at the start stays: in a row it is a character.
+QChar* decodeUtf8(std::string_view bytes, QChar* out)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.appendToBuffer(out, QByteArrayView(bytes.data(), byteCount(bytes)));
+}
+
+QString decodeUtf8(std::string_view bytes)
+{
+    QString text(byteCount(bytes), Qt::Uninitialized);
+    text.truncate(decodeUtf8(bytes, text.data()) - text.constData());
+    return text;
+}
+
+} // namespace
+
+KeptText::KeptText(QStringView text)
+{
+    encode(text);
+}
+
+KeptText::KeptText(std::string_view utf8)
+{
+    if (isAscii(utf8)) {
+        bytes_ = utf8;
+        form_ = TextForm::Ascii;
+        asGiven_ = true;
+    } else if (QUtf8StringView(utf8.data(), byteCount(utf8)).isValidUtf8()) {
+        bytes_ = utf8;
+        form_ = TextForm::Utf8;
+        asGiven_ = true;
+    } else {
+        encode(decodeUtf8(utf8));
+    }
+}
+
+void KeptText::encode(QStringView text)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype count = text.size();
+    // At most three bytes a unit: a surrogate pair of two units takes four.
+    encoded_.resize(count * 3);
+    char* out = encoded_.data();
+    bool ascii = true;
+    const __m128i nonAsciiBits = _mm_set1_epi16(short(0xFF80));
+    for (qsizetype i = 0; i < count; ++i) {
+        // Eight ASCII units at a time; the eight bytes always fit, as each of them has room for three.
+        while (count - i >= 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAsciiBits), _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+            out += 8;
+            i += 8;
+        }
+        if (i == count)
+            break;
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            *out++ = char(unit);
+            continue;
+        }
+        ascii = false;
+        if (unit < 0x800) {
+            *out++ = char(0xC0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3F));
+        } else if (!QChar::isSurrogate(unit)) {
+            *out++ = char(0xE0 | (unit >> 12));
+            *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = char(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t point = QChar::surrogateToUcs4(unit, units[++i]);
+            *out++ = char(0xF0 | (point >> 18));
+            *out++ = char(0x80 | ((point >> 12) & 0x3F));
+            *out++ = char(0x80 | ((point >> 6) & 0x3F));
+            *out++ = char(0x80 | (point & 0x3F));
+        } else {
+            encoded_.resize(count * 2);
+            std::memcpy(encoded_.data(), units, size_t(count) * 2);
+            bytes_ = std::string_view(encoded_.data(), size_t(count) * 2);
+            form_ = TextForm::Utf16;
+            return;
+        }
+    }
+    bytes_ = std::string_view(encoded_.data(), size_t(out - encoded_.data()));
+    form_ = ascii ? TextForm::Ascii : TextForm::Utf8;
+}
+
+QString RowText::toString() const
+{
+    switch (form_) {
+    case TextForm::Ascii:
+        return QString::fromLatin1(bytes_.data(), byteCount(bytes_));
+    case TextForm::Utf8:
+        return decodeUtf8(bytes_);
+    case TextForm::Utf16:
+        break;
+    }
+    QString text(byteCount(bytes_) / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes_.data(), bytes_.size());
+    return text;
+}
+
+void RowText::appendTo(QString& text) const
+{
+    switch (form_) {
+    case TextForm::Ascii:
+        text.append(QLatin1StringView(bytes_.data(), byteCount(bytes_)));
+        return;
+    case TextForm::Utf8: {
+        // Appended in one piece, so that the text grows as append grows it: resizing it row by
+        // row would reallocate it every time.
+        QVarLengthArray<QChar, 1024> units(byteCount(bytes_));
+        text.append(units.constData(), decodeUtf8(bytes_, units.data()) - units.constData());
+        return;
+    }
+    case TextForm::Utf16:
+        text.append(toString());
+        return;
+    }
+}
+
+qsizetype RowText::size() const
+{
+    switch (form_) {
+    case TextForm::Ascii:
+        return byteCount(bytes_);
+    case TextForm::Utf16:
+        return byteCount(bytes_) / 2;
+    case TextForm::Utf8:
+        break;
+    }
+    // One unit for each byte that starts a character, two for a character beyond the BMP: eight
+    // bytes at a time, a continuation byte being 10xxxxxx and a four-byte lead 11110xxx. The high
+    // bits found are counted by a multiplication that sums the bytes into the top one.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    const auto countHighBits = [](std::uint64_t bits) { return qsizetype(((bits >> 7) * kOnes) >> 56); };
+    qsizetype units = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes_.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_.data() + i, 8);
+        const std::uint64_t continuations = word & ~(word << 1) & kHighBits;
+        const std::uint64_t fourByteLeads = word & (word << 1) & (word << 2) & (word << 3) & kHighBits;
+        units += 8 - countHighBits(continuations) + countHighBits(fourByteLeads);
+    }
+    for (; i < bytes_.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes_[i]);
+        units += (byte & 0xC0) != 0x80 ? (byte >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units;
+}
+
+std::optional<std::string_view> RowText::utf8() const
+{
+    if (form_ == TextForm::Utf16)
+        return std::nullopt;
+    return bytes_;
+}
+
+bool operator==(const RowText& a, QStringView b)
+{
+    switch (a.form_) {
+    case TextForm::Ascii:
+        return b == QLatin1StringView(a.bytes_.data(), byteCount(a.bytes_));
+    case TextForm::Utf8:
+        return QAnyStringView::equal(QUtf8StringView(a.bytes_.data(), byteCount(a.bytes_)), b);
+    case TextForm::Utf16:
+        break;
+    }
+    return a.bytes_.size() == size_t(b.size()) * 2 && std::memcmp(a.bytes_.data(), b.utf16(), a.bytes_.size()) == 0;
+}
+
+RowTextMatcher::RowTextMatcher(QStringView needle, Qt::CaseSensitivity sensitivity)
+    : matcher_(needle.toString(), sensitivity)
+    , caseless_(sensitivity == Qt::CaseInsensitive)
+{
+    if (std::all_of(needle.begin(), needle.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        asciiNeedle_ = needle.toLatin1().toStdString();
+}
+
+bool RowTextMatcher::foundIn(const RowText& text)
+{
+    // An ASCII row holds ASCII characters alone, and these fold only to one another: for an ASCII
+    // text the bytes decide.
+    if (asciiNeedle_ && text.form_ == TextForm::Ascii)
+        return asciiNeedle_->empty() || findAscii(text.bytes_, 0, *asciiNeedle_, caseless_) != std::string_view::npos;
+    converted_.resize(0);
+    text.appendTo(converted_);
+    return matcher_.indexIn(converted_) >= 0;
+}
+
+} // namespace strandel

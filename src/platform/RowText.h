@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QStringMatcher>
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace strandel {
+
+// How a list keeps a text. UTF-8, with texts of ASCII alone marked apart (there a byte is a
+// character); a text holding an unpaired surrogate, which UTF-8 cannot carry, as its UTF-16 code
+// units. Each text has exactly one form, so equal texts have equal bytes.
+enum class TextForm : std::uint8_t { Ascii, Utf8, Utf16 };
+
+// A text in the form a list keeps it. Encodes UTF-16 itself, or takes UTF-8 bytes as they are
+// when they are valid (an invalid sequence becomes U+FFFD, as QString::fromUtf8 makes it).
+class KeptText {
+public:
+    explicit KeptText(QStringView text);
+    explicit KeptText(std::string_view utf8);
+    KeptText(const KeptText&) = delete;
+    KeptText& operator=(const KeptText&) = delete;
+
+    std::string_view bytes() const { return bytes_; }
+    TextForm form() const { return form_; }
+    // True when the bytes are those given (valid UTF-8), so a hash of them still holds.
+    bool isAsGiven() const { return asGiven_; }
+
+private:
+    void encode(QStringView text);
+
+    QVarLengthArray<char, 512> encoded_;
+    std::string_view bytes_;
+    TextForm form_ = TextForm::Ascii;
+    bool asGiven_ = false;
+};
+
+// A row's text as a ReportList keeps it: a view of its bytes, valid until the rows are cleared.
+// It is turned into UTF-16 only where a caller asks for it.
+class RowText {
+public:
+    RowText() = default;
+    RowText(std::string_view bytes, TextForm form)
+        : bytes_(bytes)
+        , form_(form)
+    {
+    }
+
+    QString toString() const;
+    void appendTo(QString& text) const;
+    // The length in UTF-16 code units, as QString counts it.
+    qsizetype size() const;
+    bool isEmpty() const { return bytes_.empty(); }
+    // The text as UTF-8; nothing for a text kept as UTF-16.
+    std::optional<std::string_view> utf8() const;
+
+    friend bool operator==(const RowText& a, const RowText& b) { return a.form_ == b.form_ && a.bytes_ == b.bytes_; }
+    friend bool operator==(const RowText& a, QStringView b);
+
+private:
+    friend class RowTextMatcher;
+
+    std::string_view bytes_{""};
+    TextForm form_ = TextForm::Ascii;
+};
+
+// Tells whether row texts contain a text, exactly or with letter case ignored, as QStringMatcher
+// finds it in their UTF-16. Made once for testing many rows: an ASCII text is looked for in the
+// bytes of an ASCII row; any other row is converted first.
+class RowTextMatcher {
+public:
+    RowTextMatcher(QStringView needle, Qt::CaseSensitivity sensitivity);
+
+    bool foundIn(const RowText& text);
+
+private:
+    QStringMatcher matcher_;
+    std::optional<std::string> asciiNeedle_;
+    bool caseless_;
+    QString converted_;
+};
+
+} // namespace strandel

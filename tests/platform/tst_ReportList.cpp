@@ -1,0 +1,238 @@
+#include "platform/ReportList.h"
+
+#include <QStringEncoder>
+#include <QtTest>
+
+#include <string_view>
+#include <utility>
+
+using namespace strandel;
+
+// The rows of a list: every text comes back exactly as it went in, whichever way it was added,
+// and the duplicate tests stay right through appends, removals, swaps and clearing.
+class ReportListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void textsRoundTrip_data();
+    void textsRoundTrip();
+    void utf8Input_data();
+    void utf8Input();
+    void duplicateTestsFollowEveryChange();
+};
+
+namespace {
+
+std::string_view bytesOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray utf8Of(const RowText& text)
+{
+    const std::optional<std::string_view> utf8 = text.utf8();
+    return utf8 ? QByteArray(utf8->data(), qsizetype(utf8->size())) : QByteArray();
+}
+
+// Everything a caller reads from a stored text agrees with the text given.
+void verifyText(const RowText& stored, const QString& text, bool utf8Carries)
+{
+    QCOMPARE(stored.toString(), text);
+    QCOMPARE(stored.size(), text.size());
+    QCOMPARE(stored.isEmpty(), text.isEmpty());
+    QVERIFY(stored == text);
+    QVERIFY(!(stored == QString(text + QLatin1Char('x'))));
+    QString appended = QStringLiteral("cell ");
+    stored.appendTo(appended);
+    QCOMPARE(appended, QStringLiteral("cell ") + text);
+    QCOMPARE(stored.utf8().has_value(), utf8Carries);
+    if (utf8Carries)
+        QCOMPARE(utf8Of(stored), text.toUtf8());
+}
+
+QString withUnit(const char* before, char16_t unit, const char* after)
+{
+    return QLatin1String(before) + QChar(unit) + QLatin1String(after);
+}
+
+} // namespace
+
+void ReportListTest::textsRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    // False when the text holds an unpaired surrogate, which UTF-8 cannot carry.
+    QTest::addColumn<bool>("utf8Carries");
+
+    QTest::newRow("ASCII") << QStringLiteral("GET /index.html 200") << true;
+    QTest::newRow("accented") << QStringLiteral("Grüße, déjà vu") << true;
+    QTest::newRow("CJK") << QStringLiteral("ログを確認する") << true;
+    QTest::newRow("four-byte emoji") << QStringLiteral("ok \U0001F600 \U0001F680") << true;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) << false;
+    QTest::newRow("lone low surrogate inside") << withUnit("a", 0xDC00, "b") << false;
+    QTest::newRow("high surrogate last, after a pair") << QStringLiteral("\U0001F600") + QChar(0xD83D) << false;
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"a\0b", 3) << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFlog line") << true;
+    QTest::newRow("replacement character") << QStringLiteral("\uFFFD") << true;
+    QTest::newRow("CR and LF inside") << QStringLiteral("one\r\ntwo\rthree\n") << true;
+    QTest::newRow("3 million characters")
+        << QString(1'500'000, QLatin1Char('x')) + QStringLiteral("ß") + QString(1'499'999, QLatin1Char('y')) << true;
+}
+
+void ReportListTest::textsRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, utf8Carries);
+    const QString path = QStringLiteral("/data/a.txt");
+    const QString other = text + QLatin1Char('x');
+
+    ReportList oneColumn;
+    oneColumn.addRow(u"before");
+    oneColumn.addRow(text);
+    oneColumn.addRow(u"after");
+    verifyText(oneColumn.firstText(1), text, utf8Carries);
+    QVERIFY(oneColumn.secondText(1).isEmpty());
+    QCOMPARE(oneColumn.subItemCount(1), 0);
+    QVERIFY(oneColumn.containsFirstText(text));
+    QVERIFY(!oneColumn.containsFirstText(other));
+    // The texts of the neighbours are untouched.
+    QCOMPARE(oneColumn.firstText(0).toString(), QStringLiteral("before"));
+    QCOMPARE(oneColumn.firstText(2).toString(), QStringLiteral("after"));
+
+    ReportList twoColumns;
+    twoColumns.addRow(path, text);
+    twoColumns.addRow(text, u"sub-item");
+    verifyText(twoColumns.secondText(0), text, utf8Carries);
+    verifyText(twoColumns.cellText(0, 2), text, utf8Carries);
+    verifyText(twoColumns.firstText(1), text, utf8Carries);
+    QVERIFY(twoColumns.containsPair(path, text));
+    QVERIFY(twoColumns.containsPair(text, u"sub-item"));
+    QVERIFY(twoColumns.containsFirstText(text));
+    QVERIFY(!twoColumns.containsPair(path, other));
+    QVERIFY(!twoColumns.containsPair(other, u"sub-item"));
+
+    // Producers that hold UTF-8 reach the same rows as those that hold UTF-16.
+    if (utf8Carries) {
+        const QByteArray utf8 = text.toUtf8();
+        const std::uint32_t hash = ReportList::textHash(bytesOf(utf8));
+        QVERIFY(oneColumn.containsFirstTextUtf8(bytesOf(utf8), hash));
+        QVERIFY(twoColumns.containsPairUtf8(bytesOf(path.toUtf8()), bytesOf(utf8), hash));
+
+        ReportList fromUtf8;
+        fromUtf8.addRowUtf8(bytesOf(utf8));
+        fromUtf8.addRowUtf8(bytesOf(path.toUtf8()), bytesOf(utf8));
+        verifyText(fromUtf8.firstText(0), text, true);
+        verifyText(fromUtf8.secondText(1), text, true);
+        QVERIFY(fromUtf8.firstText(0) == oneColumn.firstText(1));
+        QVERIFY(fromUtf8.containsFirstText(text));
+        QVERIFY(fromUtf8.containsPair(path, text));
+    } else {
+        // What a conversion to UTF-8 would have made of it is another text.
+        for (const QByteArray& converted :
+            {text.toUtf8(), QByteArray(QStringEncoder(QStringEncoder::Utf8).encode(text))}) {
+            const QString replaced = QString::fromUtf8(converted);
+            QVERIFY(replaced != text);
+            QVERIFY(!oneColumn.containsFirstText(replaced));
+            QVERIFY(!twoColumns.containsPair(path, replaced));
+        }
+    }
+}
+
+void ReportListTest::utf8Input_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ASCII") << QByteArray("plain line") << QStringLiteral("plain line");
+    QTest::newRow("accented and emoji") << QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80") << QStringLiteral("café 😀");
+    QTest::newRow("byte-order mark first") << QByteArray("\xef\xbb\xbfmarked") << QStringLiteral("\uFEFFmarked");
+    // Invalid sequences come out as QString::fromUtf8 makes them.
+    const std::pair<const char*, const char*> invalid[] = {{"Windows-1252 byte", "caf\xe9"},
+        {"continuation byte alone", "\x80 alone"}, {"encoded surrogate", "\xed\xa0\x80"}, {"overlong", "\xc0\xaf"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80"}, {"cut short", "end \xe2\x82"}};
+    for (const auto& [name, bytes] : invalid)
+        QTest::newRow(name) << QByteArray(bytes) << QString::fromUtf8(bytes);
+}
+
+void ReportListTest::utf8Input()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const std::uint32_t hash = ReportList::textHash(bytesOf(bytes));
+
+    ReportList list;
+    list.addRowUtf8(bytesOf(bytes));
+    list.addRowUtf8("/p", bytesOf(bytes));
+    QCOMPARE(list.firstText(0).toString(), text);
+    QCOMPARE(list.secondText(1).toString(), text);
+    QVERIFY(list.containsFirstTextUtf8(bytesOf(bytes), hash));
+    QVERIFY(list.containsFirstText(text));
+    QVERIFY(list.containsPairUtf8("/p", bytesOf(bytes), hash));
+    QVERIFY(list.containsPair(u"/p", text));
+}
+
+// Every answer of containsFirstText and containsPair is checked against the rows themselves
+// after each kind of change, with the indexes built before the change.
+void ReportListTest::duplicateTestsFollowEveryChange()
+{
+    const QStringList texts = {QStringLiteral("alpha"), QStringLiteral("Alpha"), QStringLiteral("Grüße"),
+        QStringLiteral("ログ"), QStringLiteral("😀"), QString(QChar(0xD800)), QStringLiteral("\uFFFD"), QString(),
+        QStringLiteral("/data/a.txt"), QStringLiteral("/data/é.txt")};
+    const QStringList paths = {QStringLiteral("/data/a.txt"), QStringLiteral("/data/é.txt"), QString(QChar(0xDC00))};
+    ReportList list;
+    int next = 0;
+    const auto addRows = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            if (next % 3 == 2)
+                list.addRow(paths[next % paths.size()], texts[next % texts.size()]);
+            else
+                list.addRow(texts[(next * 7) % texts.size()]);
+        }
+    };
+    const auto verifyAnswers = [&](const char* after) {
+        QStringList probes = texts + paths;
+        probes << QStringLiteral("absent") << QStringLiteral("alpha ");
+        for (const QString& probe : probes) {
+            bool first = false;
+            for (qsizetype row = 0; row < list.rowCount(); ++row)
+                first = first || list.firstText(row) == probe;
+            QVERIFY2(list.containsFirstText(probe) == first, qPrintable(QStringLiteral("%1: %2").arg(after, probe)));
+            for (const QString& path : paths) {
+                bool pair = false;
+                for (qsizetype row = 0; row < list.rowCount(); ++row) {
+                    pair = pair
+                        || (list.subItemCount(row) == 1 && list.firstText(row) == path
+                            && list.secondText(row) == probe);
+                }
+                QVERIFY2(list.containsPair(path, probe) == pair,
+                    qPrintable(QStringLiteral("%1: %2 | %3").arg(after, path, probe)));
+            }
+        }
+    };
+
+    addRows(40);
+    verifyAnswers("the first rows");
+    addRows(25);
+    verifyAnswers("appends to built indexes");
+    list.removeRows({0, 2, 5, 8, 11, 14, 20, 29, 38, 50, 64});
+    verifyAnswers("a removal");
+    list.removeRow(list.rowCount() - 1);
+    verifyAnswers("the last row removed");
+    for (qsizetype row = 0; row + 3 < list.rowCount(); row += 4)
+        list.swapRows(row, row + 3);
+    verifyAnswers("swaps");
+    addRows(10);
+    verifyAnswers("appends after the swaps");
+    std::vector<qsizetype> everyRow;
+    for (qsizetype row = 0; row < list.rowCount(); ++row)
+        everyRow.push_back(row);
+    list.removeRows(everyRow);
+    verifyAnswers("every row removed");
+    addRows(7);
+    verifyAnswers("rows added to an emptied list");
+    list.clearRows();
+    QCOMPARE(list.rowCount(), 0);
+    verifyAnswers("clearing");
+}
+
+QTEST_MAIN(ReportListTest)
+#include "tst_ReportList.moc"
