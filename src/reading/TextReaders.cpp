@@ -107,10 +107,10 @@ std::optional<QStringView> lineFeedBreak(QStringView, bool)
 // known to hold none.
 std::optional<QStringView> utf8BreakOf(QStringView text, bool whole)
 {
-    if (text.contains(u"\r\n"))
-        return QStringView(u"\r\n");
     if (whole)
         return utf8LineBreak(text);
+    if (text.contains(u"\r\n"))
+        return QStringView(u"\r\n");
     return std::nullopt;
 }
 
