@@ -110,8 +110,10 @@ public:
         FoundInFile found;
         const qsizetype count = lines.count();
         for (qsizetype next = selector_->nextSelected(lines, 0, count); next < count;
-             next = selector_->nextSelected(lines, next + 1, count))
+             next = selector_->nextSelected(lines, next + 1, count)) {
             found.lines.push_back(next);
+            found.texts.add(lines.at(next));
+        }
         return found;
     }
 
@@ -208,14 +210,16 @@ void LineCommands::run(const Command& command)
         // a yield before each; when a change of the inputs makes a new search, the rest of the
         // file is searched here, from the line after the last one taken.
         if (file.found && file.foundBy == search) {
-            for (const qsizetype next : file.found->lines) {
+            const std::vector<qsizetype>& selected = file.found->lines;
+            for (size_t k = 0; k < selected.size(); ++k) {
                 guard.step(labels.yieldLine, [&] { c.events.yield(); });
                 refreshSelector(file);
                 if (search != file.foundBy) {
                     yielded = true;
                     break;
                 }
-                emitResult(c, guard, labels.emitStep, file.path, lines.at(next));
+                const qsizetype next = selected[k];
+                emitResult(c, guard, labels.emitStep, file.path, ResultText(lines.at(next), file.found->texts, qsizetype(k)));
                 file.nothingFound = false;
                 j = next + 1;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/KeptTexts.h"
 #include "reading/TextReaders.h"
 
 #include <QString>
@@ -24,6 +25,9 @@ struct FoundInFile {
     // Text sets: the items found in lines[k] are items[itemStarts[k]] up to items[itemStarts[k + 1]].
     std::vector<qsizetype> itemStarts;
     std::vector<int> items;
+    // The lines' texts as the results list keeps them, texts[k] for lines[k], made by the worker so
+    // that the run's thread only copies them in.
+    KeptTexts texts;
     // Between X and Y: the raw pieces, views into the read's text.
     std::vector<QStringView> pieces;
 };

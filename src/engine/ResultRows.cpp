@@ -26,17 +26,28 @@ void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine)
 
 namespace {
 
-void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
+void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text)
 {
-    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; }))
-        guard.step(firstLine + 2, [&] { context.results.addRow(path, text); });
-    else
-        guard.step(firstLine + 6, [&] { context.results.addRow(text); });
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; })) {
+        guard.step(firstLine + 2, [&] {
+            if (text.texts)
+                context.results.addRow(path, *text.texts, text.k);
+            else
+                context.results.addRow(path, text.text);
+        });
+    } else {
+        guard.step(firstLine + 6, [&] {
+            if (text.texts)
+                context.results.addRow(*text.texts, text.k);
+            else
+                context.results.addRow(text.text);
+        });
+    }
 }
 
 } // namespace
 
-void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, QStringView text)
+void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text)
 {
     if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::RemoveDuplicates) == 0; })) {
         addResultRow(context, guard, firstLine + 2, path, text);
@@ -44,9 +55,10 @@ void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const
     }
     // In the two-column layout a duplicate is a row with the same source path and the same text.
     const bool isNew = guard.test(firstLine + 10, [&] {
+        const ReportList& results = context.results;
         if (context.inputs.checkValue(Option::ShowSource) == 1)
-            return !context.results.containsPair(path, text);
-        return !ListContainsText(context.results, text);
+            return text.texts ? !results.containsPair(path, *text.texts, text.k) : !results.containsPair(path, text.text);
+        return text.texts ? !results.containsFirstText(*text.texts, text.k) : !ListContainsText(results, text.text);
     });
     if (isNew)
         addResultRow(context, guard, firstLine + 12, path, text);

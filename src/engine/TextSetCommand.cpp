@@ -13,6 +13,9 @@ namespace {
 
 const QString kNoFiles = QStringLiteral("No files added.");
 
+// How much text the run passes between two yields when a worker found nothing in it.
+constexpr qsizetype kStretchChars = 1 << 16;
+
 // The whole-number part of the share of files begun, computed exactly (7 of 100 files is 7).
 double wholeProgressShare(qsizetype position, qsizetype count)
 {
@@ -55,6 +58,7 @@ public:
             if (items.empty())
                 continue;
             found.lines.push_back(j);
+            found.texts.add(lines.at(j));
             found.itemStarts.push_back(qsizetype(found.items.size()));
             found.items.insert(found.items.end(), items.begin(), items.end());
         }
@@ -77,7 +81,7 @@ void TextSetCommand::setResultsEnabled(bool enabled)
         context_.setResultsEnabled(enabled);
 }
 
-void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView line, KeyLookup& lastLookup)
+void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultText& line, KeyLookup& lastLookup)
 {
     ExtractionContext& c = context_;
     // "Remove duplicate results" ticked lets every pair through; clear, a pair is added only when
@@ -94,10 +98,12 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView li
         } else if (c.inputs.checkValue(Option::ShowSource) == 1) {
             QString key = path;
             key += QLatin1Char(' ');
-            key += line;
+            key += line.text;
             present = ListContainsText(c.results, key);
+        } else if (line.texts) {
+            present = c.results.containsFirstText(*line.texts, line.k);
         } else {
-            present = ListContainsText(c.results, line);
+            present = ListContainsText(c.results, line.text);
         }
         lookedUp = true;
         return !present;
@@ -106,12 +112,18 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, QStringView li
     if (isNew) {
         if (guard.test(158, [&] { return c.inputs.checkValue(Option::ShowSource) == 1; })) {
             guard.step(160, [&] {
-                c.results.addRow(path, line);
+                if (line.texts)
+                    c.results.addRow(path, *line.texts, line.k);
+                else
+                    c.results.addRow(path, line.text);
                 added = true;
             });
         } else {
             guard.step(164, [&] {
-                c.results.addRow(line);
+                if (line.texts)
+                    c.results.addRow(*line.texts, line.k);
+                else
+                    c.results.addRow(line.text);
                 added = oneColumn = true;
             });
         }
@@ -153,31 +165,43 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
         const auto* foundBy = static_cast<const TextsOfSet*>(file.foundBy.get());
         // The next of the lines the worker found to hold texts of the set.
         size_t nextFound = 0;
-        for (qsizetype j = 0; j < lines.count(); ++j) {
+        qsizetype stretchEnd = 0;
+        for (qsizetype j = 0; j < lines.count();) {
             guard.step(142, [&] { c.events.yield(); });
-            guard.step(144, [&] { setResultsEnabled(false); });
-            const QStringView line = lines.at(j);
             // The items are tried in list order. An error report during a pair runs events, so
             // "Turn off case sensitivity" may change there; the items after it then follow the new mode.
             Qt::CaseSensitivity mode = caseMode();
+            const bool useWorker = file.found && mode == foundBy->mode();
+            if (file.found) {
+                while (nextFound < file.found->lines.size() && file.found->lines[nextFound] < j)
+                    ++nextFound;
+            }
             const bool workerFound
                 = file.found && nextFound < file.found->lines.size() && file.found->lines[nextFound] == j;
-            if (file.found && mode == foundBy->mode()) {
-                found.clear();
-                if (workerFound) {
-                    found.assign(file.found->items.begin() + file.found->itemStarts[nextFound],
-                        file.found->items.begin() + file.found->itemStarts[nextFound + 1]);
-                }
+            // Lines the worker found nothing in are passed a stretch at a time, a yield before each
+            // stretch, so that a change of the mode applies from the next stretch on.
+            if (useWorker && !workerFound) {
+                if (j >= stretchEnd)
+                    stretchEnd = lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, lines.count());
+                const qsizetype nextLine
+                    = nextFound < file.found->lines.size() ? file.found->lines[nextFound] : lines.count();
+                j = std::max(j + 1, std::min(nextLine, stretchEnd));
+                continue;
+            }
+            guard.step(144, [&] { setResultsEnabled(false); });
+            const QStringView line = lines.at(j);
+            if (useWorker) {
+                found.assign(file.found->items.begin() + file.found->itemStarts[nextFound],
+                    file.found->items.begin() + file.found->itemStarts[nextFound + 1]);
             } else {
                 guard.step(152, [&] { matcher.findItems(line, mode, found); });
             }
-            if (workerFound)
-                ++nextFound;
+            const ResultText text = workerFound ? ResultText(line, file.found->texts, qsizetype(nextFound)) : line;
             quint64 inputsSeen = c.inputs.inputsVersion();
             KeyLookup lastLookup;
             for (qsizetype f = 0; f < qsizetype(found.size()); ++f) {
                 const int item = found[size_t(f)];
-                addPair(guard, file.path, line, lastLookup);
+                addPair(guard, file.path, text, lastLookup);
                 if (c.inputs.inputsVersion() == inputsSeen)
                     continue;
                 inputsSeen = c.inputs.inputsVersion();
@@ -188,6 +212,7 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
                 f = std::upper_bound(found.begin(), found.end(), item) - found.begin() - 1;
             }
             guard.step(180, [&] { setResultsEnabled(true); });
+            ++j;
         }
     });
     return firstCaption;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/ResultRows.h"
 #include "engine/FileRun.h"
 #include "engine/TextSetList.h"
 
@@ -38,7 +39,7 @@ private:
         qsizetype rows = 0;
         quint64 inputsVersion = 0;
     };
-    void addPair(Guarded& guard, const QString& path, QStringView line, KeyLookup& lastLookup);
+    void addPair(Guarded& guard, const QString& path, const ResultText& line, KeyLookup& lastLookup);
     void setResultsEnabled(bool enabled);
 
     ExtractionContext& context_;

@@ -178,28 +178,40 @@ void ReportList::clearRows()
     paths_.clear();
     pathRowCounts_.clear();
     pathLookup_ = std::make_unique<TextIndex>();
+    lastPath_.clear();
+    lastPathId_ = kNoPath;
     dropIndexes();
     announceReset(false);
 }
 
-ReportList::TextRef ReportList::store(const KeptText& text)
+ReportList::Incoming ReportList::incoming(const KeptText& text)
 {
-    const std::string_view bytes = text.bytes();
+    return {RowText(text.bytes(), text.form()), textHash(text.bytes()), nullptr};
+}
+
+ReportList::TextRef ReportList::store(Incoming& text)
+{
+    const std::string_view bytes = text.text.bytes();
     if (bytes.size() > 0xffffffffu)
         throw std::length_error("text too long for a list row");
     const auto size = std::uint32_t(bytes.size());
-    const std::uint32_t form = std::uint32_t(text.form()) << kFormShift;
+    const std::uint32_t form = std::uint32_t(text.text.form()) << kFormShift;
     if (size == 0)
         return {form, 0, 0};
     std::uint32_t block = 0;
     std::uint32_t offset = 0;
+    if (text.ownBuffer) {
+        block = std::uint32_t(blocks_.size());
+        blocks_.push_back(text.ownBuffer);
+        return {block | form, 0, size};
+    }
     if (size >= kOwnBlockBytes) {
         block = std::uint32_t(blocks_.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size));
     } else {
         if (fillRoom_ < size) {
             fillBlock_ = std::uint32_t(blocks_.size());
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
             fillRoom_ = kBlockBytes;
         }
         block = fillBlock_;
@@ -222,49 +234,52 @@ RowText ReportList::view(const TextRef& ref) const
     return RowText(bytesOf(ref), TextForm(ref.blockAndForm >> kFormShift));
 }
 
-bool ReportList::holds(const TextRef& ref, const KeptText& text) const
+std::uint32_t ReportList::findPath(const RowText& path, std::uint32_t hash) const
 {
-    return view(ref) == RowText(text.bytes(), text.form());
+    return pathLookup_->find(hash, [&](std::uint32_t id) { return view(paths_[id]) == path; });
 }
 
-std::uint32_t ReportList::findPath(const KeptText& path, std::uint32_t hash) const
+std::uint32_t ReportList::internPath(QStringView path)
 {
-    return pathLookup_->find(hash, [&](std::uint32_t id) { return holds(paths_[id], path); });
-}
-
-std::uint32_t ReportList::internPath(const KeptText& path)
-{
+    if (lastPathId_ != kNoPath && path == lastPath_)
+        return lastPathId_;
+    const KeptText kept(path);
+    Incoming text = incoming(kept);
     const auto next = std::uint32_t(paths_.size());
-    const std::uint32_t id = pathLookup_->insert(
-        textHash(path.bytes()), next, [&](std::uint32_t candidate) { return holds(paths_[candidate], path); });
+    const std::uint32_t id
+        = pathLookup_->insert(text.hash, next, [&](std::uint32_t candidate) { return view(paths_[candidate]) == text.text; });
     if (id == next) {
-        paths_.push_back(store(path));
+        paths_.push_back(store(text));
         pathRowCounts_.push_back(0);
     }
+    lastPath_ = path.toString();
+    lastPathId_ = id;
     return id;
 }
 
-void ReportList::appendRow(const KeptText& text)
+void ReportList::appendRow(Incoming& text)
 {
     const auto id = std::uint32_t(rows_.size());
+    const std::uint32_t hash = text.hash;
     rows_.push_back(Row{store(text), kNoPath});
     if (firstTextIndex_) {
-        firstTextIndex_->insert(
-            textHash(text.bytes()), id, [&](std::uint32_t other) { return holds(rows_[other].text, text); });
+        const RowText stored = view(rows_.back().text);
+        firstTextIndex_->insert(hash, id, [&](std::uint32_t other) { return view(rows_[other].text) == stored; });
     }
     if (listener_)
         listener_->rowsAppended();
 }
 
-void ReportList::appendRow(const KeptText& first, const KeptText& second)
+void ReportList::appendRow(std::uint32_t path, Incoming& second)
 {
-    const std::uint32_t path = internPath(first);
     ++pathRowCounts_[path];
     const auto id = std::uint32_t(rows_.size());
+    const std::uint32_t hash = second.hash;
     rows_.push_back(Row{store(second), path});
     if (pairIndex_) {
-        pairIndex_->insert(pairHash(textHash(second.bytes()), path), id, [&](std::uint32_t other) {
-            return rows_[other].path == path && holds(rows_[other].text, second);
+        const RowText stored = view(rows_.back().text);
+        pairIndex_->insert(pairHash(hash, path), id, [&](std::uint32_t other) {
+            return rows_[other].path == path && view(rows_[other].text) == stored;
         });
     }
     if (listener_)
@@ -273,22 +288,29 @@ void ReportList::appendRow(const KeptText& first, const KeptText& second)
 
 void ReportList::addRow(QStringView text)
 {
-    appendRow(KeptText(text));
+    const KeptText kept(text);
+    Incoming in = incoming(kept);
+    appendRow(in);
 }
 
 void ReportList::addRow(QStringView first, QStringView second)
 {
-    appendRow(KeptText(first), KeptText(second));
+    const KeptText kept(second);
+    Incoming in = incoming(kept);
+    appendRow(internPath(first), in);
 }
 
-void ReportList::addRowUtf8(std::string_view text)
+void ReportList::addRow(KeptTexts& texts, qsizetype k)
 {
-    appendRow(KeptText(text));
+    Incoming in{texts.text(k), texts.hash(k), texts.ownBuffer(k)};
+    appendRow(in);
 }
 
-void ReportList::addRowUtf8(std::string_view first, std::string_view second)
+void ReportList::addRow(QStringView first, KeptTexts& texts, qsizetype k)
 {
-    appendRow(KeptText(first), KeptText(second));
+    const std::uint32_t path = internPath(first);
+    Incoming in{texts.text(k), texts.hash(k), texts.ownBuffer(k)};
+    appendRow(path, in);
 }
 
 RowText ReportList::firstText(qsizetype row) const
@@ -312,9 +334,9 @@ RowText ReportList::cellText(qsizetype row, int column) const
     return RowText();
 }
 
-bool ReportList::containsFirst(const KeptText& text, std::uint32_t hash) const
+bool ReportList::containsFirst(const Incoming& text) const
 {
-    const std::uint32_t path = findPath(text, hash);
+    const std::uint32_t path = findPath(text.text, text.hash);
     if (path != TextIndex::kNone && pathRowCounts_[path] > 0)
         return true;
     if (!firstTextIndex_) {
@@ -327,12 +349,11 @@ bool ReportList::containsFirst(const KeptText& text, std::uint32_t hash) const
                                     [&](std::uint32_t other) { return view(rows_[other].text) == rowText; });
         }
     }
-    return firstTextIndex_->contains(hash, [&](std::uint32_t id) { return holds(rows_[id].text, text); });
+    return firstTextIndex_->contains(text.hash, [&](std::uint32_t id) { return view(rows_[id].text) == text.text; });
 }
 
-bool ReportList::containsPairOf(const KeptText& path, const KeptText& second, std::uint32_t secondHash) const
+bool ReportList::containsPairOf(std::uint32_t pathId, const Incoming& second) const
 {
-    const std::uint32_t pathId = findPath(path, textHash(path.bytes()));
     if (pathId == TextIndex::kNone || pathRowCounts_[pathId] == 0)
         return false;
     if (!pairIndex_) {
@@ -347,33 +368,39 @@ bool ReportList::containsPairOf(const KeptText& path, const KeptText& second, st
             });
         }
     }
-    return pairIndex_->contains(pairHash(secondHash, pathId), [&](std::uint32_t id) {
-        return rows_[id].path == pathId && holds(rows_[id].text, second);
+    return pairIndex_->contains(pairHash(second.hash, pathId), [&](std::uint32_t id) {
+        return rows_[id].path == pathId && view(rows_[id].text) == second.text;
     });
+}
+
+std::uint32_t ReportList::pathIdOf(QStringView path) const
+{
+    if (lastPathId_ != kNoPath && path == lastPath_)
+        return lastPathId_;
+    const KeptText kept(path);
+    return findPath(RowText(kept.bytes(), kept.form()), textHash(kept.bytes()));
 }
 
 bool ReportList::containsFirstText(QStringView text) const
 {
     const KeptText kept(text);
-    return containsFirst(kept, textHash(kept.bytes()));
+    return containsFirst(incoming(kept));
 }
 
 bool ReportList::containsPair(QStringView path, QStringView second) const
 {
     const KeptText kept(second);
-    return containsPairOf(KeptText(path), kept, textHash(kept.bytes()));
+    return containsPairOf(pathIdOf(path), incoming(kept));
 }
 
-bool ReportList::containsFirstTextUtf8(std::string_view text, std::uint32_t hash) const
+bool ReportList::containsFirstText(const KeptTexts& texts, qsizetype k) const
 {
-    const KeptText kept(text);
-    return containsFirst(kept, kept.isAsGiven() ? hash : textHash(kept.bytes()));
+    return containsFirst({texts.text(k), texts.hash(k), nullptr});
 }
 
-bool ReportList::containsPairUtf8(std::string_view path, std::string_view second, std::uint32_t secondHash) const
+bool ReportList::containsPair(QStringView path, const KeptTexts& texts, qsizetype k) const
 {
-    const KeptText kept(second);
-    return containsPairOf(KeptText(path), kept, kept.isAsGiven() ? secondHash : textHash(kept.bytes()));
+    return containsPairOf(pathIdOf(path), {texts.text(k), texts.hash(k), nullptr});
 }
 
 void ReportList::dropIndexes() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/KeptTexts.h"
 #include "platform/RowText.h"
 
 #include <QString>
@@ -57,9 +58,9 @@ public:
     void clearRows();
     void addRow(QStringView text);
     void addRow(QStringView first, QStringView second);
-    // The same from UTF-8, for producers that hold it; an invalid sequence becomes U+FFFD.
-    void addRowUtf8(std::string_view text);
-    void addRowUtf8(std::string_view first, std::string_view second);
+    // Text k of a batch, as it was made; a text with a buffer of its own is shared, not copied.
+    void addRow(KeptTexts& texts, qsizetype k);
+    void addRow(QStringView first, KeptTexts& texts, qsizetype k);
 
     // The texts stay valid until the rows are cleared.
     RowText firstText(qsizetype row) const;
@@ -74,9 +75,9 @@ public:
     bool containsFirstText(QStringView text) const;
     // True when some two-column row holds exactly this path and this sub-item.
     bool containsPair(QStringView path, QStringView second) const;
-    // The same for UTF-8, with the text's hash worked out beforehand by textHash (on any thread).
-    bool containsFirstTextUtf8(std::string_view text, std::uint32_t hash) const;
-    bool containsPairUtf8(std::string_view path, std::string_view second, std::uint32_t secondHash) const;
+    // The same for text k of a batch.
+    bool containsFirstText(const KeptTexts& texts, qsizetype k) const;
+    bool containsPair(QStringView path, const KeptTexts& texts, qsizetype k) const;
     // The hash of a text's UTF-8 bytes, as the duplicate tests use it.
     static std::uint32_t textHash(std::string_view utf8);
 
@@ -100,29 +101,41 @@ private:
     };
     class TextIndex;
 
-    TextRef store(const KeptText& text);
+    // A text to store or look up, with the hash of its bytes, and its own buffer when the list may take that over.
+    struct Incoming {
+        RowText text;
+        std::uint32_t hash = 0;
+        std::shared_ptr<char[]> ownBuffer;
+    };
+    static Incoming incoming(const KeptText& text);
+
+    TextRef store(Incoming& text);
     std::string_view bytesOf(const TextRef& ref) const;
     RowText view(const TextRef& ref) const;
-    bool holds(const TextRef& ref, const KeptText& text) const;
-    std::uint32_t internPath(const KeptText& path);
-    std::uint32_t findPath(const KeptText& path, std::uint32_t hash) const;
-    void appendRow(const KeptText& text);
-    void appendRow(const KeptText& path, const KeptText& second);
-    bool containsFirst(const KeptText& text, std::uint32_t hash) const;
-    bool containsPairOf(const KeptText& path, const KeptText& second, std::uint32_t secondHash) const;
+    std::uint32_t internPath(QStringView path);
+    std::uint32_t findPath(const RowText& path, std::uint32_t hash) const;
+    // The id of a stored path, or kNone.
+    std::uint32_t pathIdOf(QStringView path) const;
+    void appendRow(Incoming& text);
+    void appendRow(std::uint32_t path, Incoming& second);
+    bool containsFirst(const Incoming& text) const;
+    bool containsPairOf(std::uint32_t path, const Incoming& second) const;
     void dropIndexes() const;
     void announceReset(bool before);
 
     std::vector<Header> headers_;
     // Grows a piece at a time: a vector that doubles stalls the window while it copies millions of rows.
     std::deque<Row> rows_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::shared_ptr<char[]>> blocks_;
     // The block being filled; a long text gets a block of its own and this one goes on.
     std::uint32_t fillBlock_ = 0;
     std::uint32_t fillRoom_ = 0;
     std::vector<TextRef> paths_;
     mutable std::vector<std::uint32_t> pathRowCounts_;
     std::unique_ptr<TextIndex> pathLookup_;
+    // The path a row was last added with: the rows of a run come file by file.
+    QString lastPath_;
+    std::uint32_t lastPathId_ = kNoPath;
     mutable std::unique_ptr<TextIndex> firstTextIndex_;
     mutable std::unique_ptr<TextIndex> pairIndex_;
     ReportListListener* listener_ = nullptr;

@@ -16,22 +16,6 @@ namespace strandel {
 
 namespace {
 
-bool isAscii(std::string_view bytes)
-{
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080u)
-            return false;
-    }
-    for (; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 qsizetype byteCount(std::string_view bytes)
 {
     return qsizetype(bytes.size());
@@ -60,28 +44,19 @@ KeptText::KeptText(QStringView text)
     encode(text);
 }
 
-KeptText::KeptText(std::string_view utf8)
+void KeptText::encode(QStringView text)
 {
-    if (isAscii(utf8)) {
-        bytes_ = utf8;
-        form_ = TextForm::Ascii;
-        asGiven_ = true;
-    } else if (QUtf8StringView(utf8.data(), byteCount(utf8)).isValidUtf8()) {
-        bytes_ = utf8;
-        form_ = TextForm::Utf8;
-        asGiven_ = true;
-    } else {
-        encode(decodeUtf8(utf8));
-    }
+    encoded_.resize(text.size() * 3);
+    const KeptShape shape = encodeForKeeping(text, encoded_.data());
+    bytes_ = std::string_view(encoded_.data(), shape.size);
+    form_ = shape.form;
 }
 
-void KeptText::encode(QStringView text)
+KeptShape encodeForKeeping(QStringView text, char* out)
 {
     const char16_t* units = text.utf16();
     const qsizetype count = text.size();
-    // At most three bytes a unit: a surrogate pair of two units takes four.
-    encoded_.resize(count * 3);
-    char* out = encoded_.data();
+    char* const begin = out;
     bool ascii = true;
     const __m128i nonAsciiBits = _mm_set1_epi16(short(0xFF80));
     for (qsizetype i = 0; i < count; ++i) {
@@ -116,15 +91,11 @@ void KeptText::encode(QStringView text)
             *out++ = char(0x80 | ((point >> 6) & 0x3F));
             *out++ = char(0x80 | (point & 0x3F));
         } else {
-            encoded_.resize(count * 2);
-            std::memcpy(encoded_.data(), units, size_t(count) * 2);
-            bytes_ = std::string_view(encoded_.data(), size_t(count) * 2);
-            form_ = TextForm::Utf16;
-            return;
+            std::memcpy(begin, units, size_t(count) * 2);
+            return {size_t(count) * 2, TextForm::Utf16};
         }
     }
-    bytes_ = std::string_view(encoded_.data(), size_t(out - encoded_.data()));
-    form_ = ascii ? TextForm::Ascii : TextForm::Utf8;
+    return {size_t(out - begin), ascii ? TextForm::Ascii : TextForm::Utf8};
 }
 
 QString RowText::toString() const

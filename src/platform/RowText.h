@@ -17,19 +17,24 @@ namespace strandel {
 // units. Each text has exactly one form, so equal texts have equal bytes.
 enum class TextForm : std::uint8_t { Ascii, Utf8, Utf16 };
 
-// A text in the form a list keeps it. Encodes UTF-16 itself, or takes UTF-8 bytes as they are
-// when they are valid (an invalid sequence becomes U+FFFD, as QString::fromUtf8 makes it).
+// The size and form of a text encoded by encodeForKeeping.
+struct KeptShape {
+    size_t size = 0;
+    TextForm form = TextForm::Ascii;
+};
+
+// Writes text in the form a list keeps it to out, which has room for three bytes a unit.
+KeptShape encodeForKeeping(QStringView text, char* out);
+
+// A text in the form a list keeps it, encoded from UTF-16.
 class KeptText {
 public:
     explicit KeptText(QStringView text);
-    explicit KeptText(std::string_view utf8);
     KeptText(const KeptText&) = delete;
     KeptText& operator=(const KeptText&) = delete;
 
     std::string_view bytes() const { return bytes_; }
     TextForm form() const { return form_; }
-    // True when the bytes are those given (valid UTF-8), so a hash of them still holds.
-    bool isAsGiven() const { return asGiven_; }
 
 private:
     void encode(QStringView text);
@@ -37,7 +42,6 @@ private:
     QVarLengthArray<char, 512> encoded_;
     std::string_view bytes_;
     TextForm form_ = TextForm::Ascii;
-    bool asGiven_ = false;
 };
 
 // A row's text as a ReportList keeps it: a view of its bytes, valid until the rows are cleared.
@@ -51,6 +55,8 @@ public:
     {
     }
 
+    std::string_view bytes() const { return bytes_; }
+    TextForm form() const { return form_; }
     QString toString() const;
     void appendTo(QString& text) const;
     // The length in UTF-16 code units, as QString counts it.

@@ -28,14 +28,28 @@ void ResultRowsTest::emitStep_data()
     QTest::addColumn<int>("twoColumns");
     QTest::addColumn<QStringList>("candidates"); // "path>text"
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("kept without test") << 0 << 0 << QStringList{"p>a", "p>a"} << QStringList{"a", "a"};
-    QTest::newRow("one column drops repeats across paths")
-        << 1 << 0 << QStringList{"p>a", "q>a", "q>b"} << QStringList{"a", "b"};
-    QTest::newRow("case counts") << 1 << 0 << QStringList{"p>a", "p>A"} << QStringList{"a", "A"};
-    QTest::newRow("spaces count") << 1 << 0 << QStringList{"p>a", "p>a "} << QStringList{"a", "a "};
-    QTest::newRow("two columns keep the pair")
-        << 1 << 1 << QStringList{"p>a", "q>a", "p>a"} << QStringList{"p|a", "q|a"};
-    QTest::newRow("two columns without the option") << 0 << 1 << QStringList{"p>a", "p>a"} << QStringList{"p|a", "p|a"};
+    // Whether the texts come as a reading worker keeps them, or plain.
+    QTest::addColumn<bool>("keptByWorker");
+    const QString long1 = QString(70'000, QLatin1Char('x'));
+    const QString long2 = long1 + QStringLiteral("é");
+    for (const bool kept : {false, true}) {
+        const auto row = [kept](const char* name) {
+            return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (kept ? " (kept by a worker)" : "")));
+        };
+        *row("kept without test") << 0 << 0 << QStringList{"p>a", "p>a"} << QStringList{"a", "a"} << kept;
+        *row("one column drops repeats across paths")
+            << 1 << 0 << QStringList{"p>a", "q>a", "q>b"} << QStringList{"a", "b"} << kept;
+        *row("case counts") << 1 << 0 << QStringList{"p>a", "p>A"} << QStringList{"a", "A"} << kept;
+        *row("spaces count") << 1 << 0 << QStringList{"p>a", "p>a "} << QStringList{"a", "a "} << kept;
+        *row("non-ASCII repeats") << 1 << 0 << QStringList{"p>straße", "q>straße", "p>東京"} << QStringList{"straße", "東京"}
+                                  << kept;
+        *row("long texts") << 1 << 0 << QStringList{"p>" + long1, "p>" + long2, "q>" + long1}
+                           << QStringList{long1, long2} << kept;
+        *row("two columns keep the pair")
+            << 1 << 1 << QStringList{"p>a", "q>a", "p>a"} << QStringList{"p|a", "q|a"} << kept;
+        *row("two columns without the option")
+            << 0 << 1 << QStringList{"p>a", "p>a"} << QStringList{"p|a", "p|a"} << kept;
+    }
 }
 
 void ResultRowsTest::emitStep()
@@ -44,14 +58,22 @@ void ResultRowsTest::emitStep()
     QFETCH(int, twoColumns);
     QFETCH(QStringList, candidates);
     QFETCH(QStringList, rows);
+    QFETCH(bool, keptByWorker);
     ExtractionFixture f;
     f.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
     f.inputs.setCheck(Option::ShowSource, twoColumns);
     Guarded guard(f.errorReport, "Form1", "PushButton13_Click");
+    KeptTexts texts;
     for (const QString& candidate : candidates) {
         const QStringList parts = candidate.split('>');
-        emitResult(f.context, guard, 144, parts[0], parts[1]);
+        if (keptByWorker) {
+            texts.add(parts[1]);
+            emitResult(f.context, guard, 144, parts[0], ResultText(parts[1], texts, texts.count() - 1));
+        } else {
+            emitResult(f.context, guard, 144, parts[0], QStringView(parts[1]));
+        }
     }
+    texts = KeptTexts();
     QCOMPARE(f.resultRows(), rows);
 }
 

@@ -261,7 +261,9 @@ void TextSetCommandTest::resultsLockedWhileALineIsTested()
     r.command.startTextSetRun();
     r.results.setListener(nullptr);
     QCOMPARE(enabledAtAppend, (std::vector<bool>{false, false}));
-    QCOMPARE(r.enableCalls, (std::vector<bool>{false, true, false, true, false, true}));
+    // Locked around each line that gives rows; a line without a text of the set is passed with no
+    // event in between, so it needs no lock.
+    QCOMPARE(r.enableCalls, (std::vector<bool>{false, true, false, true}));
     QVERIFY(r.resultsEnabled);
 }
 

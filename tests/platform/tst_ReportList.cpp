@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <string_view>
+#include <thread>
 #include <utility>
 
 using namespace strandel;
@@ -15,17 +16,10 @@ class ReportListTest : public QObject {
 private slots:
     void textsRoundTrip_data();
     void textsRoundTrip();
-    void utf8Input_data();
-    void utf8Input();
     void duplicateTestsFollowEveryChange();
 };
 
 namespace {
-
-std::string_view bytesOf(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), size_t(bytes.size()));
-}
 
 QByteArray utf8Of(const RowText& text)
 {
@@ -74,6 +68,8 @@ void ReportListTest::textsRoundTrip_data()
     QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFlog line") << true;
     QTest::newRow("replacement character") << QStringLiteral("\uFFFD") << true;
     QTest::newRow("CR and LF inside") << QStringLiteral("one\r\ntwo\rthree\n") << true;
+    QTest::newRow("100,000 characters, a lone surrogate last")
+        << QString(100'000, QLatin1Char('x')) + QChar(0xDBFF) << false;
     QTest::newRow("3 million characters")
         << QString(1'500'000, QLatin1Char('x')) + QStringLiteral("ß") + QString(1'499'999, QLatin1Char('y')) << true;
 }
@@ -110,22 +106,34 @@ void ReportListTest::textsRoundTrip()
     QVERIFY(!twoColumns.containsPair(path, other));
     QVERIFY(!twoColumns.containsPair(other, u"sub-item"));
 
-    // Producers that hold UTF-8 reach the same rows as those that hold UTF-16.
-    if (utf8Carries) {
-        const QByteArray utf8 = text.toUtf8();
-        const std::uint32_t hash = ReportList::textHash(bytesOf(utf8));
-        QVERIFY(oneColumn.containsFirstTextUtf8(bytesOf(utf8), hash));
-        QVERIFY(twoColumns.containsPairUtf8(bytesOf(path.toUtf8()), bytesOf(utf8), hash));
+    // Texts kept on another thread, as a reading worker keeps them, reach the same rows; the list
+    // keeps them after the batch has ended.
+    {
+        KeptTexts batch;
+        std::thread([&] {
+            batch.add(text);
+            batch.add(u"after");
+            batch.add(text);
+        }).join();
+        QVERIFY(oneColumn.containsFirstText(batch, 0));
+        QVERIFY(oneColumn.containsFirstText(batch, 1));
+        QVERIFY(twoColumns.containsPair(path, batch, 0));
+        QVERIFY(!twoColumns.containsPair(other, batch, 0));
 
-        ReportList fromUtf8;
-        fromUtf8.addRowUtf8(bytesOf(utf8));
-        fromUtf8.addRowUtf8(bytesOf(path.toUtf8()), bytesOf(utf8));
-        verifyText(fromUtf8.firstText(0), text, true);
-        verifyText(fromUtf8.secondText(1), text, true);
-        QVERIFY(fromUtf8.firstText(0) == oneColumn.firstText(1));
-        QVERIFY(fromUtf8.containsFirstText(text));
-        QVERIFY(fromUtf8.containsPair(path, text));
-    } else {
+        ReportList fromBatch;
+        fromBatch.addRow(batch, 0);
+        QVERIFY(!fromBatch.containsFirstText(batch, 1));
+        fromBatch.addRow(path, batch, 2);
+        batch = KeptTexts();
+        KeptTexts reused;
+        reused.add(QString(text.size() + 7, QLatin1Char('z')));
+        verifyText(fromBatch.firstText(0), text, utf8Carries);
+        verifyText(fromBatch.secondText(1), text, utf8Carries);
+        QVERIFY(fromBatch.firstText(0) == oneColumn.firstText(1));
+        QVERIFY(fromBatch.containsFirstText(text));
+        QVERIFY(fromBatch.containsPair(path, text));
+    }
+    if (!utf8Carries) {
         // What a conversion to UTF-8 would have made of it is another text.
         for (const QByteArray& converted :
             {text.toUtf8(), QByteArray(QStringEncoder(QStringEncoder::Utf8).encode(text))}) {
@@ -135,39 +143,6 @@ void ReportListTest::textsRoundTrip()
             QVERIFY(!twoColumns.containsPair(path, replaced));
         }
     }
-}
-
-void ReportListTest::utf8Input_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("ASCII") << QByteArray("plain line") << QStringLiteral("plain line");
-    QTest::newRow("accented and emoji") << QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80") << QStringLiteral("café 😀");
-    QTest::newRow("byte-order mark first") << QByteArray("\xef\xbb\xbfmarked") << QStringLiteral("\uFEFFmarked");
-    // Invalid sequences come out as QString::fromUtf8 makes them.
-    const std::pair<const char*, const char*> invalid[] = {{"Windows-1252 byte", "caf\xe9"},
-        {"continuation byte alone", "\x80 alone"}, {"encoded surrogate", "\xed\xa0\x80"}, {"overlong", "\xc0\xaf"},
-        {"beyond U+10FFFF", "\xf4\x90\x80\x80"}, {"cut short", "end \xe2\x82"}};
-    for (const auto& [name, bytes] : invalid)
-        QTest::newRow(name) << QByteArray(bytes) << QString::fromUtf8(bytes);
-}
-
-void ReportListTest::utf8Input()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    const std::uint32_t hash = ReportList::textHash(bytesOf(bytes));
-
-    ReportList list;
-    list.addRowUtf8(bytesOf(bytes));
-    list.addRowUtf8("/p", bytesOf(bytes));
-    QCOMPARE(list.firstText(0).toString(), text);
-    QCOMPARE(list.secondText(1).toString(), text);
-    QVERIFY(list.containsFirstTextUtf8(bytesOf(bytes), hash));
-    QVERIFY(list.containsFirstText(text));
-    QVERIFY(list.containsPairUtf8("/p", bytesOf(bytes), hash));
-    QVERIFY(list.containsPair(u"/p", text));
 }
 
 // Every answer of containsFirstText and containsPair is checked against the rows themselves

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/RowText.h"
+
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace strandel {
+
+// Texts put into the form a ReportList keeps them, each with the hash its duplicate test uses,
+// on any thread: a reading worker makes them, so that the window's thread only copies bytes into
+// the list. Short texts share chunks, which go back to a pool for the next batch when the batch
+// ends; a long text has a buffer of its own, which a list shares instead of copying it.
+class KeptTexts {
+public:
+    KeptTexts() = default;
+    ~KeptTexts();
+    KeptTexts(KeptTexts&& other) noexcept;
+    KeptTexts& operator=(KeptTexts&& other) noexcept;
+    KeptTexts(const KeptTexts&) = delete;
+    KeptTexts& operator=(const KeptTexts&) = delete;
+
+    void add(QStringView text);
+
+    qsizetype count() const { return qsizetype(entries_.size()); }
+    // Valid while the batch lives.
+    RowText text(qsizetype k) const;
+    std::uint32_t hash(qsizetype k) const { return entries_[size_t(k)].hash; }
+    // The buffer of text k, shared, when it has one of its own; nothing for a text in a chunk.
+    std::shared_ptr<char[]> ownBuffer(qsizetype k) const;
+
+    // The size from which a text gets a buffer of its own.
+    static constexpr size_t kOwnBufferBytes = 64u << 10;
+
+private:
+    static constexpr std::uint32_t kInChunk = 0xffffffffu;
+    struct Entry {
+        const char* data = nullptr;
+        size_t size = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t ownBuffer = kInChunk;
+        TextForm form = TextForm::Ascii;
+    };
+
+    void release();
+
+    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t chunkRoom_ = 0;
+    std::vector<std::shared_ptr<char[]>> ownBuffers_;
+};
+
+} // namespace strandel
