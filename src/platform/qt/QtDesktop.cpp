@@ -193,7 +193,7 @@ bool QtEventLoop::insideYield()
     return yieldDepth > 0;
 }
 
-void QtEventLoop::yield()
+void QtEventLoop::runEvents()
 {
     if (coarseMilliseconds() - eventsRanAt_ < 15)
         return;

@@ -65,9 +65,11 @@ public:
 class QtEventLoop : public EventLoop {
 public:
     QtEventLoop();
-    void yield() override;
     // True while a command's yield runs events (a close then ends the program at once).
     static bool insideYield();
+
+protected:
+    void runEvents() override;
 
 private:
     qint64 eventsRanAt_ = 0;
