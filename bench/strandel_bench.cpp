@@ -191,7 +191,7 @@ int main(int argc, char* argv[])
             desktop.values.insert("Combo1", QString::fromUtf8(set.readAll()).trimmed().split('\n').join("!!!REVAV!!!"));
     }
     QtEventLoop events;
-    Form1 window({desktop, desktop, desktop, desktop, desktop, events});
+    Form1 window({desktop, desktop, desktop, desktop, desktop, events, desktop});
 
     const auto click = [&](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
     // A dialog's button: the dialog is opened by its main-window button first.

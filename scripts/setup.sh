@@ -5,11 +5,12 @@ set -eu
 cd "$(dirname "$0")/.."
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  libxlsxwriter-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick"
+  libxlsxwriter-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick xdg-utils"
 if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # A real spreadsheet engine that the workbook test opens the produced files with, and
-  # Valgrind for the run of start-up and one extraction under it.
-  packages="$packages libreoffice-calc-nogui valgrind"
+  # Valgrind for the run of start-up and one extraction under it; appstreamcli for the install
+  # check of the AppStream metadata.
+  packages="$packages libreoffice-calc-nogui valgrind appstream"
 fi
 
 missing=""

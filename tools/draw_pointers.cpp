@@ -4,6 +4,7 @@
 // program loads them from.
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -126,12 +127,14 @@ QImage drawDrag()
     return image;
 }
 
-// The program icon: strands of text drawn out of a page.
-QImage drawIcon()
+// The program icon: strands of text drawn out of a page, drawn on a 64-unit grid at any size
+// (resources/strandel.svg is the same drawing).
+QImage drawIcon(int size = 64)
 {
-    QImage image = blank(64);
+    QImage image = blank(size);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 64.0, size / 64.0);
     painter.setPen(QPen(QColor(40, 40, 40), 2));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(6, 4, 40, 54), 4, 4);
@@ -155,13 +158,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER ICON_THEME_FOLDER\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = writeFile(folder + QStringLiteral("/HAND-M.CUR"), iconFile(drawHand(), 2, 12, 2));
     ok = writeFile(folder + QStringLiteral("/drag.ico"), iconFile(drawDrag(), 1, 0, 0)) && ok;
     ok = drawIcon().save(folder + QStringLiteral("/strandel.png")) && ok;
+    // The usual sizes of the hicolor icon theme, as NxN/apps/strandel.png.
+    const QString theme = QString::fromLocal8Bit(argv[2]);
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString apps = QStringLiteral("%1/%2x%2/apps").arg(theme).arg(size);
+        ok = QDir().mkpath(apps) && drawIcon(size).save(apps + QStringLiteral("/strandel.png")) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -13,6 +13,9 @@ struct DesktopServices {
     Clipboard& clipboard;
     Shell& shell;
     EventLoop& events;
+    // The window's place and the folders the file dialogs used last, kept in a group of their
+    // own beside the program's settings.
+    SettingsStore& windowState;
 };
 
 }  // namespace strandel

@@ -2,6 +2,7 @@
 
 #include "app/HoverPointer.h"
 #include "app/ListInputLock.h"
+#include "app/Accessibility.h"
 #include "app/StoredCheck.h"
 #include "app/WindowLook.h"
 #include "filelist/SampleFiles.h"
@@ -20,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -35,38 +38,67 @@ const QString kFileListTip = QStringLiteral(
 const QString kResultsTip
     = QStringLiteral("Double-click item to remove it. Move | line to right and out of window to reveal full names.");
 
+using Kind = WorkRunner::Kind;
+
+// The command buttons of the main window with their handlers, in the order Tab visits them.
+// "In frame" buttons sit in the options frame, placed relative to it.
 struct ButtonPlace {
     const char* name;
     const char* caption;
     int left, top, width, height;
+    void (Form1::*handler)();
+    Kind kind;
+    bool inFrame;
 };
 
-// The command buttons of the main window, outside the options frame.
 constexpr ButtonPlace kButtons[] = {
-    {"PushButton1", "Add Files", 120, 1780, 3840, 405},
-    {"PushButton5", "Add All Files In Folder", 4080, 1780, 3840, 405},
-    {"PushButton21", "Load List Of Files From Text File", 120, 2290, 3840, 405},
-    {"PushButton14", "Clear List", 4080, 2290, 3840, 405},
-    {"PushButton3", "Remove Filenames Containing X", 120, 2800, 3840, 405},
-    {"PushButton11", "Remove Filenames Not Cont. X", 4080, 2800, 3840, 405},
-    {"PushButton22", "Help", 120, 3310, 3840, 405},
-    {"PushButton23", "Load Sample/Example Files", 4080, 3310, 3840, 405},
-    {"PushButton13", "Extract All Lines", 120, 3820, 7800, 405},
-    {"PushButton2", "Extract All Lines Containing This Text:", 120, 4330, 4320, 405},
-    {"PushButton8", "Extract All Lines Not Contain. This Text:", 120, 4840, 4320, 405},
-    {"PushButton10", "Help >", 120, 5350, 960, 405},
-    {"PushButton7", "Extract Lines By Number:", 1200, 5350, 3240, 405},
-    {"PushButton16", "Help >", 120, 5860, 960, 405},
-    {"PushButton4", "Extract Between X and Y (Repeatedly)", 1200, 5860, 6720, 405},
-    {"PushButton17", "Help >", 120, 6370, 960, 405},
-    {"PushButton15", "Extract Lines Containing These Text Sets", 1200, 6370, 6720, 405},
-    {"PushButton6", "Save Results As Text File", 8040, 5350, 3840, 405},
-    {"PushButton12", "Save Results As Excel File", 12000, 5350, 3840, 405},
-    {"PushButton18", "Copy Results To Clipboard", 8040, 5860, 3840, 405},
-    {"PushButton9", "Clear List", 12000, 5860, 3840, 405},
-    {"PushButton19", "Remove Results Containing X", 8040, 6370, 3840, 405},
-    {"PushButton20", "Remove Results Not Containing X", 12000, 6370, 3840, 405},
+    {"PushButton1", "Add Files", 120, 1780, 3840, 405, &Form1::PushButton1_Click, Kind::Command, false},
+    {"PushButton5", "Add All Files In Folder", 4080, 1780, 3840, 405, &Form1::PushButton5_Click, Kind::Command, false},
+    {"PushButton21", "Load List Of Files From Text File", 120, 2290, 3840, 405, &Form1::PushButton21_Click,
+        Kind::Command, false},
+    {"PushButton14", "Clear List", 4080, 2290, 3840, 405, &Form1::PushButton14_Click, Kind::Command, false},
+    {"PushButton3", "Remove Filenames Containing X", 120, 2800, 3840, 405, &Form1::PushButton3_Click, Kind::Command,
+        false},
+    {"PushButton11", "Remove Filenames Not Cont. X", 4080, 2800, 3840, 405, &Form1::PushButton11_Click, Kind::Command,
+        false},
+    {"PushButton22", "Help", 120, 3310, 3840, 405, &Form1::PushButton22_Click, Kind::Command, false},
+    {"PushButton23", "Load Sample/Example Files", 4080, 3310, 3840, 405, &Form1::PushButton23_Click, Kind::Command,
+        false},
+    {"PushButton13", "Extract All Lines", 120, 3820, 7800, 405, &Form1::PushButton13_Click, Kind::ExtractionRun, false},
+    {"PushButton2", "Extract All Lines Containing This Text:", 120, 4330, 4320, 405, &Form1::PushButton2_Click,
+        Kind::ExtractionRun, false},
+    {"PushButton8", "Extract All Lines Not Contain. This Text:", 120, 4840, 4320, 405, &Form1::PushButton8_Click,
+        Kind::ExtractionRun, false},
+    {"PushButton10", "Help >", 120, 5350, 960, 405, &Form1::PushButton10_Click, Kind::Command, false},
+    {"PushButton7", "Extract Lines By Number:", 1200, 5350, 3240, 405, &Form1::PushButton7_Click, Kind::ExtractionRun,
+        false},
+    {"PushButton16", "Help >", 120, 5860, 960, 405, &Form1::PushButton16_Click, Kind::Command, false},
+    {"PushButton4", "Extract Between X and Y (Repeatedly)", 1200, 5860, 6720, 405, &Form1::PushButton4_Click,
+        Kind::Command, false},
+    {"PushButton17", "Help >", 120, 6370, 960, 405, &Form1::PushButton17_Click, Kind::Command, false},
+    {"PushButton15", "Extract Lines Containing These Text Sets", 1200, 6370, 6720, 405, &Form1::PushButton15_Click,
+        Kind::Command, false},
+    {"PushButton24", "?", 3840, 1125, 600, 345, &Form1::PushButton24_Click, Kind::Command, true},
+    {"PushButton6", "Save Results As Text File", 8040, 5350, 3840, 405, &Form1::PushButton6_Click, Kind::Command,
+        false},
+    {"PushButton12", "Save Results As Excel File", 12000, 5350, 3840, 405, &Form1::PushButton12_Click, Kind::Command,
+        false},
+    {"PushButton18", "Copy Results To Clipboard", 8040, 5860, 3840, 405, &Form1::PushButton18_Click, Kind::Command,
+        false},
+    {"PushButton9", "Clear List", 12000, 5860, 3840, 405, &Form1::PushButton9_Click, Kind::Command, false},
+    {"PushButton19", "Remove Results Containing X", 8040, 6370, 3840, 405, &Form1::PushButton19_Click, Kind::Command,
+        false},
+    {"PushButton20", "Remove Results Not Containing X", 12000, 6370, 3840, 405, &Form1::PushButton20_Click,
+        Kind::Command, false},
 };
+
+// The order Tab visits the controls: down the left column, each text box right after its
+// command button, then the options, the results list and its buttons.
+const char* const kTabOrder[] = {"ListView1", "PushButton1", "PushButton5", "PushButton21", "PushButton14",
+    "PushButton3", "PushButton11", "PushButton22", "PushButton23", "PushButton13", "PushButton2", "Text1",
+    "PushButton8", "Text2", "PushButton10", "PushButton7", "Text5", "PushButton16", "PushButton4", "PushButton17",
+    "PushButton15", "Check14", "Check1", "Check2", "Check3", "PushButton24", "ListView2", "PushButton6",
+    "PushButton12", "PushButton18", "PushButton9", "PushButton19", "PushButton20", "StopButton"};
 
 } // namespace
 
@@ -77,19 +109,22 @@ Form1::Form1(DesktopServices services, QWidget* parent)
     , pointer_(this)
 {
     setObjectName(QStringLiteral("Form1"));
+    runner_ = new WorkRunner(services_.events, errorReport_, this);
+    runner_->afterStop = [this] { putBackAfterStop(); };
     buildControls();
     progress_ = QtProgressDisplay(ProgressBar1);
     context_ = std::make_unique<ExtractionContext>(ExtractionContext{
-        files_, results_, *this, progress_, pointer_, services_.events, services_.boxes, errorReport_, readers_});
+        files_, results_, *this, progress_, pointer_, services_.events, services_.boxes, *runner_, readers_});
     lineCommands_ = std::make_unique<LineCommands>(*context_);
     setUpFileList();
     resultsContext_ = std::make_unique<ResultsContext>(ResultsContext{results_, services_.boxes, services_.dialogs,
-        services_.clipboard, services_.shell, services_.events, pointer_, progress_, errorReport_});
+        services_.clipboard, services_.shell, services_.events, pointer_, progress_, *runner_});
     resultsCommands_ = std::make_unique<ResultsCommands>(*resultsContext_);
     auto* resultsLock = new ListInputLock(ListView2);
     context_->setResultsEnabled = [resultsLock](bool enabled) { resultsLock->setLocked(!enabled); };
     Form_Load();
     connectStoredFields();
+    refreshStatus();
 }
 
 Form1::~Form1()
@@ -103,23 +138,19 @@ Form1::~Form1()
     delete std::exchange(ListView2, nullptr);
 }
 
-QPushButton* Form1::addButton(const char* name, const QString& caption, QRect twips, QWidget* parent)
-{
-    auto* button = placeControl(new QPushButton(caption, parent ? parent : this), name, twips, buttonFont());
-    hover_->watch(button);
-    buttons_.push_back(button);
-    return button;
-}
-
 ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, const QString& toolTip)
 {
-    auto* view = placeControl(new ReportView(this), name, twips);
+    auto* view = placeControl(new ReportView(DesignArea), name, twips);
     view->setToolTip(toolTip);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
     auto* model = new ReportListModel(list, view);
     view->setModel(model);
     connect(model, &ReportListModel::headerWidthsChanged, this, [this, view, &list] { applyHeaderWidths(view, list); });
+    // Idle changes of the lists (a drop, a removal) reach the status line as the view hears of them.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, [this] { refreshStatus(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshStatus(); });
     return view;
 }
 
@@ -131,10 +162,22 @@ void Form1::applyHeaderWidths(ReportView* view, const ReportList& list)
 
 void Form1::buildControls()
 {
-    setFixedSize(twipsToPixels(15960), twipsToPixels(6885));
     setFont(windowFont());
     useWhiteBackground(this);
     hover_ = new HoverPointer(this, pointer_);
+
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("ScrollArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->viewport()->setAutoFillBackground(false);
+    DesignArea = new QWidget;
+    DesignArea->setObjectName(QStringLiteral("DesignArea"));
+    DesignArea->setMinimumSize(twipsToPixels(kDesignWidthTwips), twipsToPixels(kDesignHeightTwips));
+    scrollArea_->setWidget(DesignArea);
+    DesignArea->setAutoFillBackground(false);
+    DesignArea->installEventFilter(this);
+    hover_->watch(DesignArea);
 
     ListView1 = addList("ListView1", files_, QRect(120, 120, 7800, 1575), kFileListTip);
     filesModel_ = static_cast<ReportListModel*>(ListView1->model());
@@ -142,18 +185,14 @@ void Form1::buildControls()
     resultsModel_ = static_cast<ReportListModel*>(ListView2->model());
     hover_->watch(ListView2->viewport());
 
-    for (const ButtonPlace& place : kButtons)
-        addButton(
-            place.name, QString::fromLatin1(place.caption), QRect(place.left, place.top, place.width, place.height));
-
     const auto addField
-        = [this](const char* name, QRect twips) { return placeControl(new QLineEdit(this), name, twips); };
+        = [this](const char* name, QRect twips) { return placeControl(new QLineEdit(DesignArea), name, twips); };
     Text1 = addField("Text1", QRect(4560, 4330, 3360, 400));
     Text2 = addField("Text2", QRect(4560, 4840, 3360, 400));
     Text5 = addField("Text5", QRect(4560, 5350, 3360, 400));
 
     Frame2 = placeControl(
-        new QGroupBox(QStringLiteral("Extraction Options"), this), "Frame2", QRect(8040, 30, 7800, 1650));
+        new QGroupBox(QStringLiteral("Extraction Options"), DesignArea), "Frame2", QRect(8040, 30, 7800, 1650));
     hover_->watch(Frame2);
     useWhiteBackground(Frame2);
     const auto addCheck = [this](const char* name, const char* caption, QRect twips) {
@@ -164,45 +203,48 @@ void Form1::buildControls()
     Check14 = addCheck("Check14", "Show source filename next to extracted text", QRect(240, 375, 4335, 255));
     Check1 = addCheck("Check1", "Remove duplicate results", QRect(240, 775, 2535, 285));
     Check2 = addCheck("Check2", "Turn off case sensitivity", QRect(3120, 775, 2415, 285));
-    Check3 = addCheck("Check3", "Insert blank line if nothing found in file", QRect(240, 1175, 3495, 255));
-    addButton("PushButton24", QStringLiteral("?"), QRect(3840, 1125, 600, 345), Frame2);
+    // Reaching up to the "?" button beside it, so that its caption can be read whole.
+    Check3 = addCheck("Check3", "Insert blank line if nothing found in file", QRect(240, 1175, 3600, 255));
 
-    ProgressBar1 = placeControl(new QProgressBar(this), "ProgressBar1", QRect(8040, 1785, 7800, 405));
+    for (const ButtonPlace& place : kButtons) {
+        auto* button = placeControl(new QPushButton(QString::fromLatin1(place.caption), place.inFrame ? Frame2 : DesignArea),
+            place.name, QRect(place.left, place.top, place.width, place.height), buttonFont());
+        hover_->watch(button);
+        buttons_.push_back(button);
+        connect(button, &QPushButton::clicked, this,
+            [this, handler = place.handler, kind = place.kind] { runner_->run(kind, [&] { (this->*handler)(); }); });
+    }
+    // Enter in a text box runs the command the box belongs to.
+    for (auto [field, button] : {std::pair{Text1, "PushButton2"}, {Text2, "PushButton8"}, {Text5, "PushButton7"}})
+        connect(field, &QLineEdit::returnPressed, findChild<QPushButton*>(QLatin1String(button)), &QPushButton::click);
+
+    for (QCheckBox* box : {Check14, Check1, Check2, Check3})
+        keepCaptionWhole(box);
+
+    ProgressBar1 = placeControl(new QProgressBar(DesignArea), "ProgressBar1", QRect(8040, 1785, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
     ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
-
-    const auto on = [this](const char* name, void (Form1::*handler)()) {
-        auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
-        connect(button, &QPushButton::clicked, this, handler);
-    };
-    on("PushButton13", &Form1::PushButton13_Click);
-    on("PushButton2", &Form1::PushButton2_Click);
-    on("PushButton8", &Form1::PushButton8_Click);
-    on("PushButton7", &Form1::PushButton7_Click);
-    on("PushButton4", &Form1::PushButton4_Click);
-    on("PushButton15", &Form1::PushButton15_Click);
-    on("PushButton1", &Form1::PushButton1_Click);
-    on("PushButton5", &Form1::PushButton5_Click);
-    on("PushButton21", &Form1::PushButton21_Click);
-    on("PushButton14", &Form1::PushButton14_Click);
-    on("PushButton3", &Form1::PushButton3_Click);
-    on("PushButton11", &Form1::PushButton11_Click);
-    on("PushButton6", &Form1::PushButton6_Click);
-    on("PushButton12", &Form1::PushButton12_Click);
-    on("PushButton18", &Form1::PushButton18_Click);
-    on("PushButton9", &Form1::PushButton9_Click);
-    on("PushButton19", &Form1::PushButton19_Click);
-    on("PushButton20", &Form1::PushButton20_Click);
-    on("PushButton10", &Form1::PushButton10_Click);
-    on("PushButton16", &Form1::PushButton16_Click);
-    on("PushButton17", &Form1::PushButton17_Click);
-    on("PushButton22", &Form1::PushButton22_Click);
-    on("PushButton24", &Form1::PushButton24_Click);
-    on("PushButton23", &Form1::PushButton23_Click);
     connect(ListView2, &ReportView::doubleClicked, this, &Form1::ListView2_DblClick);
+
+    buildStatusLine();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(scrollArea_, 1);
+    column->addWidget(statusLine_);
+
+    QWidget* previous = nullptr;
+    for (const char* name : kTabOrder) {
+        QWidget* next = findChild<QWidget*>(QLatin1String(name));
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    describeControls(this);
+    resize(designSize());
 }
 
 QString Form1::buttonCaption(const char* name) const
@@ -212,25 +254,13 @@ QString Form1::buttonCaption(const char* name) const
 
 void Form1::connectStoredFields()
 {
-    const auto storeCheck = [this](QCheckBox* box, const QString& key) {
-        connect(box, &QCheckBox::stateChanged, this, [this, box, key] {
-            ++inputsVersion_;
-            services_.settings.save(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        });
-    };
-    storeCheck(Check14, QStringLiteral("Check14"));
-    storeCheck(Check1, QStringLiteral("Check1"));
-    storeCheck(Check2, QStringLiteral("Check2"));
-    storeCheck(Check3, QStringLiteral("Check3"));
-    const auto storeField = [this](QLineEdit* field, const QString& key) {
-        connect(field, &QLineEdit::textChanged, this, [this, key](const QString& text) {
-            ++inputsVersion_;
-            services_.settings.save(key, text);
-        });
-    };
-    storeField(Text1, QStringLiteral("Text1"));
-    storeField(Text2, QStringLiteral("Text2"));
-    storeField(Text5, QStringLiteral("Text5"));
+    storeCheckOnChange(Check14, services_.settings, QStringLiteral("Check14"), inputsVersion_);
+    storeCheckOnChange(Check1, services_.settings, QStringLiteral("Check1"), inputsVersion_);
+    storeCheckOnChange(Check2, services_.settings, QStringLiteral("Check2"), inputsVersion_);
+    storeCheckOnChange(Check3, services_.settings, QStringLiteral("Check3"), inputsVersion_);
+    storeFieldOnChange(Text1, services_.settings, QStringLiteral("Text1"), inputsVersion_);
+    storeFieldOnChange(Text2, services_.settings, QStringLiteral("Text2"), inputsVersion_);
+    storeFieldOnChange(Text5, services_.settings, QStringLiteral("Text5"), inputsVersion_);
 }
 
 void Form1::restoreCheck(Guarded& guard, int line, QCheckBox* box, const QString& key, const QString& defaultValue)
@@ -240,16 +270,10 @@ void Form1::restoreCheck(Guarded& guard, int line, QCheckBox* box, const QString
 
 void Form1::Form_Load()
 {
-    Guarded guard(errorReport_, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+    Guarded guard(*runner_, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
     guard.step(100, [&] { ApplySkin(); });
     guard.step(102, [&] { AppIsClosing = false; });
-    const QString cursorFile = programFolder() + QStringLiteral("/HAND-M.CUR");
-    if (guard.test(104, [&] { return FileExists(cursorFile); })) {
-        guard.step(106, [&] {
-            if (auto cursor = loadCursorFile(cursorFile))
-                pointer_.setCustomCursor(*cursor);
-        });
-    }
+    useHandPointer(guard, 104, pointer_);
     if (guard.test(108, [&] { return services_.settings.get(kSnapshotKey, QString()).isEmpty(); }))
         guard.step(110, [&] { sampleFiles().RecordSampleList(); });
     guard.step(112, [&] { setWindowTitle(kProductName); });
@@ -336,12 +360,15 @@ void Form1::PushButton7_Click()
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == DesignArea && event->type() == QEvent::Resize)
+        layOutDesignArea();
     return fileListEvent(watched, event) || QWidget::eventFilter(watched, event);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    Guarded guard(errorReport_, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
+    saveWindowPlace();
+    Guarded guard(*runner_, QStringLiteral("Form1"), QStringLiteral("Form_QueryUnload"));
     guard.step(100, [&] { AppIsClosing = true; });
     guard.step(102, [&] { QCoreApplication::processEvents(); });
     guard.step(104, [&] { QCoreApplication::processEvents(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DesktopServices.h"
+#include "app/WorkRunner.h"
 #include "engine/ExtractionContext.h"
 #include "engine/LineCommands.h"
 #include "filelist/DragReorder.h"
@@ -10,6 +11,7 @@
 #include "reading/TextReaders.h"
 #include "results/ResultsCommands.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -19,9 +21,11 @@
 class QCheckBox;
 class QDropEvent;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace strandel {
 
@@ -49,6 +53,15 @@ public:
     PointerControl& pointerControl() { return pointer_; }
     ProgressDisplay& progressDisplay() { return progress_; }
     const QString& applicationTitle() const { return applicationTitle_; }
+    WorkRunner& workRunner() { return *runner_; }
+
+    // The window's size as designed: the design area (1064 x 459) and the status line below it.
+    QSize designSize() const;
+    // Puts the window where it was last left (as large as then, within the screen's available
+    // area), or at the design size in the middle of the screen the first time.
+    void restoreWindowPlace();
+    // Paths given on the command line (or by a file manager's "Open with"): added as a drop adds them.
+    void addPathsFromCommandLine(const QStringList& paths);
 
     // True once the window has begun to close; the dialogs then close for good.
     static bool AppIsClosing;
@@ -89,7 +102,6 @@ protected:
 
 private:
     void buildControls();
-    QPushButton* addButton(const char* name, const QString& caption, QRect twips, QWidget* parent = nullptr);
     ReportView* addList(const char* name, ReportList& list, QRect twips, const QString& toolTip);
     void applyHeaderWidths(ReportView* view, const ReportList& list);
     void connectStoredFields();
@@ -99,6 +111,12 @@ private:
     void restoreCheck(Guarded& guard, int line, QCheckBox* box, const QString& key, const QString& defaultValue);
     QString buttonCaption(const char* name) const;
     SampleFiles sampleFiles();
+    // The design area's controls, the status line and what a stop puts back (Form1Layout.cpp).
+    void buildStatusLine();
+    void layOutDesignArea();
+    void refreshStatus();
+    void putBackAfterStop();
+    void saveWindowPlace();
     // The file list's own events (Form1FileList.cpp).
     void setUpFileList();
     bool fileListEvent(QObject* watched, QEvent* event);
@@ -145,6 +163,16 @@ private:
     QProgressBar* ProgressBar1 = nullptr;
     std::vector<QPushButton*> buttons_;
     HoverPointer* hover_ = nullptr;
+    WorkRunner* runner_ = nullptr;
+    // The design area scrolls when the window is smaller than it and grows with the window.
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* DesignArea = nullptr;
+    QWidget* statusLine_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QTimer statusTimer_;
+    // Each stretching control's place at the design size, in the order of its layout table.
+    std::vector<QRect> designPlaces_;
     // The text-set dialog, created on the first click of PushButton15.
     Form3* textSetDialog_ = nullptr;
 };

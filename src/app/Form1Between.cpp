@@ -6,10 +6,10 @@ namespace strandel {
 // "Extract Between X and Y (Repeatedly)": shows the dialog beside the main window, which stays usable.
 void Form1::PushButton4_Click()
 {
-    Guarded guard(errorReport_, QStringLiteral("Form1"), QStringLiteral("PushButton4_Click"));
+    Guarded guard(*runner_, QStringLiteral("Form1"), QStringLiteral("PushButton4_Click"));
     guard.step(100, [&] {
         if (!form2_) {
-            form2_ = new Form2(*context_, services_.settings, this);
+            form2_ = new Form2(*context_, services_.settings, *runner_, this);
             // Over the file list half, so that the results list stays in sight while it fills.
             form2_->move(x(), y() + (height() - form2_->height()) / 2);
         }

@@ -36,7 +36,7 @@ QStringList droppedPaths(const QMimeData* data)
 void Form1::setUpFileList()
 {
     fileCommands_ = std::make_unique<FileListCommands>(FileListServices{files_, services_.boxes, services_.dialogs,
-        services_.settings, services_.events, pointer_, errorReport_, PosixFileSystem::instance()});
+        services_.settings, services_.events, pointer_, *runner_, PosixFileSystem::instance()});
     dragReorder_ = std::make_unique<DragReorder>(files_);
     // Without the pointer image the list keeps its usual pointer during a drag.
     dragPointer_ = loadCursorFile(programFolder() + QStringLiteral("/drag.ico"));
@@ -129,7 +129,8 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
     // The scan yields to the event loop; it runs after the drop has been answered, so that the
     // program the files came from is not kept waiting.
     QMetaObject::invokeMethod(
-        this, [this, paths] { fileCommands_->dropPaths(paths); }, Qt::QueuedConnection);
+        this, [this, paths] { runner_->run(WorkRunner::Kind::Command, [&] { fileCommands_->dropPaths(paths); }); },
+        Qt::QueuedConnection);
 }
 
 void Form1::ListView1_ItemClick(qsizetype row)

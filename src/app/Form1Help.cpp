@@ -4,7 +4,7 @@
 namespace strandel {
 
 namespace {
-void showHelp(ErrorReporter& errorReport, const char* procedure, const std::function<void()>& show)
+void showHelp(FailureSink& errorReport, const char* procedure, const std::function<void()>& show)
 {
     Guarded guard(errorReport, QStringLiteral("Form1"), QString::fromLatin1(procedure));
     guard.step(100, show);
@@ -13,27 +13,27 @@ void showHelp(ErrorReporter& errorReport, const char* procedure, const std::func
 
 void Form1::PushButton10_Click()
 {
-    showHelp(errorReport_, "PushButton10_Click", [this] { services_.boxes.message(linesByNumberHelp()); });
+    showHelp(*runner_, "PushButton10_Click", [this] { services_.boxes.message(linesByNumberHelp()); });
 }
 
 void Form1::PushButton16_Click()
 {
-    showHelp(errorReport_, "PushButton16_Click", [this] { ShowBetweenHelp(services_.boxes); });
+    showHelp(*runner_, "PushButton16_Click", [this] { ShowBetweenHelp(services_.boxes); });
 }
 
 void Form1::PushButton17_Click()
 {
-    showHelp(errorReport_, "PushButton17_Click", [this] { ShowTextSetHelp(services_.boxes); });
+    showHelp(*runner_, "PushButton17_Click", [this] { ShowTextSetHelp(services_.boxes); });
 }
 
 void Form1::PushButton22_Click()
 {
-    showHelp(errorReport_, "PushButton22_Click", [this] { services_.boxes.message(contactMessage()); });
+    showHelp(*runner_, "PushButton22_Click", [this] { services_.boxes.message(contactMessage()); });
 }
 
 void Form1::PushButton24_Click()
 {
-    showHelp(errorReport_, "PushButton24_Click", [this] {
+    showHelp(*runner_, "PushButton24_Click", [this] {
         services_.boxes.message(optionUseMessage(buttonCaption("PushButton2"), buttonCaption("PushButton8"),
                                                  buttonCaption("PushButton4")));
     });

@@ -12,7 +12,7 @@ SampleFiles Form1::sampleFiles()
 
 void Form1::PushButton23_Click()
 {
-    Guarded guard(errorReport_, QStringLiteral("Form1"), QStringLiteral("PushButton23_Click"));
+    Guarded guard(*runner_, QStringLiteral("Form1"), QStringLiteral("PushButton23_Click"));
     guard.step(100, [&] { sampleFiles().LoadSampleFiles(files_); });
 }
 

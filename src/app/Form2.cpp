@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "app/Help.h"
 #include "app/HoverPointer.h"
+#include "app/Accessibility.h"
 #include "app/StoredCheck.h"
 #include "app/WindowLook.h"
 #include "platform/Paths.h"
@@ -38,10 +39,11 @@ QString typedText(const QPlainTextEdit* box)
 
 } // namespace
 
-Form2::Form2(ExtractionContext& context, SettingsStore& settings, QWidget* parent)
+Form2::Form2(ExtractionContext& context, SettingsStore& settings, WorkRunner& runner, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , context_(context)
     , settings_(settings)
+    , runner_(runner)
     , pointer_(this)
     , command_(context, *this, pointer_)
 {
@@ -96,29 +98,21 @@ void Form2::buildControls()
     PushButton1 = addButton("PushButton1", "Close This Window", QRect(4080, 3960, 3840, 405));
     setTabOrder(Text1, Text2);
 
-    connect(PushButton4, &QPushButton::clicked, this, &Form2::PushButton4_Click);
-    connect(PushButton11, &QPushButton::clicked, this, &Form2::PushButton11_Click);
+    connect(PushButton4, &QPushButton::clicked, this,
+        [this] { runner_.run(WorkRunner::Kind::ExtractionRun, [this] { PushButton4_Click(); }); });
+    connect(PushButton11, &QPushButton::clicked, this,
+        [this] { runner_.run(WorkRunner::Kind::Command, [this] { PushButton11_Click(); }); });
     connect(PushButton1, &QPushButton::clicked, this, &Form2::PushButton1_Click);
+    stopOrCloseOnEscape(this, runner_);
+    describeControls(this);
 }
 
 void Form2::connectStoredFields()
 {
-    const auto storeField = [this](QPlainTextEdit* box, const QString& key) {
-        connect(box, &QPlainTextEdit::textChanged, this, [this, box, key] {
-            ++inputsVersion_;
-            settings_.save(key, typedText(box));
-        });
-    };
-    storeField(Text1, kStartKey);
-    storeField(Text2, kEndKey);
-    const auto storeCheck = [this](QCheckBox* box, const QString& key) {
-        connect(box, &QCheckBox::stateChanged, this, [this, box, key] {
-            ++inputsVersion_;
-            settings_.save(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        });
-    };
-    storeCheck(Check1, kIncludeStartKey);
-    storeCheck(Check2, kIncludeEndKey);
+    storeFieldOnChange(Text1, [this] { return typedText(Text1); }, settings_, kStartKey, inputsVersion_);
+    storeFieldOnChange(Text2, [this] { return typedText(Text2); }, settings_, kEndKey, inputsVersion_);
+    storeCheckOnChange(Check1, settings_, kIncludeStartKey, inputsVersion_);
+    storeCheckOnChange(Check2, settings_, kIncludeEndKey, inputsVersion_);
 }
 
 void Form2::Form_Load()
@@ -126,13 +120,7 @@ void Form2::Form_Load()
     Guarded guard(context_.errorReport, QStringLiteral("Form2"), QStringLiteral("Form_Load"));
     guard.step(100, [&] { UseFaceColour(this); });
     guard.step(102, [&] { setWindowIcon(QIcon(programFolder() + QStringLiteral("/strandel.png"))); });
-    const QString cursorFile = programFolder() + QStringLiteral("/HAND-M.CUR");
-    if (guard.test(104, [&] { return FileExists(cursorFile); })) {
-        guard.step(106, [&] {
-            if (auto cursor = loadCursorFile(cursorFile))
-                pointer_.setCustomCursor(*cursor);
-        });
-    }
+    useHandPointer(guard, 104, pointer_);
     guard.step(108, [&] { Text1->setPlainText(settings_.get(kStartKey, QString())); });
     guard.step(110, [&] { Text2->setPlainText(settings_.get(kEndKey, QString())); });
     guard.step(112, [&] { Check1->setChecked(storedCheckValue(settings_, kIncludeStartKey, QStringLiteral("1"))); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WorkRunner.h"
 #include "engine/BetweenCommand.h"
 #include "engine/ExtractionContext.h"
 #include "platform/qt/QtDesktop.h"
@@ -19,7 +20,7 @@ class Form2 : public QWidget, public BetweenInputs {
     Q_OBJECT
 public:
     // context: the main window as the run sees it; parent: the main window.
-    Form2(ExtractionContext& context, SettingsStore& settings, QWidget* parent = nullptr);
+    Form2(ExtractionContext& context, SettingsStore& settings, WorkRunner& runner, QWidget* parent = nullptr);
     ~Form2() override;
 
     // BetweenInputs
@@ -45,6 +46,7 @@ private:
 
     ExtractionContext& context_;
     SettingsStore& settings_;
+    WorkRunner& runner_;
     WidgetPointer pointer_;
     BetweenCommand command_;
     quint64 inputsVersion_ = 0;

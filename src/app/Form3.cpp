@@ -1,5 +1,6 @@
 #include "app/Form3.h"
 
+#include "app/Accessibility.h"
 #include "app/Form1.h"
 #include "app/Help.h"
 #include "app/HoverPointer.h"
@@ -18,20 +19,24 @@ namespace {
 
 const QString kModule = QStringLiteral("Form3");
 
+using Kind = WorkRunner::Kind;
+
 struct ButtonPlace {
     const char* name;
     const char* caption;
     int left, top, width, height;
     void (Form3::*handler)();
+    Kind kind;
 };
 
 const ButtonPlace kButtons[] = {
-    {"PushButton11", "Help", 120, 120, 7800, 405, &Form3::PushButton11_Click},
-    {"PushButton2", "Add Item", 120, 1485, 3840, 405, &Form3::PushButton2_Click},
-    {"PushButton1", "Remove Selected Item", 4080, 1485, 3840, 405, &Form3::PushButton1_Click},
-    {"PushButton5", "Clear All Items", 120, 1985, 3840, 405, &Form3::PushButton5_Click},
-    {"PushButton3", "Load Multiple Items From Text File", 4080, 1980, 3840, 405, &Form3::PushButton3_Click},
-    {"PushButton4", "Start Extracting", 120, 2485, 7800, 405, &Form3::PushButton4_Click},
+    {"PushButton11", "Help", 120, 120, 7800, 405, &Form3::PushButton11_Click, Kind::Command},
+    {"PushButton2", "Add Item", 120, 1485, 3840, 405, &Form3::PushButton2_Click, Kind::Command},
+    {"PushButton1", "Remove Selected Item", 4080, 1485, 3840, 405, &Form3::PushButton1_Click, Kind::Command},
+    {"PushButton5", "Clear All Items", 120, 1985, 3840, 405, &Form3::PushButton5_Click, Kind::Command},
+    {"PushButton3", "Load Multiple Items From Text File", 4080, 1980, 3840, 405, &Form3::PushButton3_Click,
+        Kind::Command},
+    {"PushButton4", "Start Extracting", 120, 2485, 7800, 405, &Form3::PushButton4_Click, Kind::ExtractionRun},
 };
 
 } // namespace
@@ -70,10 +75,11 @@ private:
     QComboBox* combo_;
 };
 
-Form3::Form3(DesktopServices services, ExtractionContext& context, QWidget* mainWindow)
+Form3::Form3(DesktopServices services, ExtractionContext& context, WorkRunner& runner, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Dialog)
     , services_(services)
     , context_(context)
+    , runner_(runner)
     , pointer_(this)
 {
     setObjectName(kModule);
@@ -110,8 +116,11 @@ void Form3::buildControls()
         auto* button = placeControl(new QPushButton(QString::fromLatin1(place.caption), this), place.name,
             QRect(place.left, place.top, place.width, place.height), buttonFont());
         hover->watch(button);
-        connect(button, &QPushButton::clicked, this, place.handler);
+        connect(button, &QPushButton::clicked, this,
+            [this, handler = place.handler, kind = place.kind] { runner_.run(kind, [&] { (this->*handler)(); }); });
     }
+    stopOrCloseOnEscape(this, runner_);
+    describeControls(this);
 }
 
 void Form3::Form_Load()
@@ -119,13 +128,7 @@ void Form3::Form_Load()
     Guarded guard(context_.errorReport, kModule, QStringLiteral("Form_Load"));
     guard.step(100, [&] { UseFaceColour(this); });
     guard.step(102, [&] { setWindowIcon(QIcon(programFolder() + QStringLiteral("/strandel.png"))); });
-    const QString cursorFile = programFolder() + QStringLiteral("/HAND-M.CUR");
-    if (guard.test(104, [&] { return FileExists(cursorFile); })) {
-        guard.step(106, [&] {
-            if (auto cursor = loadCursorFile(cursorFile))
-                pointer_.setCustomCursor(*cursor);
-        });
-    }
+    useHandPointer(guard, 104, pointer_);
     editor_->restoreList(guard);
 }
 
@@ -173,10 +176,10 @@ void Form3::closeEvent(QCloseEvent* event)
 
 void Form1::PushButton15_Click()
 {
-    Guarded guard(errorReport_, QStringLiteral("Form1"), QStringLiteral("PushButton15_Click"));
+    Guarded guard(*runner_, QStringLiteral("Form1"), QStringLiteral("PushButton15_Click"));
     guard.step(100, [&] {
         if (!textSetDialog_)
-            textSetDialog_ = new Form3(services_, *context_, this);
+            textSetDialog_ = new Form3(services_, *context_, *runner_, this);
         textSetDialog_->show();
         textSetDialog_->raise();
         textSetDialog_->activateWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DesktopServices.h"
+#include "app/WorkRunner.h"
 #include "engine/ExtractionContext.h"
 #include "engine/TextSetCommand.h"
 #include "engine/TextSetList.h"
@@ -22,7 +23,7 @@ namespace strandel {
 class Form3 : public QWidget {
     Q_OBJECT
 public:
-    Form3(DesktopServices services, ExtractionContext& context, QWidget* mainWindow);
+    Form3(DesktopServices services, ExtractionContext& context, WorkRunner& runner, QWidget* mainWindow);
     ~Form3() override;
 
     PointerControl& pointerControl() { return pointer_; }
@@ -45,6 +46,7 @@ private:
 
     DesktopServices services_;
     ExtractionContext& context_;
+    WorkRunner& runner_;
     WidgetPointer pointer_;
     QGroupBox* Frame2 = nullptr;
     QComboBox* Combo1 = nullptr;

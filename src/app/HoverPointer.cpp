@@ -1,5 +1,8 @@
 #include "app/HoverPointer.h"
 
+#include "platform/Paths.h"
+#include "reading/TextReaders.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,6 +31,18 @@ bool HoverPointer::eventFilter(QObject* watched, QEvent* event)
         pointer_.setPointer(overButton ? Pointer::Custom : Pointer::Default);
     return overButton && event->type() == QEvent::MouseMove
         && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton;
+}
+
+void useHandPointer(Guarded& guard, int line, WidgetPointer& pointer)
+{
+    static const QString file = programFolder() + QStringLiteral("/HAND-M.CUR");
+    if (!guard.test(line, [&] { return FileExists(file); }))
+        return;
+    guard.step(line + 2, [&] {
+        static const std::optional<QCursor> hand = loadCursorFile(file);
+        if (hand)
+            pointer.setCustomCursor(*hand);
+    });
 }
 
 } // namespace strandel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Desktop.h"
+#include "platform/qt/QtDesktop.h"
 
 #include <QObject>
 
@@ -25,5 +26,10 @@ protected:
 private:
     PointerControl& pointer_;
 };
+
+// Statement line of a window's Form_Load tests whether "HAND-M.CUR" is beside the program,
+// statement line + 2 makes it the window's custom pointer. The file is read once, by the first
+// window that asks; the others share the pointer.
+void useHandPointer(Guarded& guard, int line, WidgetPointer& pointer);
 
 } // namespace strandel

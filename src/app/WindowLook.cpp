@@ -1,6 +1,7 @@
 #include "app/WindowLook.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +36,15 @@ QFont buttonFont()
     font.setPointSizeF(11.25);
     font.setBold(true);
     return font;
+}
+
+void keepCaptionWhole(QAbstractButton* control)
+{
+    QFont font = control->font();
+    for (double spacing = -0.05; control->sizeHint().width() > control->width() && spacing >= -0.5; spacing -= 0.05) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        control->setFont(font);
+    }
 }
 
 namespace {

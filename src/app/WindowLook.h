@@ -5,7 +5,13 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
+
 namespace strandel {
+
+// The main window's design area, in twips: every control has its place in it at this size.
+inline constexpr int kDesignWidthTwips = 15960;
+inline constexpr int kDesignHeightTwips = 6885;
 
 // Control geometry is given in twips; 15 twips make one pixel.
 QRect twipsRect(int left, int top, int width, int height);
@@ -24,6 +30,10 @@ Control* placeControl(Control* control, const char* name, QRect twips, const QFo
     control->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     return control;
 }
+
+// Closes up the letters of a caption by the least fraction of a pixel that lets it show whole in
+// its control's width (at most half a pixel a letter); a caption that fits is left as it is.
+void keepCaptionWhole(QAbstractButton* control);
 
 // Paints a widget's background white (the design colour of the windows and their frames).
 void useWhiteBackground(QWidget* widget);

@@ -179,6 +179,11 @@ void BetweenCommand::startBetweenRun()
     if (RunInProgress)
         return;
     guard.step(104, [&] { RunInProgress = true; });
+    const WhenStopped endRunWhenStopped([this] {
+        search_.reset();
+        workerSearch_.reset();
+        RunInProgress = false;
+    });
     valuesRead_ = false;
     if (guard.test(106, [&] { return dialogValues().x.isEmpty() || dialogValues().y.isEmpty(); })) {
         guard.step(210, [&] { c.boxes.message(kFillOutBetweenTexts); });

@@ -137,6 +137,7 @@ void LineCommands::run(const Command& command)
     if (RunInProgress)
         return;
     guard.step(labels.setFlag, [&] { RunInProgress = true; });
+    const WhenStopped clearFlagWhenStopped([this] { RunInProgress = false; });
     if (command.clearBeforeChecks)
         guard.step(labels.clearRows, [&] { c.results.clearRows(); });
     if (command.input && guard.test(labels.inputCheck, [&] { return c.inputs.fieldText(*command.input).isEmpty(); })) {

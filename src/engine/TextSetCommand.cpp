@@ -136,6 +136,11 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
     ExtractionContext& c = context_;
     setColumnLayout(c, guard, 110);
     const QString firstCaption = c.results.headerCount() > 0 ? c.results.header(1).caption : QString();
+    const WhenStopped restoreListWhenStopped([this, &c, &firstCaption] {
+        setResultsEnabled(true);
+        if (c.results.headerCount() > 0)
+            c.results.setHeaderCaption(1, firstCaption);
+    });
     TextSetMatcher matcher(items);
     std::vector<int> found;
 
@@ -226,6 +231,7 @@ void TextSetCommand::startTextSetRun()
     if (RunInProgress)
         return;
     guard.step(102, [&] { RunInProgress = true; });
+    const WhenStopped clearFlagWhenStopped([this] { RunInProgress = false; });
     if (guard.test(104, [&] { return c.files.rowCount() == 0; })) {
         guard.step(198, [&] { c.boxes.message(kNoFiles); });
         guard.step(200, [&] { RunInProgress = false; });

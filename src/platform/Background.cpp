@@ -20,7 +20,12 @@ void runAlongsideEvents(EventLoop& events, const std::function<void()>& step)
         done = true;
     });
     while (!done) {
-        events.yield();
+        // A step that cannot be cut runs to its end; a stop asked for meanwhile ends the work at
+        // its next yield after the step.
+        try {
+            events.yield();
+        } catch (const StopRequested&) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <utility>
+
 namespace strandel {
 
 // Message and input boxes. A message box with no title of its own shows the application title.
@@ -78,12 +81,91 @@ public:
     virtual bool openInSpreadsheet(const QString& workbookPath) = 0;
 };
 
+// Thrown by EventLoop::yield once the user has asked to stop the work under way (Escape or the
+// Stop control). It is no failure: Guarded lets it pass, cleanup guards (WhenStopped) undo what
+// the work had set, and the command's entry ends it without an error report. Not derived from
+// std::exception for that reason.
+struct StopRequested { };
+
 // Lets pending clicks, repaints and key presses run. Cheap to call often: it runs the events
 // only when enough time has passed since it last did.
+//
+// Stopping: the windows mark each command as work (Work); while work runs, requestStop() makes
+// the next yield of any work under way throw StopRequested, and every yield after it too, so
+// nested work (a command started from a yield of another) ends as well. The request lapses when
+// the outermost work ends.
 class EventLoop {
 public:
     virtual ~EventLoop() = default;
-    virtual void yield() = 0;
+
+    // Runs pending events when their time has come; then ends the work under way when a stop
+    // was asked for.
+    void yield()
+    {
+        runEvents();
+        if (stopRequested_)
+            throw StopRequested();
+    }
+
+    // Asks the work under way to stop at its next yield; ignored when no work runs.
+    void requestStop()
+    {
+        if (workDepth_ > 0)
+            stopRequested_ = true;
+    }
+    bool stopRequested() const { return stopRequested_; }
+    bool workRunning() const { return workDepth_ > 0; }
+
+    // One command's work, for as long as it lives.
+    class Work {
+    public:
+        explicit Work(EventLoop& events)
+            : events_(events)
+        {
+            ++events_.workDepth_;
+        }
+        ~Work()
+        {
+            if (--events_.workDepth_ == 0)
+                events_.stopRequested_ = false;
+        }
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        EventLoop& events_;
+    };
+
+protected:
+    virtual void runEvents() = 0;
+
+private:
+    int workDepth_ = 0;
+    bool stopRequested_ = false;
+};
+
+// Runs its action when the scope is left because the work was stopped (an exception is on its
+// way through, which in this program is only ever StopRequested or a fault the guards did not
+// catch): the command's flags and locks go back as its normal end would put them.
+template <typename Action>
+class WhenStopped {
+public:
+    explicit WhenStopped(Action action)
+        : action_(std::move(action))
+        , exceptionsAtStart_(std::uncaught_exceptions())
+    {
+    }
+    ~WhenStopped()
+    {
+        if (std::uncaught_exceptions() > exceptionsAtStart_)
+            action_();
+    }
+    WhenStopped(const WhenStopped&) = delete;
+    WhenStopped& operator=(const WhenStopped&) = delete;
+
+private:
+    Action action_;
+    int exceptionsAtStart_;
 };
 
 // A window's mouse pointer: the busy pointer (hourglass), the default one, or the custom hand.

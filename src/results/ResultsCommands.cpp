@@ -19,6 +19,13 @@ QString overwriteQuestion(const QString& path)
     return QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?");
 }
 
+QString spreadsheetNotStartedMessage(const QString& workbookPath)
+{
+    return QStringLiteral("The spreadsheet application could not be started, or it ended at once with a failure.\r\r"
+                          "The workbook is saved as %1; open it from there.")
+        .arg(workbookPath);
+}
+
 QString rowsLeftOutMessage(qsizetype rowsLeftOut)
 {
     return QStringLiteral("A sheet holds %1 results below its header row. The last %2 results did not fit and were "
@@ -182,7 +189,7 @@ void ResultsCommands::PushButton12_Click()
     withWorkbook(124, [&] {
         workbook->close(c_.events);
         if (!c_.shell.openInSpreadsheet(path))
-            throw Failure(QStringLiteral("The spreadsheet application could not be started"));
+            c_.boxes.message(spreadsheetNotStartedMessage(path));
     });
     if (rowsLeftOut > 0)
         guard.step(126, [&] { c_.boxes.message(rowsLeftOutMessage(rowsLeftOut)); });

@@ -27,6 +27,8 @@ inline const QString kSpreadsheetMissingForFeature
 
 // The overwrite question for a chosen path.
 QString overwriteQuestion(const QString& path);
+// Told when the spreadsheet application did not open the workbook, which stays where it was written.
+QString spreadsheetNotStartedMessage(const QString& workbookPath);
 // Told when the sheet could not take every row.
 QString rowsLeftOutMessage(qsizetype rowsLeftOut);
 

@@ -8,7 +8,7 @@ namespace strandel::testing {
 // The recording fakes of every desktop operation a window uses, bundled as the windows take them.
 struct FakeDesktop {
     DesktopServices services() { return services(settings); }
-    DesktopServices services(SettingsStore& store) { return {boxes, dialogs, store, clipboard, shell, events}; }
+    DesktopServices services(SettingsStore& store) { return {boxes, dialogs, store, clipboard, shell, events, windowState}; }
 
     FakeMessageBoxes boxes;
     FakeFileDialogs dialogs;
@@ -16,6 +16,7 @@ struct FakeDesktop {
     FakeClipboard clipboard;
     FakeShell shell;
     FakeEventLoop events;
+    FakeSettingsStore windowState;
 };
 
 }  // namespace strandel::testing

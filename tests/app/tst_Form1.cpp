@@ -1,4 +1,6 @@
 #include "app/Form1.h"
+#include "app/Form2.h"
+#include "app/Form3.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
 #include "app/FakeDesktop.h"
@@ -13,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include "platform/qt/ReportView.h"
+#include <QAccessible>
 #include <QtTest>
 
 using namespace strandel;
@@ -67,6 +70,8 @@ private slots:
     void firstStartRecordsTheSampleListOnce();
     void loadSampleFilesButton();
     void resultsListDoubleClickAndPointer();
+    void everyControlIsNamedAndDescribedForScreenReaders();
+    void escapeClosesBothDialogsAsTheirCloseDoes();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -102,7 +107,7 @@ void Form1Test::controlsAtTheirPlaces_data()
     row("Check14", "Show source filename next to extracted text", 240, 375, 4335, 255);
     row("Check1", "Remove duplicate results", 240, 775, 2535, 285);
     row("Check2", "Turn off case sensitivity", 3120, 775, 2415, 285);
-    row("Check3", "Insert blank line if nothing found in file", 240, 1175, 3495, 255);
+    row("Check3", "Insert blank line if nothing found in file", 240, 1175, 3600, 255);
     row("PushButton24", "?", 3840, 1125, 600, 345);
     row("ProgressBar1", "Progress Bar", 8040, 1785, 7800, 405);
     row("ListView2", "", 8040, 2280, 7800, 2985);
@@ -142,7 +147,14 @@ void Form1Test::controlsAtTheirPlaces()
 void Form1Test::windowAndFonts()
 {
     Window w;
-    QCOMPARE(w.form->size(), QSize(1064, 459));
+    // The design area keeps its size; the status line lies below it.
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QCOMPARE(w.find<QWidget>("DesignArea")->size(), QSize(1064, 459));
+    QCOMPARE(w.form->size(), QSize(1064, 459 + w.find<QWidget>("StatusLine")->height()));
+    // Every caption shows whole at the design size.
+    for (auto* box : w.form->findChildren<QCheckBox*>())
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Strandel"));
     QCOMPARE(w.form->applicationTitle(), QStringLiteral("Strandel"));
     QCOMPARE(w.form->font().pointSizeF(), 9.0);
@@ -355,6 +367,76 @@ void Form1Test::resultsListDoubleClickAndPointer()
     w.form->pointerControl().setPointer(Pointer::Busy);
     w.find<QPushButton>("PushButton9")->click();
     QCOMPARE(w.resultTexts(), QStringList{});
+}
+
+namespace {
+
+// Walks the accessibility tree (what AT-SPI hands a screen reader) of a window; every control's
+// name and description, by its object name.
+void readTree(QAccessibleInterface* node, QMap<QString, QPair<QString, QString>>& controls)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child)
+            continue;
+        if (auto* widget = qobject_cast<QWidget*>(child->object()); widget && !widget->objectName().isEmpty())
+            controls.insert(widget->objectName(), {child->text(QAccessible::Name), child->text(QAccessible::Description)});
+        readTree(child, controls);
+    }
+}
+
+} // namespace
+
+void Form1Test::everyControlIsNamedAndDescribedForScreenReaders()
+{
+    Window w;
+    w.form->show();
+    QTest::mouseClick(w.find<QPushButton>("PushButton4"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QPushButton>("PushButton15"), Qt::LeftButton);
+    for (QWidget* window : {static_cast<QWidget*>(w.form.get()), static_cast<QWidget*>(w.form->findChild<Form2*>()),
+             static_cast<QWidget*>(w.form->findChild<Form3*>())}) {
+        QMap<QString, QPair<QString, QString>> controls;
+        readTree(QAccessible::queryAccessibleInterface(window), controls);
+        const QStringList kinds{"PushButton", "Check", "Text", "ListView", "Frame", "Combo", "ProgressBar"};
+        int seen = 0;
+        for (auto it = controls.cbegin(); it != controls.cend(); ++it) {
+            if (std::none_of(kinds.begin(), kinds.end(), [&](const QString& kind) { return it.key().startsWith(kind); }))
+                continue;
+            ++seen;
+            QVERIFY2(!it->first.isEmpty(), qPrintable(window->objectName() + "." + it.key() + " has no name"));
+            QVERIFY2(!it->second.isEmpty(), qPrintable(window->objectName() + "." + it.key() + " has no description"));
+        }
+        QVERIFY2(seen >= 8, qPrintable(window->objectName()));
+    }
+    QMap<QString, QPair<QString, QString>> main;
+    readTree(QAccessible::queryAccessibleInterface(w.form.get()), main);
+    QCOMPARE(main.value("PushButton13").first, QStringLiteral("Extract All Lines"));
+    QCOMPARE(main.value("Check3").first, QStringLiteral("Insert blank line if nothing found in file"));
+    QCOMPARE(main.value("ListView1").second, w.find<ReportView>("ListView1")->toolTip());
+    QCOMPARE(main.value("ListView2").second, w.find<ReportView>("ListView2")->toolTip());
+}
+
+void Form1Test::escapeClosesBothDialogsAsTheirCloseDoes()
+{
+    Window w;
+    w.form->show();
+    w.find<QLineEdit>("Text1")->setText("kept");
+    for (const char* opener : {"PushButton4", "PushButton15"}) {
+        QTest::mouseClick(w.find<QPushButton>(opener), Qt::LeftButton);
+        QWidget* dialog = opener == QLatin1String("PushButton4") ? static_cast<QWidget*>(w.form->findChild<Form2*>())
+                                                                 : static_cast<QWidget*>(w.form->findChild<Form3*>());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY2(!dialog->isVisible(), opener);
+        // Hidden, not gone: the same dialog opens again.
+        QTest::mouseClick(w.find<QPushButton>(opener), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        dialog->hide();
+    }
+    QCOMPARE(w.form->findChildren<Form2*>().size(), 1);
+    QCOMPARE(w.form->findChildren<Form3*>().size(), 1);
 }
 
 QTEST_MAIN(Form1Test)

@@ -10,7 +10,8 @@ namespace {
 
 class NoEvents : public EventLoop {
 public:
-    void yield() override { }
+protected:
+    void runEvents() override { }
 };
 
 } // namespace

@@ -123,7 +123,7 @@ bool FakeShell::openInSpreadsheet(const QString& workbookPath)
     return true;
 }
 
-void FakeEventLoop::yield()
+void FakeEventLoop::runEvents()
 {
     ++yields;
     if (onYield)

@@ -91,10 +91,12 @@ public:
 // Counts yields; a hook may act as a user would while events run.
 class FakeEventLoop : public EventLoop {
 public:
-    void yield() override;
 
     long long yields = 0;
     std::function<void(long long)> onYield;
+
+protected:
+    void runEvents() override;
 };
 
 class FakePointer : public PointerControl {

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QUrl>
@@ -88,21 +90,47 @@ QString QtFileDialogs::toQtFilter(const QString& filter)
     return entries.join(QLatin1String(";;"));
 }
 
+QString QtFileDialogs::lastFolder(const QString& key) const
+{
+    if (!lastFolders_)
+        return QString();
+    const QString folder = lastFolders_->get(key, QString());
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void QtFileDialogs::rememberFolder(const QString& key, const QString& folder)
+{
+    if (lastFolders_ && !folder.isEmpty())
+        lastFolders_->save(key, folder);
+}
+
 QStringList QtFileDialogs::openFiles(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent_, title, QString(), toQtFilter(filter), nullptr, QFileDialog::ReadOnly);
+    const QString key = QStringLiteral("OpenFolder");
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        parent_, title, lastFolder(key), toQtFilter(filter), nullptr, QFileDialog::ReadOnly);
+    if (!chosen.isEmpty())
+        rememberFolder(key, QFileInfo(chosen.front()).absolutePath());
+    return chosen;
 }
 
 QString QtFileDialogs::saveFile(const QString& title, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(
-        parent_, title, QString(), toQtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString key = QStringLiteral("SaveFolder");
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent_, title, lastFolder(key), toQtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty())
+        rememberFolder(key, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 QString QtFileDialogs::browseForFolder(const QString& title, const QString& startFolder)
 {
-    const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
-    return QFileDialog::getExistingDirectory(parent_, title, start, QFileDialog::ShowDirsOnly);
+    const QString key = QStringLiteral("BrowseFolder");
+    const QString start = QFileInfo(startFolder).isDir() ? startFolder : lastFolder(key);
+    const QString chosen = QFileDialog::getExistingDirectory(parent_, title, start, QFileDialog::ShowDirsOnly);
+    rememberFolder(key, chosen);
+    return chosen;
 }
 
 bool QtClipboard::clear()
@@ -129,7 +157,7 @@ bool QtShell::openFolder(const QString& path)
 }
 
 namespace {
-QString spreadsheetProgram()
+QString calcProgram()
 {
     for (const char* name : {"soffice", "libreoffice", "localc"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -139,33 +167,68 @@ QString spreadsheetProgram()
     return QString();
 }
 
-// The desktop's default application for .xlsx files, as xdg-mime knows it.
-bool hasDefaultXlsxApplication()
+// The desktop entry of the default application for .xlsx files, as xdg-mime knows it.
+QString defaultXlsxApplication()
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
-        return false;
+        return QString();
     QProcess query;
     query.start(xdgMime,
         {QStringLiteral("query"), QStringLiteral("default"),
             QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
     if (!query.waitForFinished(5000))
+        return QString();
+    return QString::fromLocal8Bit(query.readAllStandardOutput().trimmed());
+}
+
+// Starts program and watches it briefly: a program that cannot start, or ends at once with a
+// failure (an opener that finds nothing to open the file with), has not opened the workbook.
+// One that is still running, or ended well (it handed the file on), has.
+bool startedWell(const QString& program, const QStringList& arguments)
+{
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        delete process;
         return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+    // The window's events run while the program is watched.
+    QEventLoop watch;
+    QObject::connect(process, &QProcess::finished, &watch, &QEventLoop::quit);
+    QTimer::singleShot(1500, &watch, &QEventLoop::quit);
+    if (process->state() != QProcess::NotRunning)
+        watch.exec();
+    if (process->state() == QProcess::NotRunning) {
+        const bool handedOn = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return handedOn;
+    }
+    // Still running: the application owns the workbook now; the process object goes when it ends.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
 }
 } // namespace
 
 bool QtShell::spreadsheetInstalled()
 {
-    return !spreadsheetProgram().isEmpty() || hasDefaultXlsxApplication();
+    return !defaultXlsxApplication().isEmpty() || !calcProgram().isEmpty();
 }
 
 bool QtShell::openInSpreadsheet(const QString& workbookPath)
 {
-    const QString program = spreadsheetProgram();
-    if (!program.isEmpty())
-        return QProcess::startDetached(program, {QStringLiteral("--calc"), QStringLiteral("-n"), workbookPath});
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath));
+    if (!defaultXlsxApplication().isEmpty()) {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!opener.isEmpty())
+            return startedWell(opener, {workbookPath});
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath));
+    }
+    const QString calc = calcProgram();
+    return !calc.isEmpty() && startedWell(calc, {QStringLiteral("--calc"), QStringLiteral("-n"), workbookPath});
 }
 
 namespace {
@@ -193,7 +256,7 @@ bool QtEventLoop::insideYield()
     return yieldDepth > 0;
 }
 
-void QtEventLoop::yield()
+void QtEventLoop::runEvents()
 {
     if (coarseMilliseconds() - eventsRanAt_ < 15)
         return;

@@ -29,11 +29,15 @@ private:
     QPointer<QWidget> parent_;
 };
 
-// Filters are given in the "Name (pattern)|pattern|" form of the common dialog.
+// Filters are given in the "Name (pattern)|pattern|" form of the common dialog. With a store for
+// it, each kind of dialog starts in the folder it was last used in ("OpenFolder", "SaveFolder",
+// "BrowseFolder" of that store); the folder browser starts in the folder it is given when that
+// is a folder.
 class QtFileDialogs : public FileDialogs {
 public:
-    explicit QtFileDialogs(QWidget* parent)
+    explicit QtFileDialogs(QWidget* parent, SettingsStore* lastFolders = nullptr)
         : parent_(parent)
+        , lastFolders_(lastFolders)
     {
     }
     QStringList openFiles(const QString& title, const QString& filter) override;
@@ -44,7 +48,11 @@ public:
     static QString toQtFilter(const QString& filter);
 
 private:
+    QString lastFolder(const QString& key) const;
+    void rememberFolder(const QString& key, const QString& folder);
+
     QPointer<QWidget> parent_;
+    SettingsStore* lastFolders_;
 };
 
 class QtClipboard : public Clipboard {
@@ -53,6 +61,9 @@ public:
     bool setText(const QString& text) override;
 };
 
+// The spreadsheet application is the desktop's default one for .xlsx files (xdg-mime), else
+// LibreOffice Calc. Opening a workbook fails when the application cannot be started or ends
+// at once with a failure.
 class QtShell : public Shell {
 public:
     bool openFolder(const QString& path) override;
@@ -65,9 +76,11 @@ public:
 class QtEventLoop : public EventLoop {
 public:
     QtEventLoop();
-    void yield() override;
     // True while a command's yield runs events (a close then ends the program at once).
     static bool insideYield();
+
+protected:
+    void runEvents() override;
 
 private:
     qint64 eventsRanAt_ = 0;

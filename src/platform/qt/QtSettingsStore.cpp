@@ -8,8 +8,6 @@
 namespace strandel {
 
 namespace {
-const QString kGroup = QStringLiteral("Strandel");
-
 bool mayBeRead(const QString& path)
 {
     return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
@@ -21,8 +19,9 @@ bool mayBeWritten(const QString& path)
 }
 } // namespace
 
-QtSettingsStore::QtSettingsStore(MessageBoxes* boxes)
+QtSettingsStore::QtSettingsStore(MessageBoxes* boxes, QString group)
     : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvolen"), QStringLiteral("Tarvolen"))
+    , group_(std::move(group))
     , boxes_(boxes)
 {
     // Its status tells of the file only once the file has been read.
@@ -43,7 +42,7 @@ QString QtSettingsStore::get(const QString& key, const QString& defaultValue)
     const auto unsaved = unsaved_.constFind(key);
     if (unsaved != unsaved_.cend())
         return *unsaved;
-    const QVariant value = settings_.value(kGroup + QLatin1Char('/') + key);
+    const QVariant value = settings_.value(group_ + QLatin1Char('/') + key);
     return value.isValid() ? value.toString() : defaultValue;
 }
 
@@ -53,7 +52,7 @@ void QtSettingsStore::save(const QString& key, const QString& value)
         unsaved_.insert(key, value);
         return;
     }
-    settings_.setValue(kGroup + QLatin1Char('/') + key, value);
+    settings_.setValue(group_ + QLatin1Char('/') + key, value);
     settings_.sync();
     if (settings_.status() != QSettings::NoError) {
         unsaved_.insert(key, value);

@@ -8,7 +8,8 @@
 namespace strandel {
 
 // The per-user INI file of organization and application "Tarvolen", group "Strandel", under the
-// XDG config folder. Every value is stored as the text given.
+// XDG config folder. Every value is stored as the text given. A second store on the same file
+// with a group of its own keeps what is not a setting of the program (the window's place).
 //
 // A file that cannot be read, is damaged or is read-only is never written over: its values (if
 // any could be read) and the changes of this session are kept in memory until the program
@@ -16,7 +17,8 @@ namespace strandel {
 // at start-up, or at the first save that fails.
 class QtSettingsStore : public SettingsStore {
 public:
-    explicit QtSettingsStore(MessageBoxes* boxes = nullptr);
+    // boxes: where a faulty file is told; nullptr tells nobody (a second store of the same file).
+    explicit QtSettingsStore(MessageBoxes* boxes = nullptr, QString group = QStringLiteral("Strandel"));
     QString get(const QString& key, const QString& defaultValue) override;
     void save(const QString& key, const QString& value) override;
 
@@ -28,6 +30,7 @@ private:
     void tellOnce(const QString& whatWentWrong);
 
     QSettings settings_;
+    QString group_;
     MessageBoxes* boxes_;
     QString problem_;
     bool kept_ = true; // false once the file may not be written

@@ -105,4 +105,4 @@ void BetweenBenchmark::runOver200MegabyteFile()
 }
 
 QTEST_GUILESS_MAIN(BetweenBenchmark)
-#include "bench_Between.moc"
+#include "between.moc"

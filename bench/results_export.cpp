@@ -19,7 +19,9 @@ namespace {
 class ClockYield : public EventLoop {
 public:
     ClockYield() { clock_.start(); }
-    void yield() override { last_ = clock_.nsecsElapsed(); }
+
+protected:
+    void runEvents() override { last_ = clock_.nsecsElapsed(); }
 
 private:
     QElapsedTimer clock_;
