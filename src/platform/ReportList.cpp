@@ -179,6 +179,7 @@ void ReportList::clearRows()
     pathRowCounts_.clear();
     pathLookup_ = std::make_unique<TextIndex>();
     dropIndexes();
+    ++clearCount_;
     announceReset(false);
 }
 
