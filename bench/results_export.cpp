@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const QString target = folder.path(QStringLiteral("results.txt"));
-    const bool saved = SaveListviewProperlySpaced(list, target, &progress, events, failures);
+    const bool saved = SaveListviewProperlySpaced(list, target, &progress, events, failures).written;
     std::printf("save: %lld rows, %lld bytes, %s, %.2f s\n", static_cast<long long>(rows),
         static_cast<long long>(QFileInfo(target).size()), saved ? "written" : "failed", double(timer.elapsed()) / 1000);
 

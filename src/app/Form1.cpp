@@ -118,7 +118,8 @@ Form1::Form1(DesktopServices services, QWidget* parent)
     lineCommands_ = std::make_unique<LineCommands>(*context_);
     setUpFileList();
     resultsContext_ = std::make_unique<ResultsContext>(ResultsContext{results_, services_.boxes, services_.dialogs,
-        services_.clipboard, services_.shell, services_.events, pointer_, progress_, *runner_});
+        services_.clipboard, services_.shell, services_.events, pointer_, progress_, *runner_,
+        SaveFileSystem::real()});
     resultsCommands_ = std::make_unique<ResultsCommands>(*resultsContext_);
     auto* resultsLock = new ListInputLock(ListView2);
     context_->setResultsEnabled = [resultsLock](bool enabled) { resultsLock->setLocked(!enabled); };

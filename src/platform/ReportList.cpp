@@ -181,6 +181,7 @@ void ReportList::clearRows()
     lastPath_.clear();
     lastPathId_ = kNoPath;
     dropIndexes();
+    ++clearCount_;
     announceReset(false);
 }
 

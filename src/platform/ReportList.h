@@ -64,6 +64,9 @@ public:
 
     // The texts stay valid until the rows are cleared.
     RowText firstText(qsizetype row) const;
+    // Counts the clearings of the rows: work that lets events run while it holds a text checks
+    // it before it reads on, since the text's bytes are gone once this has changed.
+    std::uint64_t clearCount() const { return clearCount_; }
     // Number of sub-items of a row: 0 or 1.
     int subItemCount(qsizetype row) const { return rows_[size_t(row)].path == kNoPath ? 0 : 1; }
     // The first sub-item, or the empty text for a row without one.
@@ -139,6 +142,7 @@ private:
     mutable std::unique_ptr<TextIndex> firstTextIndex_;
     mutable std::unique_ptr<TextIndex> pairIndex_;
     ReportListListener* listener_ = nullptr;
+    std::uint64_t clearCount_ = 0;
 };
 
 }  // namespace strandel

@@ -164,6 +164,70 @@ qsizetype RowText::size() const
     return units;
 }
 
+RowText RowText::piece(std::size_t from, std::size_t maxBytes) const
+{
+    if (from >= bytes_.size())
+        return RowText(std::string_view(), form_);
+    std::size_t end = std::min(bytes_.size(), from + std::max<std::size_t>(maxBytes, 4));
+    if (end < bytes_.size()) {
+        switch (form_) {
+        case TextForm::Ascii:
+            break;
+        case TextForm::Utf8:
+            while (end > from && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80)
+                --end;
+            break;
+        case TextForm::Utf16: {
+            end -= (end - from) % 2;
+            char16_t last;
+            std::memcpy(&last, bytes_.data() + end - 2, 2);
+            char16_t next;
+            std::memcpy(&next, bytes_.data() + end, 2);
+            if (QChar::isHighSurrogate(last) && QChar::isLowSurrogate(next))
+                end -= 2;
+            break;
+        }
+        }
+    }
+    return RowText(bytes_.substr(from, end - from), form_);
+}
+
+RowText RowText::head(qsizetype maxUnits) const
+{
+    const std::size_t limit = std::size_t(std::max<qsizetype>(maxUnits, 0));
+    switch (form_) {
+    case TextForm::Ascii:
+        return RowText(bytes_.substr(0, limit), form_);
+    case TextForm::Utf16: {
+        std::size_t units = std::min(bytes_.size() / 2, limit);
+        if (units > 0 && units < bytes_.size() / 2) {
+            char16_t last;
+            std::memcpy(&last, bytes_.data() + 2 * (units - 1), 2);
+            char16_t next;
+            std::memcpy(&next, bytes_.data() + 2 * units, 2);
+            if (QChar::isHighSurrogate(last) && QChar::isLowSurrogate(next))
+                --units;
+        }
+        return RowText(bytes_.substr(0, 2 * units), form_);
+    }
+    case TextForm::Utf8:
+        break;
+    }
+    // A four-byte sequence is two units; every other sequence one.
+    std::size_t units = 0;
+    std::size_t end = 0;
+    while (end < bytes_.size()) {
+        const auto lead = static_cast<unsigned char>(bytes_[end]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const std::size_t width = length == 4 ? 2 : 1;
+        if (units + width > limit)
+            break;
+        units += width;
+        end = std::min(bytes_.size(), end + length);
+    }
+    return RowText(bytes_.substr(0, end), form_);
+}
+
 std::optional<std::string_view> RowText::utf8() const
 {
     if (form_ == TextForm::Utf16)

@@ -62,6 +62,15 @@ public:
     // The length in UTF-16 code units, as QString counts it.
     qsizetype size() const;
     bool isEmpty() const { return bytes_.empty(); }
+    // The size of the kept bytes (for a UTF-16 text, two a unit).
+    std::size_t byteSize() const { return bytes_.size(); }
+    // The kept bytes from byte `from` on, at most maxBytes of them, ending on a character
+    // boundary (never inside a UTF-8 sequence or a surrogate pair), so that long work on a huge
+    // text can go a piece at a time; empty from the end on. from must be where a piece ended.
+    RowText piece(std::size_t from, std::size_t maxBytes) const;
+    // The first maxUnits UTF-16 code units, one fewer where a surrogate pair would be cut.
+    // Costs what the head costs, however long the text.
+    RowText head(qsizetype maxUnits) const;
     // The text as UTF-8; nothing for a text kept as UTF-16.
     std::optional<std::string_view> utf8() const;
 

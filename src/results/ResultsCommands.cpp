@@ -5,6 +5,10 @@
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+
 #include <memory>
 #include <optional>
 
@@ -32,6 +36,27 @@ QString rowsLeftOutMessage(qsizetype rowsLeftOut)
                           "left out of the workbook.")
         .arg(ResultsWorkbook::kSheetRows - 1)
         .arg(rowsLeftOut);
+}
+
+namespace {
+QString cellCount(qsizetype cells)
+{
+    return cells == 1 ? QStringLiteral("1 cell was") : QStringLiteral("%1 cells were").arg(cells);
+}
+} // namespace
+
+QString shortenedCellsMessage(qsizetype cells)
+{
+    return QStringLiteral("A cell of a workbook holds at most %1 characters. %2 longer than that and kept only the "
+                          "first %1.")
+        .arg(QLocale::c().toString(ResultsWorkbook::kCellUnits), cellCount(cells));
+}
+
+QString replacedCharactersMessage(qsizetype cells)
+{
+    return QStringLiteral("A workbook cannot hold NUL and some other control characters. %1 changed: each such "
+                          "character became \uFFFD.")
+        .arg(cellCount(cells));
 }
 
 void ResultsCommands::removeResults(const QString& procedure, const QString& prompt, Removal removal)
@@ -103,12 +128,15 @@ void ResultsCommands::PushButton6_Click()
             return;
     }
     guard.step(108, [&] { c_.pointer.setPointer(Pointer::Busy); });
-    const bool written = guard.value(110, false,
-        [&] { return SaveListviewProperlySpaced(c_.results, path, &c_.progress, c_.events, c_.errorReport); });
+    const SaveOutcome outcome = guard.value(110, SaveOutcome(), [&] {
+        return SaveListviewProperlySpaced(c_.results, path, &c_.progress, c_.events, c_.errorReport, c_.files);
+    });
     guard.step(112, [&] { c_.pointer.setPointer(Pointer::Default); });
     // A save that failed has been reported already; "Done." would claim the opposite.
-    if (written)
+    if (outcome.written)
         guard.step(114, [&] { c_.boxes.message(kWritingDone); });
+    else if (!outcome.notice.isEmpty())
+        guard.step(114, [&] { c_.boxes.message(outcome.notice); });
 }
 
 void ResultsCommands::PushButton18_Click()
@@ -146,6 +174,8 @@ void ResultsCommands::PushButton12_Click()
     if (guard.test(104, [&] { return c_.results.isEmpty(); }))
         return;
     guard.step(106, [&] { c_.pointer.setPointer(Pointer::Busy); });
+    // The workbooks of earlier exports stay for the spreadsheet application to open, a day long.
+    ResultsWorkbook::removeOldWorkbooks(QDir::tempPath(), QDateTime::currentDateTime());
     QString path;
     std::unique_ptr<ResultsWorkbook> workbook;
     guard.step(108, [&] {
@@ -193,7 +223,11 @@ void ResultsCommands::PushButton12_Click()
     });
     if (rowsLeftOut > 0)
         guard.step(126, [&] { c_.boxes.message(rowsLeftOutMessage(rowsLeftOut)); });
-    guard.step(128, [&] { c_.pointer.setPointer(Pointer::Default); });
+    if (workbook && workbook->shortenedCells() > 0)
+        guard.step(128, [&] { c_.boxes.message(shortenedCellsMessage(workbook->shortenedCells())); });
+    if (workbook && workbook->cellsWithReplacedCharacters() > 0)
+        guard.step(130, [&] { c_.boxes.message(replacedCharactersMessage(workbook->cellsWithReplacedCharacters())); });
+    guard.step(132, [&] { c_.pointer.setPointer(Pointer::Default); });
 }
 
 } // namespace strandel

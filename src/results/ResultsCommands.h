@@ -31,6 +31,10 @@ QString overwriteQuestion(const QString& path);
 QString spreadsheetNotStartedMessage(const QString& workbookPath);
 // Told when the sheet could not take every row.
 QString rowsLeftOutMessage(qsizetype rowsLeftOut);
+// Told once after an export whose cells were cut to what a cell holds, or had characters that
+// a workbook cannot hold replaced.
+QString shortenedCellsMessage(qsizetype cells);
+QString replacedCharactersMessage(qsizetype cells);
 
 // The commands of the results list: trimming it, clearing it and its three exports.
 class ResultsCommands {

@@ -2,6 +2,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/ReportList.h"
+#include "platform/SaveFileSystem.h"
 
 namespace strandel {
 
@@ -16,6 +17,7 @@ struct ResultsContext {
     PointerControl& pointer;
     ProgressDisplay& progress;
     FailureSink& errorReport;
+    SaveFileSystem& files;
 };
 
 } // namespace strandel

@@ -5,12 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace strandel {
 
@@ -52,30 +55,83 @@ ResultsWorkbook::~ResultsWorkbook()
 
 void ResultsWorkbook::setCell(qsizetype row, int column, QStringView text, EqualsSigns equals)
 {
-    utf8_.resize(encoder_.requiredSpace(text.size()) + 1);
-    writeCell(row, column, encoder_.appendToBuffer(utf8_.data(), text), text.size(), equals);
+    QByteArray utf8(encoder_.requiredSpace(text.size()), Qt::Uninitialized);
+    utf8.truncate(encoder_.appendToBuffer(utf8.data(), text) - utf8.constData());
+    beginCell();
+    appendToCell(std::string_view(utf8.constData(), size_t(utf8.size())), equals);
+    writeCell(row, column, text.size());
 }
 
 void ResultsWorkbook::setCell(qsizetype row, int column, const RowText& text, EqualsSigns equals)
 {
-    const std::optional<std::string_view> utf8 = text.utf8();
-    if (!utf8)
-        return setCell(row, column, text.toString(), equals);
-    utf8_.resize(qsizetype(utf8->size()) + 1);
-    std::memcpy(utf8_.data(), utf8->data(), utf8->size());
-    writeCell(row, column, utf8_.data() + utf8->size(), text.size(), equals);
+    beginCell();
+    // A piece at a time, so that a huge text is read only as far as the cell takes it.
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    for (std::size_t at = 0; at < text.byteSize();) {
+        const RowText piece = text.piece(at, kPieceBytes);
+        at += piece.byteSize();
+        const std::optional<std::string_view> utf8 = piece.utf8();
+        if (utf8) {
+            if (!appendToCell(*utf8, equals))
+                break;
+            continue;
+        }
+        const QString units = piece.toString();
+        QByteArray encoded(encoder_.requiredSpace(units.size()), Qt::Uninitialized);
+        encoded.truncate(encoder_.appendToBuffer(encoded.data(), units) - encoded.constData());
+        if (!appendToCell(std::string_view(encoded.constData(), size_t(encoded.size())), equals))
+            break;
+    }
+    // Fitting counts at most the widest column: a longer text need not be measured to its end.
+    const bool longerThanWidest = text.byteSize() > std::size_t(3 * kWidestColumn);
+    writeCell(row, column, longerThanWidest ? qsizetype(kWidestColumn) : text.size());
 }
 
-void ResultsWorkbook::writeCell(qsizetype row, int column, char* end, qsizetype length, EqualsSigns equals)
+void ResultsWorkbook::beginCell()
+{
+    utf8_.resize(0);
+    cellUnits_ = 0;
+    cellReplaced_ = false;
+    cellCut_ = false;
+}
+
+bool ResultsWorkbook::appendToCell(std::string_view utf8, EqualsSigns equals)
+{
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const std::string_view character = utf8.substr(at, length);
+        at += length;
+        if (equals == EqualsSigns::Remove && lead == '=')
+            continue;
+        const qsizetype units = length == 4 ? 2 : 1;
+        if (cellUnits_ + units > kCellUnits) {
+            cellCut_ = true;
+            return false;
+        }
+        cellUnits_ += units;
+        const bool control = lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r';
+        const bool nonCharacter = character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF";
+        if (control || nonCharacter) {
+            cellReplaced_ = true;
+            utf8_.append(kReplacement, 3);
+        } else {
+            utf8_.append(character.data(), qsizetype(character.size()));
+        }
+    }
+    return true;
+}
+
+void ResultsWorkbook::writeCell(qsizetype row, int column, qsizetype length)
 {
     if (!workbook_)
         throw Failure(QStringLiteral("The workbook is closed"));
     if (row < 1 || row > kSheetRows || column < 1 || column > LXW_COL_MAX)
         throw Failure(QStringLiteral("The cell lies outside the sheet"));
-    if (equals == EqualsSigns::Remove)
-        end = std::remove(utf8_.data(), end, '=');
-    *end = '\0';
     check(worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
+    replacedCells_ += cellReplaced_ ? 1 : 0;
+    shortenedCells_ += cellCut_ ? 1 : 0;
     if (longest_.size() < size_t(column))
         longest_.resize(size_t(column), 0);
     longest_[size_t(column - 1)] = std::max(longest_[size_t(column - 1)], length);
@@ -107,13 +163,39 @@ void ResultsWorkbook::close(EventLoop& events)
     check(error);
 }
 
+namespace {
+const QString kWorkbookFolderPrefix = QStringLiteral("strandel-");
+const QString kWorkbookName = QStringLiteral("Results.xlsx");
+} // namespace
+
 QString ResultsWorkbook::newWorkbookPath()
 {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/strandel-XXXXXX"));
+    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + kWorkbookFolderPrefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid())
         throw Failure(folder.errorString());
     folder.setAutoRemove(false);
-    return folder.filePath(QStringLiteral("Results.xlsx"));
+    return folder.filePath(kWorkbookName);
+}
+
+void ResultsWorkbook::removeOldWorkbooks(const QString& tempFolder, const QDateTime& now)
+{
+    static const QRegularExpression madeByUs(QStringLiteral("^strandel-[A-Za-z0-9]{6}$"));
+    const QDateTime dayBefore = now.addDays(-1);
+    const QFileInfoList folders = QDir(tempFolder).entryInfoList(
+        {kWorkbookFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+        if (!madeByUs.match(folder.fileName()).hasMatch() || folder.ownerId() != ::geteuid())
+            continue;
+        QDir inside(folder.absoluteFilePath());
+        const QFileInfoList entries = inside.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries.size() > 1 || (entries.size() == 1 && entries[0].fileName() != kWorkbookName))
+            continue;
+        const QDateTime written = entries.isEmpty() ? folder.lastModified() : entries[0].lastModified();
+        if (written >= dayBefore)
+            continue;
+        if (entries.isEmpty() || inside.remove(kWorkbookName))
+            QDir(tempFolder).rmdir(folder.fileName());
+    }
 }
 
 } // namespace strandel

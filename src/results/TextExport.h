@@ -2,6 +2,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/ReportList.h"
+#include "platform/SaveFileSystem.h"
 
 #include <QString>
 
@@ -14,12 +15,22 @@ inline const QString kWritingFilePrefix = QStringLiteral("Writing file: ");
 inline const QString kWritingDone = QStringLiteral("Done.");
 inline const QString kProgressBarIdle = QStringLiteral("Progress Bar");
 
-// Writes the header line and every row to path as UTF-8 without a byte-order mark. The file is
-// written beside the target and put in its place only when complete, so a failed save leaves an
-// existing file as it was. A failure is reported once and the routine stops; returns true when
-// the whole file was written. With no progress display every progress step is skipped.
-bool SaveListviewProperlySpaced(const ReportList& list, const QString& path, ProgressDisplay* progress,
-    EventLoop& events, FailureSink& errorReport);
+struct SaveOutcome {
+    bool written = false;
+    // What to tell the user in place of "Done." beside any error report: why nothing was written
+    // (no room on the device, no program reading a FIFO), or that a file written in place may be
+    // incomplete.
+    QString notice;
+};
+
+// Writes the header line and every row to path as UTF-8 without a byte-order mark. Nothing is
+// written when the file would not fit on the device. The file is written beside the target and
+// put in its place only when complete, so a failed save leaves an existing file as it was; when
+// the folder refuses new files the target is written in place. A failure is reported once, with
+// the system's own text, and the routine stops. With no progress display every progress step is
+// skipped.
+SaveOutcome SaveListviewProperlySpaced(const ReportList& list, const QString& path, ProgressDisplay* progress,
+    EventLoop& events, FailureSink& errorReport, SaveFileSystem& files = SaveFileSystem::real());
 
 enum class CopyOutcome { Copied, NothingToCopy, ClipboardUnavailable };
 

@@ -20,6 +20,7 @@ private slots:
     void hitTestAndScrolling();
     void clickSelectsAndDoubleClickIsSignalled();
     void removalAndResetKeepTheViewConsistent();
+    void longRowIsPaintedByItsHeadOnly();
 
 private:
     std::unique_ptr<ReportList> list_;
@@ -103,6 +104,65 @@ void ReportViewTest::removalAndResetKeepTheViewConsistent()
     list_->addHeader("Extraction Results");
     QCOMPARE(model_->columnCount(), 2);
     QCOMPARE(view_->header()->count(), 2);
+}
+
+namespace {
+
+// Counts what a paint reads of the rows: whole texts, and heads with the most units asked.
+class WatchedModel : public ReportListModel {
+public:
+    using ReportListModel::ReportListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            ++wholeTextsRead;
+        return ReportListModel::data(index, role);
+    }
+    QString cellHead(int row, int column, qsizetype maxUnits, bool& cut) const override
+    {
+        mostUnitsAsked = std::max(mostUnitsAsked, maxUnits);
+        return ReportListModel::cellHead(row, column, maxUnits, cut);
+    }
+    mutable int wholeTextsRead = 0;
+    mutable qsizetype mostUnitsAsked = 0;
+};
+
+// Pixels of a row that are not the view's background: some text was drawn there.
+int inkedPixels(const QImage& image, int top, int height, QRgb background)
+{
+    int inked = 0;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixel(x, y) != background ? 1 : 0;
+    }
+    return inked;
+}
+
+} // namespace
+
+// A row of many megabytes is painted from as many characters as its cell can show, cut with an
+// ellipsis: never converted or laid out whole (which held the window for seconds at every paint
+// and drew nothing at all for a row of 500 MB).
+void ReportViewTest::longRowIsPaintedByItsHeadOnly()
+{
+    auto* watched = new WatchedModel(*list_, view_.get());
+    view_->setModel(watched);
+    list_->addRow(u"short");
+    list_->addRow(QString::fromUtf8("\u00e9w").repeated(8 << 20));
+    watched->publishAppendedRows();
+    watched->wholeTextsRead = 0;
+    const QImage painted = view_->viewport()->grab().toImage();
+
+    QCOMPARE(watched->wholeTextsRead, 0);
+    QVERIFY(watched->mostUnitsAsked > 0);
+    QVERIFY(watched->mostUnitsAsked <= view_->header()->sectionSize(0) + 1);
+    const QRgb background = painted.pixel(painted.width() - 1, painted.height() - 1);
+    QVERIFY(inkedPixels(painted, view_->rowHeight(), view_->rowHeight(), background) > 0);
+    bool cut = false;
+    QCOMPARE(watched->cellHead(1, 0, 3, cut), QString::fromUtf8("\u00e9w\u00e9"));
+    QVERIFY(cut);
+    QCOMPARE(watched->cellHead(0, 0, 5, cut), QStringLiteral("short"));
+    QVERIFY(!cut);
 }
 
 QTEST_MAIN(ReportViewTest)

@@ -52,7 +52,8 @@ struct ResultsFixture {
     FakePointer pointer;
     FakeProgress progress;
     ErrorReporter errorReport{boxes};
-    ResultsContext context{results, boxes, dialogs, clipboard, shell, events, pointer, progress, errorReport};
+    FakeSaveFileSystem files;
+    ResultsContext context{results, boxes, dialogs, clipboard, shell, events, pointer, progress, errorReport, files};
     ResultsCommands commands{context};
 };
 

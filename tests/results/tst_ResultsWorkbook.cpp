@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -66,6 +67,9 @@ private slots:
     void missingSpreadsheetApplication_data();
     void missingSpreadsheetApplication();
     void workbooksOpenInASpreadsheetEngine();
+    void cellsAWorkbookCannotHold_data();
+    void cellsAWorkbookCannotHold();
+    void oldWorkbooksAreRemoved();
 };
 
 void ResultsWorkbookTest::missingSpreadsheetApplication_data()
@@ -146,6 +150,121 @@ void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
             {"=notes.txt", "SUM(1,2)"}, {"/c.txt", ""}, {"/d.txt", "0042"}, {"/e.txt", hard}, {"/f.txt", "ab"},
             {"/g.txt", "  leading and trailing  "}}));
     QCOMPARE(readLines(csv[1]), csvLines({{"Results"}, {"a=b"}, {"=1+1"}, {""}, {"12/05/2024"}, {hard}}));
+}
+
+namespace {
+
+// The texts of a sheet's cells by reference ("B2"), read from the workbook's XML as written.
+QMap<QString, QString> sheetCells(const QString& workbook)
+{
+    QProcess unzip;
+    unzip.start(QStandardPaths::findExecutable("unzip"), {"-p", workbook, "xl/worksheets/sheet1.xml"});
+    unzip.waitForFinished(60000);
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    QMap<QString, QString> cells;
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"[^>]*>(.*?)</c>"));
+    static const QRegularExpression text(QStringLiteral("<t[^>]*>(.*?)</t>"));
+    for (const QRegularExpressionMatch& match : cell.globalMatch(xml)) {
+        const QRegularExpressionMatch inner = text.match(match.captured(2));
+        cells.insert(match.captured(1), inner.hasMatch() ? inner.captured(1) : QString());
+    }
+    return cells;
+}
+
+} // namespace
+
+// Cells a workbook cannot take as they are, each in a small fixture: the cell gets what it can
+// hold, and the user is told once after the export how many cells were changed, never per row.
+void ResultsWorkbookTest::cellsAWorkbookCannotHold_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("cells"); // "B2=text"
+    QTest::addColumn<QStringList>("messages");
+
+    const QString fffd = QString(QChar(0xFFFD));
+    const QString limit = QString(QLatin1Char('a')).repeated(32767);
+    const QString longer = limit + QStringLiteral("bcd");
+    QTest::newRow("NUL inside a text") << QStringList{QStringLiteral("/a|before") + QChar(0) + QStringLiteral("after")}
+                                       << QStringList{"B2=before" + fffd + "after"}
+                                       << QStringList{replacedCharactersMessage(1)};
+    QTest::newRow("other control characters, in both columns")
+        << QStringList{QStringLiteral("/a\x01|x\x0by\x1f"), QStringLiteral("/b|tab\tstays")}
+        << QStringList{"A2=/a" + fffd, "B2=x" + fffd + "y" + fffd, "B3=tab\tstays"}
+        << QStringList{replacedCharactersMessage(2)};
+    QTest::newRow("noncharacters") << QStringList{QStringLiteral("/a|x") + QChar(0xFFFE) + QChar(0xFFFF)}
+                                   << QStringList{"B2=x" + fffd + fffd} << QStringList{replacedCharactersMessage(1)};
+    QTest::newRow("over-long cells keep their first 32,767 characters")
+        << QStringList{"/a|" + longer, "/b|" + longer, "/c|short"}
+        << QStringList{"B2=" + limit, "B3=" + limit, "B4=short"} << QStringList{shortenedCellsMessage(2)};
+    QTest::newRow("equals signs go before the cut") << QStringList{"/a|==" + limit.left(32766) + "=b"}
+                                                    << QStringList{"B2=" + limit.left(32766) + "b"} << QStringList{};
+    QTest::newRow("a surrogate pair is not cut in half")
+        << QStringList{"/a|" + limit.left(32766) + QString::fromUcs4(U"\U0001F600")}
+        << QStringList{"B2=" + limit.left(32766)} << QStringList{shortenedCellsMessage(1)};
+    QTest::newRow("both, counted apart") << QStringList{"/a|" + longer, QStringLiteral("/b|\x02"), "/c|" + longer}
+                                         << QStringList{"B2=" + limit, "B3=" + fffd, "B4=" + limit}
+                                         << QStringList{shortenedCellsMessage(2), replacedCharactersMessage(1)};
+}
+
+void ResultsWorkbookTest::cellsAWorkbookCannotHold()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, messages);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed; scripts/setup.sh installs it for the test run");
+
+    ResultsFixture f;
+    f.setLayout(true);
+    f.addRows(rows);
+    f.commands.PushButton12_Click();
+
+    QCOMPARE(f.boxes.texts(), messages);
+    QCOMPARE(f.shell.openedWorkbooks.size(), 1);
+    const QMap<QString, QString> sheet = sheetCells(f.shell.openedWorkbooks[0]);
+    QDir(QFileInfo(f.shell.openedWorkbooks[0]).path()).removeRecursively();
+    for (const QString& expected : cells) {
+        const qsizetype equals = expected.indexOf('=');
+        const QString reference = expected.left(equals);
+        QVERIFY2(sheet.contains(reference), qPrintable(reference));
+        QCOMPARE(sheet.value(reference), expected.mid(equals + 1));
+    }
+}
+
+// An export removes the workbooks that earlier exports left for the spreadsheet application
+// once they are a day old, and nothing else of the temporary folder.
+void ResultsWorkbookTest::oldWorkbooksAreRemoved()
+{
+    TempFolder temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path(QString())));
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    const auto age = [&](const QString& path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+    };
+    age(temp.write("strandel-Ab12Cd/Results.xlsx", "old workbook"));
+    temp.write("strandel-Ef34Gh/Results.xlsx", "workbook of an hour ago");
+    age(temp.write("strandel-Ij56Kl/Results.xlsx", "old workbook"));
+    age(temp.write("strandel-Ij56Kl/notes.txt", "someone else's"));
+    age(temp.write("strandel-kept-folder/Results.xlsx", "not a name we make"));
+
+    ResultsFixture f;
+    f.setLayout(false);
+    f.addRows({"x"});
+    f.commands.PushButton12_Click();
+    if (previousTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp);
+
+    QCOMPARE(f.shell.openedWorkbooks.size(), 1);
+    QVERIFY(f.shell.openedWorkbooks[0].startsWith(temp.path("strandel-")));
+    QVERIFY(!QFileInfo::exists(temp.path("strandel-Ab12Cd")));
+    QVERIFY(QFileInfo::exists(temp.path("strandel-Ef34Gh/Results.xlsx")));
+    QVERIFY(QFileInfo::exists(temp.path("strandel-Ij56Kl/Results.xlsx")));
+    QVERIFY(QFileInfo::exists(temp.path("strandel-kept-folder/Results.xlsx")));
 }
 
 QTEST_GUILESS_MAIN(ResultsWorkbookTest)

@@ -1,12 +1,18 @@
 #include "ResultsFixture.h"
+#include "results/SaveTarget.h"
 #include "results/TextExport.h"
+#include "reading/TextReaders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace strandel;
@@ -55,6 +61,12 @@ private slots:
     void copyFailureIsNotReportedAsSuccess();
     void clipboardRetries_data();
     void clipboardRetries();
+    void saveFaults_data();
+    void saveFaults();
+    void fifoWithAReaderGetsTheFile();
+    void longRowsLetEventsRun_data();
+    void longRowsLetEventsRun();
+    void listClearedInsideALongRow();
 };
 
 // One table for both layouts: the saved file and the clipboard text of the same list.
@@ -340,7 +352,7 @@ void TextExportTest::copyFailureIsNotReportedAsSuccess()
     ResultsFixture f;
     BrokenClipboard broken;
     ResultsContext brokenContext{
-        f.results, f.boxes, f.dialogs, broken, f.shell, f.events, f.pointer, f.progress, f.errorReport};
+        f.results, f.boxes, f.dialogs, broken, f.shell, f.events, f.pointer, f.progress, f.errorReport, f.files};
     ResultsCommands commands(brokenContext);
     f.setLayout(false);
     f.addRows({"x"});
@@ -379,6 +391,205 @@ void TextExportTest::clipboardRetries()
     QCOMPARE(f.boxes.texts(), QStringList{copied ? kCopiedMessage : kClipboardUnavailable});
     QVERIFY(f.boxes.errorReports().isEmpty());
     QVERIFY(f.clipboard.attempts <= 2 * kClipboardAttempts);
+}
+
+namespace {
+
+enum class SaveFault {
+    FifoWithoutReader,
+    NoRoomOnTheDevice,
+    DeviceFillsUp,
+    FolderRefusesNewFiles,
+    FolderRefusesNewFilesWithoutTarget,
+    FolderRefusesNewFilesAndDeviceFillsUp,
+};
+
+} // namespace
+
+// Each fault of a save with a small fixture; the fake system calls stand in a device with
+// little room, a folder that refuses new files and a device that fills up part way. "<old>" is
+// the old file's content, "<new>" the saved file, "<none>" no file; a box text names the path
+// as <path> and the file's size as <size>.
+void TextExportTest::saveFaults_data()
+{
+    QTest::addColumn<SaveFault>("fault");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QByteArray>("targetAfter");
+
+    const QString refused = QStringLiteral("Permission denied\r\nin Corvane2021/08/31.Main.SaveListviewProperlySpaced at "
+                                           "line 120");
+    const QString full = QStringLiteral("No space left on device\r\nin Corvane2021/08/31.Main.SaveListviewProperlySpaced");
+    QTest::newRow("FIFO that no program reads: told, never waited on")
+        << SaveFault::FifoWithoutReader << QStringList{noReaderMessage("<path>")} << QByteArray("<none>");
+    QTest::newRow("file larger than the free space: one box, nothing written")
+        << SaveFault::NoRoomOnTheDevice << QStringList{"<no room>"} << QByteArray("<old>");
+    QTest::newRow("device fills up part way: the system's text, the old file whole")
+        << SaveFault::DeviceFillsUp << QStringList{full} << QByteArray("<old>");
+    QTest::newRow("folder refuses new files: the target is written in place")
+        << SaveFault::FolderRefusesNewFiles << QStringList{QStringLiteral("Done.")} << QByteArray("<new>");
+    QTest::newRow("folder refuses new files and there is no target")
+        << SaveFault::FolderRefusesNewFilesWithoutTarget << QStringList{refused} << QByteArray("<none>");
+    QTest::newRow("written in place and the device fills up: told it may be incomplete")
+        << SaveFault::FolderRefusesNewFilesAndDeviceFillsUp << QStringList{full, writtenInPlaceMessage("<path>")}
+        << QByteArray("<part>");
+}
+
+void TextExportTest::saveFaults()
+{
+    QFETCH(SaveFault, fault);
+    QFETCH(QStringList, boxes);
+    QFETCH(QByteArray, targetAfter);
+
+    ResultsFixture f;
+    f.setLayout(true);
+    for (int row = 0; row < 20000; ++row)
+        f.results.addRow(u"/some/source/file.txt", u"a result line that takes some room");
+    // What the save writes when nothing gets in its way.
+    const QString reference = f.folder.path(QStringLiteral("reference.txt"));
+    QVERIFY(SaveListviewProperlySpaced(f.results, reference, nullptr, f.events, f.errorReport).written);
+    const QByteArray saved = readAll(reference);
+    QVERIFY(QFile::remove(reference));
+
+    QString path = f.folder.path(QStringLiteral("target.txt"));
+    switch (fault) {
+    case SaveFault::FifoWithoutReader:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case SaveFault::NoRoomOnTheDevice:
+        f.files.freeSpace = 100;
+        break;
+    case SaveFault::DeviceFillsUp:
+        f.files.roomLeft = 100000;
+        break;
+    case SaveFault::FolderRefusesNewFiles:
+    case SaveFault::FolderRefusesNewFilesWithoutTarget:
+        f.files.refuseNewFiles = true;
+        break;
+    case SaveFault::FolderRefusesNewFilesAndDeviceFillsUp:
+        f.files.refuseNewFiles = true;
+        f.files.roomLeft = 100000;
+        break;
+    }
+    if (fault != SaveFault::FifoWithoutReader && fault != SaveFault::FolderRefusesNewFilesWithoutTarget)
+        f.folder.write(QStringLiteral("target.txt"), "old content");
+    const bool asked = FileExists(path);
+    f.boxes.yesNoAnswers.push_back(true);
+    saveThroughCommand(f, path);
+
+    QStringList expected;
+    for (QString box : boxes)
+        expected << (box == "<no room>" ? noRoomMessage(path, saved.size(), 100) : box.replace("<path>", path));
+    QStringList shown = f.boxes.texts();
+    if (asked)
+        shown.removeFirst(); // the overwrite question
+    QCOMPARE(shown.size(), expected.size());
+    for (qsizetype box = 0; box < shown.size(); ++box)
+        QVERIFY2(shown[box].startsWith(expected[box]), qPrintable(shown[box]));
+    if (targetAfter == "<none>")
+        QVERIFY(!QFileInfo(path).isFile());
+    else if (targetAfter == "<old>")
+        QCOMPARE(readAll(path), QByteArray("old content"));
+    else if (targetAfter == "<new>")
+        QCOMPARE(readAll(path), saved);
+    else
+        QCOMPARE(readAll(path), saved.left(100000));
+    // Nothing is left beside the target.
+    QCOMPARE(QDir(f.folder.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+        QFileInfo::exists(path) ? 1 : 0);
+    QCOMPARE(f.pointer.current, Pointer::Default);
+    QCOMPARE(f.progress.texts.last(), QStringLiteral("Progress Bar"));
+}
+
+// A FIFO that a program reads gets the file as it is, without waiting for the reader to finish
+// (the few rows fit into the pipe).
+void TextExportTest::fifoWithAReaderGetsTheFile()
+{
+    ResultsFixture f;
+    f.setLayout(false);
+    f.addRows({"one", "two"});
+    const QString path = f.folder.path(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    f.boxes.yesNoAnswers.push_back(true);
+    saveThroughCommand(f, path);
+
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("Done."));
+    char bytes[256];
+    const ssize_t count = ::read(reader, bytes, sizeof bytes);
+    ::close(reader);
+    QCOMPARE(QByteArray(bytes, int(std::max<ssize_t>(count, 0))), QByteArray("Results\t\r\none    \t\r\ntwo    \t\r\n"));
+}
+
+// A row of megabytes is read, measured and written a piece at a time, with events let run between
+// the pieces, and comes out whole: in the last column of a copy without any padding.
+void TextExportTest::longRowsLetEventsRun_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("save") << false;
+    QTest::newRow("copy") << true;
+}
+
+void TextExportTest::longRowsLetEventsRun()
+{
+    QFETCH(bool, copy);
+
+    const QString longText = QString::fromUtf8("\u00e9t\u00e9 ").repeated(1 << 20); // 6 MB of UTF-8
+    // The yields of an export of three rows, the middle one given.
+    const auto exportRows = [&](const QString& middle, auto&& verify) {
+        ResultsFixture f;
+        f.setLayout(true);
+        f.results.addRow(u"/a", u"x   ");
+        f.results.addRow(u"/b", middle);
+        f.results.addRow(u"/c", u"y");
+        if (copy)
+            f.commands.PushButton18_Click();
+        else
+            saveThroughCommand(f, f.folder.path(QStringLiteral("long.txt")));
+        verify(f);
+        return f.events.yields;
+    };
+    const long long yieldsOfShortRows = exportRows(QStringLiteral("z"), [](ResultsFixture&) { });
+    const long long yieldsWithLongRow = exportRows(longText, [&](ResultsFixture& f) {
+        const auto length = int(longText.size());
+        if (copy) {
+            QCOMPARE(f.clipboard.text, "/a\tx\r\n/b\t" + longText.trimmed() + "\r\n/c\ty\r\n");
+            // The text is built in the room taken at the start: the memory of one copy.
+            QVERIFY(f.clipboard.text.capacity() - f.clipboard.text.size() < 16);
+        } else {
+            QCOMPARE(readAll(f.folder.path(QStringLiteral("long.txt"))),
+                "Source Filename\tExtraction Results" + spaces(length - 18) + "\t\r\n/a" + spaces(13) + "\tx   "
+                    + spaces(length - 4) + "\t\r\n/b" + spaces(13) + "\t" + longText.toUtf8() + "\t\r\n/c" + spaces(13)
+                    + "\ty" + spaces(length - 1) + "\t\r\n");
+        }
+    });
+    // Both passes over the long row (measuring, then writing) yield between its pieces of 1 MB.
+    QVERIFY2(yieldsWithLongRow - yieldsOfShortRows >= 10,
+        qPrintable(QStringLiteral("%1 against %2").arg(yieldsWithLongRow).arg(yieldsOfShortRows)));
+}
+
+// "Clear List" while an export is inside a long row ends the export instead of reading texts
+// that are gone.
+void TextExportTest::listClearedInsideALongRow()
+{
+    for (const bool copy : {false, true}) {
+        ResultsFixture f;
+        f.setLayout(false);
+        f.addRows({"short"});
+        f.results.addRow(QString(8 << 20, QLatin1Char('z')));
+        f.clipboard.text = QStringLiteral("held before");
+        // The seventh yield comes between the long row's pieces, while its width is measured.
+        f.events.onYield = [&](long long count) {
+            if (count == 7)
+                f.commands.PushButton9_Click();
+        };
+        if (copy)
+            f.commands.PushButton18_Click();
+        else
+            saveThroughCommand(f, f.folder.path(QStringLiteral("cleared.txt")));
+        QVERIFY(f.results.isEmpty());
+        QVERIFY(f.boxes.errorReports().isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TextExportTest)

@@ -1,5 +1,9 @@
 #include "support/Fakes.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+
 namespace strandel::testing {
 
 MessageAnswer FakeMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon,
@@ -128,6 +132,34 @@ void FakeEventLoop::runEvents()
     ++yields;
     if (onYield)
         onYield(yields);
+}
+
+int FakeSaveFileSystem::open(const QByteArray& path, int flags, mode_t mode)
+{
+    if (refuseNewFiles && (flags & O_CREAT)) {
+        errno = EACCES;
+        return -1;
+    }
+    return SaveFileSystem::open(path, flags, mode);
+}
+
+ssize_t FakeSaveFileSystem::write(int fd, const char* data, size_t size)
+{
+    if (roomLeft < 0)
+        return SaveFileSystem::write(fd, data, size);
+    if (roomLeft == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = SaveFileSystem::write(fd, data, std::min(size, size_t(roomLeft)));
+    if (written > 0)
+        roomLeft -= written;
+    return written;
+}
+
+qint64 FakeSaveFileSystem::freeBytes(const QByteArray& path)
+{
+    return freeSpace >= 0 ? freeSpace : SaveFileSystem::freeBytes(path);
 }
 
 }  // namespace strandel::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Desktop.h"
+#include "platform/SaveFileSystem.h"
 
 #include <QMap>
 #include <QString>
@@ -119,6 +120,19 @@ public:
 
     std::vector<double> values;
     QStringList texts;
+};
+
+// The real system calls of a save, with the faults a test needs: a device with little room, a
+// folder that refuses new files, a device that fills up after some bytes.
+class FakeSaveFileSystem : public SaveFileSystem {
+public:
+    int open(const QByteArray& path, int flags, mode_t mode) override;
+    ssize_t write(int fd, const char* data, size_t size) override;
+    qint64 freeBytes(const QByteArray& path) override;
+
+    qint64 freeSpace = -1;        // -1: the device's own
+    bool refuseNewFiles = false;  // creating a file fails with "Permission denied"
+    qint64 roomLeft = -1;         // bytes written before "No space left on device"; -1: no limit
 };
 
 }  // namespace strandel::testing

@@ -43,6 +43,16 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+QString ReportListModel::cellHead(int row, int column, qsizetype maxUnits, bool& cut) const
+{
+    if (row < 0 || row >= list_.rowCount())
+        return {};
+    const RowText text = list_.cellText(row, column + 1);
+    const RowText head = text.head(maxUnits);
+    cut = head.byteSize() < text.byteSize();
+    return head.toString();
+}
+
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)

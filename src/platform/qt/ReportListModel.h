@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReportList.h"
+#include "platform/qt/ReportView.h"
 
 #include <QAbstractTableModel>
 #include <QTimer>
@@ -9,7 +10,7 @@ namespace strandel {
 
 // Shows a ReportList in a view. Appended rows reach the view in batches, about every 100 ms,
 // so that a run adding millions of rows keeps the window live.
-class ReportListModel : public QAbstractTableModel, private ReportListListener {
+class ReportListModel : public QAbstractTableModel, public CellHeads, private ReportListListener {
     Q_OBJECT
 public:
     explicit ReportListModel(ReportList& list, QObject* parent = nullptr);
@@ -19,6 +20,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QString cellHead(int row, int column, qsizetype maxUnits, bool& cut) const override;
 
     // Tells the view about rows appended since it last heard.
     void publishAppendedRows();

@@ -166,6 +166,8 @@ void ReportView::paintEvent(QPaintEvent*)
     const int columns = model()->columnCount();
     const int last = std::min(rows - 1, first + viewport()->height() / height + 1);
     const QPalette& colours = palette();
+    const auto* heads = dynamic_cast<const CellHeads*>(model());
+    const QFontMetrics metrics = painter.fontMetrics();
     for (int row = first; row <= last; ++row) {
         const int top = (row - first) * height;
         const bool selected = selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
@@ -176,8 +178,20 @@ void ReportView::paintEvent(QPaintEvent*)
         for (int column = 0; column < columns; ++column) {
             const int left = header_->sectionViewportPosition(column);
             const QRect cell(left + 3, top, header_->sectionSize(column) - 6, height);
-            const QString text = model()->index(row, column).data().toString();
-            painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            if (cell.width() <= 0)
+                continue;
+            QString text;
+            if (heads) {
+                // No character is narrower than a pixel, so a cell never shows more units than it is wide.
+                bool cut = false;
+                text = heads->cellHead(row, column, cell.width() + 1, cut);
+                if (cut)
+                    text += QChar(0x2026);
+            } else {
+                text = model()->index(row, column).data().toString();
+            }
+            painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                metrics.elidedText(text, Qt::ElideRight, cell.width()));
         }
     }
 }

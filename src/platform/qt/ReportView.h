@@ -6,9 +6,20 @@ class QHeaderView;
 
 namespace strandel {
 
+// What a view paints of a cell, for a model whose texts may be far longer than any cell shows
+// (a row of hundreds of megabytes): the text's first maxUnits UTF-16 code units, at a cost that
+// does not grow with the text, and whether the text goes on beyond them.
+class CellHeads {
+public:
+    virtual ~CellHeads() = default;
+    virtual QString cellHead(int row, int column, qsizetype maxUnits, bool& cut) const = 0;
+};
+
 // A list view in report view: column headers over rows of equal height, for a flat table model.
 // It keeps no state per row, so showing ten million rows, appending to them and scrolling cost
-// the same as for a hundred (a tree view lays out every row again whenever rows are added).
+// the same as for a hundred (a tree view lays out every row again whenever rows are added). A
+// cell shows what fits of its text, cut with an ellipsis; of a model with CellHeads only as much
+// of each text is read and laid out as the cell can show.
 class ReportView : public QAbstractItemView {
     Q_OBJECT
 public:
