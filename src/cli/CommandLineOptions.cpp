@@ -45,8 +45,8 @@ const QString kDescription = QStringLiteral(
     "Inputs:\n"
     "  Each PATH is a file, or a folder whose files of --extension are taken with those of all its\n"
     "  subfolders, level by level, as \"Add All Files In Folder\" takes them. The paths named in the\n"
-    "  --list files follow the PATHs, one a line. A path that names no file is still taken, and\n"
-    "  reading it is reported as an error.\n");
+    "  --list files follow the PATHs, one a line; empty lines are passed over. A path that names no\n"
+    "  file is still taken, and reading it is reported as an error.\n");
 
 const QString kEpilogue = QStringLiteral(
     "\n"

@@ -31,7 +31,7 @@ namespace {
 const QString kModule = QStringLiteral("CommandLine");
 
 // Every PATH in order (a folder scanned for the files of the extension), then the paths of each
-// list file, as the file list of the window would hold them.
+// list file, as the file list of the window would hold them, empty lines left out.
 void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events, StandardErrorLines& errors)
 {
     Guarded guard(errors, kModule, QStringLiteral("AddPaths"));
@@ -44,9 +44,16 @@ void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events
             guard.step(104, [&] { files.addRow(path); });
     }
     for (const QString& listFile : request.listFiles) {
+        ReportList listed;
         errors.setSubject(listFile);
-        guard.step(106, [&] { LoadListFromTextFile(files, listFile, errors); });
+        guard.step(106, [&] { LoadListFromTextFile(listed, listFile, errors); });
         errors.setSubject(QString());
+        // An empty line names no file. The window lists it, where it can be seen and removed;
+        // here every list that ends in a line break, as find and ls write them, would end in an error.
+        for (qsizetype row = 0; row < listed.rowCount(); ++row) {
+            if (!listed.firstText(row).isEmpty())
+                guard.step(108, [&] { files.addRow(listed.firstText(row).toString()); });
+        }
     }
 }
 

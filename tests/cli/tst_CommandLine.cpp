@@ -82,6 +82,7 @@ struct Corpus {
         temp.write("tree/skip.txt", "not a log\n");
         temp.write("tree/sub/e.log", "epsilon\nalpha\n");
         temp.write("set.txt", "error\n   \nalpha\n");
+        temp.write("list.txt", "b.txt\r\n\r\ntree/sub/e.log\n");
     }
     QString path(const QString& name) const { return temp.path(name); }
 
@@ -306,7 +307,6 @@ void CommandLineTest::exitStatus()
     QFETCH(int, exitStatus);
     QFETCH(QString, firstErrorLine);
     Corpus corpus;
-    corpus.temp.write("list.txt", "a.txt\n");
     corpus.temp.write("blank.txt", "  \n\n");
     const CliOutcome outcome = runCli(arguments, corpus.path(""));
     QCOMPARE(outcome.exitStatus, exitStatus);
@@ -338,6 +338,10 @@ void CommandLineTest::standardOutputRows_data()
                                         << QByteArray("beta ERROR ref=1 target\n");
     QTest::newRow("piece across lines keeps its line break")
         << QStringList{"between", "ref=", " target", "b.txt"} << QByteArray("2\r\n\n");
+    QTest::newRow("list file, empty lines passed over")
+        << QStringList{"all-lines", "c.txt", "--list", "list.txt"}
+        << QByteArray("Zeile error ein\xC3\x9F\nalpha\nref=\xE6\x9D\xB1 target\none\ntwo error ref=2\n target three\nalpha\n"
+                      "epsilon\nalpha\n");
     QTest::newRow("folder, level by level") << QStringList{"all-lines", "--extension", "log", "tree"}
                                             << QByteArray("delta ERROR\nref=4 target and ref=5 target\nepsilon\nalpha\n");
 }
