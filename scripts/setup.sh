@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   libxlsxwriter-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick"
 if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
-  # A real spreadsheet engine that the workbook test opens the produced files with, and
-  # Valgrind for the run of start-up and one extraction under it.
-  packages="$packages libreoffice-calc-nogui valgrind"
+  # A real spreadsheet engine that the workbook test opens the produced files with, unzip for
+  # the command line test that compares its sheet with the window's, and Valgrind for the run
+  # of start-up and one extraction under it.
+  packages="$packages libreoffice-calc-nogui unzip valgrind"
 fi
 
 missing=""
