@@ -124,8 +124,9 @@ int main(int argc, char* argv[])
             inExample = true;
             page << escaped(text.trimmed());
         } else {
+            const bool newParagraph = inEntry || inExample;
             endExample();
-            if (inEntry)
+            if (newParagraph)
                 page << QStringLiteral(".PP");
             inEntry = false;
             page << escaped(text.trimmed());

@@ -106,6 +106,8 @@ void addOptions(QCommandLineParser& parser)
             QStringLiteral("Write the results to FILE as the workbook of \"Save Results As Excel File\", "
                            "without opening it."),
             QStringLiteral("FILE")},
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
+        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")},
     });
 }
 
@@ -115,8 +117,6 @@ QString commandLineHelp()
 {
     QCommandLineParser parser;
     addOptions(parser);
-    parser.addHelpOption();
-    parser.addVersionOption();
     // The parser's own text lists the options; the rest of the help is ours.
     const QString generated = parser.helpText();
     const qsizetype options = generated.indexOf(QStringLiteral("Options:\n"));
@@ -134,15 +134,13 @@ CliParse parseCommandLine(const QStringList& arguments)
     };
     QCommandLineParser parser;
     addOptions(parser);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments))
         return wrong(parser.errorText());
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(QStringLiteral("help"))) {
         result.output = commandLineHelp();
         return result;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         result.output = kCliName + QLatin1Char(' ') + QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return result;
     }
