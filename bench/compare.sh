@@ -31,9 +31,9 @@ case $corpus in
 esac
 
 need=""
-for tool in rg gawk mawk perl bc; do command -v $tool >/dev/null || need="$need $tool"; done
+for tool in rg gawk mawk perl bc /usr/bin/time; do command -v $tool >/dev/null || need="$need $tool"; done
 if [ -n "$need" ]; then
-  packages=$(echo "$need" | sed 's/\brg\b/ripgrep/')
+  packages=$(echo "$need" | sed 's/\brg\b/ripgrep/; s|/usr/bin/time|time|')
   if [ "$(id -u)" = 0 ]; then apt-get install -y -qq $packages >/dev/null; else echo "missing:$packages" >&2; exit 1; fi
 fi
 if [ ! -d "$corpus" ]; then
@@ -51,7 +51,9 @@ for i in $(seq 1 980); do echo "token$i"; done | cat "$work/set20" - > "$work/se
 between='BEGIN { ($x, $y) = ("ref=", " target") } my @segments = split(/\Q$y\E/, $_, -1); pop @segments; for (@segments) { my $at = index($_, $x); print substr($_, $at), "\n" if $at >= 0 }'
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+declare -A peer_times  # each peer is timed once; the command line's rows reuse the window's figure
 peer_time() {  # the median wall time of a shell command
+  if [ -n "${peer_times[$1]:-}" ]; then echo "${peer_times[$1]}"; return; fi
   for _ in $(seq 1 "$runs"); do
     local start end
     # Into a file, not /dev/null: GNU grep stops at the first match when its output is /dev/null.
@@ -71,7 +73,7 @@ ours() {  # the median of the program's own timing of one command, plus its last
 row() {  # name, peer name, peer command, our command...
   local name=$1 peer=$2 peercmd=$3; shift 3
   ours "$@"
-  local theirs; theirs=$(peer_time "$peercmd")
+  local theirs; theirs=$(peer_time "$peercmd"); peer_times[$peercmd]=$theirs
   printf '| %s | %.2f s | %s | %s | %.2f s | %.2f |\n' "$name" "$OURS" "$OURS_FIGURES" "$peer" "$theirs" \
     "$(echo "$OURS / $theirs" | bc -l)"
 }
@@ -102,5 +104,39 @@ for command in copy workbook; do
   ours $command
   printf '| %s | %.2f s | %s | none | | |\n' "$command (every line)" "$OURS" "$OURS_FIGURES"
 done
+echo
+
+# strandel-cli as a whole process, start to end, on the same files in the same order, its rows
+# written into a file as the peers' are; same peers, same goals.
+cli() {  # the median wall time of strandel-cli, plus the peak memory and output lines of its last run
+  for _ in $(seq 1 "$runs"); do
+    local start end
+    start=$(date +%s.%N)
+    /usr/bin/time -f %M -o "$work/cli-memory" "$bin/strandel-cli" "$@" --list "$work/files" > "$work/cli-output" 2>/dev/null || true
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc >> "$work/cli"
+  done
+  CLI=$(median < "$work/cli"); rm -f "$work/cli"
+  CLI_FIGURES="$(( $(tail -n 1 "$work/cli-memory") / 1024 )) MB, $(wc -l < "$work/cli-output") lines"
+}
+cli_row() {  # name, peer name, peer command, strandel-cli arguments...
+  local name=$1 peer=$2 peercmd=$3; shift 3
+  cli "$@"
+  local theirs; theirs=$(peer_time "$peercmd")
+  printf '| %s | %.2f s | %s | %s | %.2f s | %.2f |\n' "$name" "$CLI" "$CLI_FIGURES" "$peer" "$theirs" \
+    "$(echo "$CLI / $theirs" | bc -l)"
+}
+echo '| Command | strandel-cli | Peak memory, lines out | Peer | Peer time | Ratio |'
+echo '|---|---|---|---|---|---|'
+cli_row "Lines containing ERROR" 'grep -F' "$files grep -a -F -h -- ERROR" containing ERROR
+cli_row "Lines containing error, any case" 'rg -F -i' "$files rg -F -i -N --no-filename -- error" containing error -i
+cli_row "Lines not containing ERROR" 'grep -v -F' "$files grep -a -v -F -h -- ERROR" not-containing ERROR
+cli_row "Every line" 'cat > file' "$files cat > $work/all" all-lines
+cli_row "Every line, two columns" 'cat > file' "$files cat > $work/all" all-lines --source
+cli_row "Lines 1, 3 and 4" "mawk with nextfile" "$files mawk 'FNR==1||FNR==3||FNR==4{print} FNR==4{nextfile}'" by-number 1,3,4
+cli_row "Every line, duplicates removed" "gawk '!seen[\$0]++'" "$files gawk '!seen[\$0]++'" all-lines -d
+cli_row "Between ref= and \" target\"" "perl index() loop" "$files perl -0777 -ne '$between'" between "ref=" " target"
+cli_row "Text set of 20" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set20" text-set "$work/set20"
+cli_row "Text set of 1,000" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set1000" text-set "$work/set1000"
 echo
 rm -rf "$work"

@@ -8,8 +8,9 @@ packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
   libxlsxwriter-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick xdg-utils"
 if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # A real spreadsheet engine that the workbook test opens the produced files with, unzip that
-  # reads a workbook's sheet as written, Valgrind for the run of start-up and one extraction under
-  # it, and appstreamcli for the install check of the AppStream metadata.
+  # reads a workbook's sheet as written (the workbook and command line tests), Valgrind for the
+  # run of start-up and one extraction under it, and appstreamcli for the install check of the
+  # AppStream metadata.
   packages="$packages libreoffice-calc-nogui unzip valgrind appstream"
 fi
 

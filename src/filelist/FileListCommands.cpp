@@ -20,6 +20,31 @@ void appendLine(ReportList& list, QStringView line)
 
 } // namespace
 
+void LoadListFromTextFile(ReportList& list, const QString& path, MessageBoxes& boxes)
+{
+    if (!FileExists(path)) {
+        boxes.message(kFileNotFound);
+        return;
+    }
+    const QByteArray bytes = readWholeFile(path);
+    // With its size: a NUL byte ends no list.
+    QString text = decodeAnsi(std::string_view(bytes.constData(), size_t(bytes.size())));
+    // A list saved with a UTF-8 mark would otherwise carry it at the start of its first path.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(u'\r', start);
+        if (end < 0)
+            end = all.size();
+        appendLine(list, all.mid(start, end - start));
+        start = end + 1;
+        if (start < all.size() && all[start] == u'\n')
+            ++start;
+    }
+}
+
 void FileListCommands::PushButton1_Click()
 {
     Guarded guard(s_.errorReport, kForm1, QStringLiteral("PushButton1_Click"));
@@ -44,31 +69,6 @@ void FileListCommands::PushButton21_Click()
     });
     for (const QString& path : chosen.paths)
         guard.step(106, [&] { LoadListFromTextFile(s_.files, path); });
-}
-
-void FileListCommands::LoadListFromTextFile(ReportList& list, const QString& path)
-{
-    if (!FileExists(path)) {
-        s_.boxes.message(kFileNotFound);
-        return;
-    }
-    const QByteArray bytes = readWholeFile(path);
-    // With its size: a NUL byte ends no list.
-    QString text = decodeAnsi(std::string_view(bytes.constData(), size_t(bytes.size())));
-    // A list saved with a UTF-8 mark would otherwise carry it at the start of its first path.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QStringView all(text);
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf(u'\r', start);
-        if (end < 0)
-            end = all.size();
-        appendLine(list, all.mid(start, end - start));
-        start = end + 1;
-        if (start < all.size() && all[start] == u'\n')
-            ++start;
-    }
 }
 
 void FileListCommands::removeWhere(const QString& procedure, const QString& prompt, bool containing)

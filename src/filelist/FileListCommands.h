@@ -20,6 +20,10 @@ inline const QString kSelectFolderTitle = QStringLiteral("Please select folder:"
 inline const QString kRemoveFilenamesContainingPrompt = QStringLiteral("Remove entries containing: ");
 inline const QString kRemoveFilenamesNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
 
+// Appends every line of a list file to list: lines end at CR, CR LF or LF; nothing is trimmed or
+// skipped. "File not found" when the file does not exist.
+void LoadListFromTextFile(ReportList& list, const QString& path, MessageBoxes& boxes);
+
 // What the file list commands reach of the desktop.
 struct FileListServices {
     ReportList& files;
@@ -56,9 +60,10 @@ public:
     // unchanged.
     void dropPaths(const QStringList& paths);
 
-    // Appends every line of a list file to list: lines end at CR, CR LF or LF; nothing is
-    // trimmed or skipped. "File not found" when the file does not exist.
-    void LoadListFromTextFile(ReportList& list, const QString& path);
+    void LoadListFromTextFile(ReportList& list, const QString& path)
+    {
+        strandel::LoadListFromTextFile(list, path, s_.boxes);
+    }
 
     AddFolder& addFolder() { return addFolder_; }
 

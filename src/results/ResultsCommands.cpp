@@ -182,42 +182,9 @@ void ResultsCommands::PushButton12_Click()
         path = ResultsWorkbook::newWorkbookPath();
         workbook = std::make_unique<ResultsWorkbook>(path);
     });
-    const auto withWorkbook = [&](int line, auto&& statement) {
-        guard.step(line, [&] {
-            if (!workbook)
-                throw Failure(QStringLiteral("Object variable not set"));
-            statement();
-        });
-    };
-
-    const int columns = c_.results.headerCount();
-    for (int column = 1; column <= columns; ++column) {
-        guard.step(110, [&] { c_.events.yield(); });
-        withWorkbook(112, [&] { workbook->setCell(1, column, c_.results.header(column).caption); });
-        withWorkbook(114, [&] { workbook->fitColumn(column); });
-    }
-
-    qsizetype sheetRow = 2;
-    qsizetype rowsLeftOut = 0;
-    for (qsizetype row = 0; row < c_.results.rowCount(); ++row) {
-        guard.step(116, [&] { c_.events.yield(); });
-        if (sheetRow > ResultsWorkbook::kSheetRows) {
-            ++rowsLeftOut;
-            continue;
-        }
-        for (int column = 1; column <= columns; ++column) {
-            guard.step(118, [&] { c_.events.yield(); });
-            if (row >= c_.results.rowCount())
-                break;
-            // Only the columns after the first lose their "=" signs.
-            const auto equals = column == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
-            withWorkbook(120, [&] { workbook->setCell(sheetRow, column, c_.results.cellText(row, column), equals); });
-        }
-        ++sheetRow;
-    }
-    withWorkbook(122, [&] { workbook->fitAllColumns(); });
-    withWorkbook(124, [&] {
-        workbook->close(c_.events);
+    const qsizetype rowsLeftOut = writeResultsSheet(guard, c_.results, workbook.get(), c_.events);
+    guard.step(124, [&] {
+        existingWorkbook(workbook.get()).close(c_.events);
         if (!c_.shell.openInSpreadsheet(path))
             c_.boxes.message(spreadsheetNotStartedMessage(path));
     });

@@ -163,6 +163,44 @@ void ResultsWorkbook::close(EventLoop& events)
     check(error);
 }
 
+ResultsWorkbook& existingWorkbook(ResultsWorkbook* workbook)
+{
+    if (!workbook)
+        throw Failure(QStringLiteral("Object variable not set"));
+    return *workbook;
+}
+
+qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWorkbook* workbook, EventLoop& events)
+{
+    const int columns = results.headerCount();
+    for (int column = 1; column <= columns; ++column) {
+        guard.step(110, [&] { events.yield(); });
+        guard.step(112, [&] { existingWorkbook(workbook).setCell(1, column, results.header(column).caption); });
+        guard.step(114, [&] { existingWorkbook(workbook).fitColumn(column); });
+    }
+
+    qsizetype sheetRow = 2;
+    qsizetype rowsLeftOut = 0;
+    for (qsizetype row = 0; row < results.rowCount(); ++row) {
+        guard.step(116, [&] { events.yield(); });
+        if (sheetRow > ResultsWorkbook::kSheetRows) {
+            ++rowsLeftOut;
+            continue;
+        }
+        for (int column = 1; column <= columns; ++column) {
+            guard.step(118, [&] { events.yield(); });
+            if (row >= results.rowCount())
+                break;
+            // Only the columns after the first lose their "=" signs.
+            const auto equals = column == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
+            guard.step(120, [&] { existingWorkbook(workbook).setCell(sheetRow, column, results.cellText(row, column), equals); });
+        }
+        ++sheetRow;
+    }
+    guard.step(122, [&] { existingWorkbook(workbook).fitAllColumns(); });
+    return rowsLeftOut;
+}
+
 namespace {
 const QString kWorkbookFolderPrefix = QStringLiteral("strandel-");
 const QString kWorkbookName = QStringLiteral("Results.xlsx");

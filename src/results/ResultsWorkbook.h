@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Desktop.h"
+#include "platform/ReportList.h"
 #include "platform/RowText.h"
 
 #include <QByteArray>
@@ -76,5 +77,14 @@ private:
     qsizetype replacedCells_ = 0;
     qsizetype shortenedCells_ = 0;
 };
+
+// The workbook a statement works on; "Object variable not set" when it could not be made.
+ResultsWorkbook& existingWorkbook(ResultsWorkbook* workbook);
+
+// The sheet of a results list, statements 110 to 122 of guard: the headers in row 1, each column
+// fitted after its header; the rows from row 2 on, "=" removed from the second column on; then
+// every column fitted. Rows the sheet cannot hold are left out; returns how many. The row count
+// is read again for every row, so a list shortened meanwhile ends the sheet early.
+qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWorkbook* workbook, EventLoop& events);
 
 } // namespace strandel

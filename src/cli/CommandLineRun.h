@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cli/CommandLineOptions.h"
+
+namespace strandel {
+
+// Runs one request on the engine of the window: fills the file list from the paths and list
+// files, runs the command, and writes the results to standard output, the aligned text file or
+// the workbook. Returns the exit status; after Ctrl-C the program ends inside with 130.
+int runCommandLine(const CliRequest& request);
+
+} // namespace strandel

@@ -1,0 +1,102 @@
+#include "cli/StandardOutputRows.h"
+
+#include "cli/CommandLineOptions.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace strandel {
+
+namespace {
+
+// Rows that may wait before they are written, and how long a row waits at most.
+constexpr qsizetype kRowsPerWrite = 16384;
+constexpr qsizetype kBytesPerWrite = 1 << 20;
+constexpr auto kLongestWait = std::chrono::milliseconds(200);
+
+void append(QByteArray& buffer, const RowText& text)
+{
+    if (const std::optional<std::string_view> utf8 = text.utf8())
+        buffer.append(utf8->data(), qsizetype(utf8->size()));
+    else
+        buffer.append(text.toString().toUtf8());
+}
+
+} // namespace
+
+StandardOutputRows::StandardOutputRows(ReportList& results, bool twoColumns, bool dropWritten)
+    : results_(results)
+    , twoColumns_(twoColumns)
+    , dropWritten_(dropWritten)
+{
+    buffer_.reserve(2 * kBytesPerWrite);
+}
+
+void StandardOutputRows::pulse()
+{
+    const qsizetype waiting = results_.rowCount() - taken_;
+    if (waiting <= 0)
+        return;
+    // The clock is read only now and then: a run yields once per line.
+    if (waiting < kRowsPerWrite && (++pulses_ % 1024 != 0 || std::chrono::steady_clock::now() - lastWrite_ < kLongestWait))
+        return;
+    takeNewRows();
+    flush();
+}
+
+void StandardOutputRows::writeAll()
+{
+    takeNewRows();
+    flush();
+}
+
+void StandardOutputRows::takeNewRows()
+{
+    const qsizetype count = results_.rowCount();
+    for (qsizetype row = taken_; row < count; ++row) {
+        if (twoColumns_) {
+            append(buffer_, results_.firstText(row));
+            buffer_.append('\t');
+            append(buffer_, results_.secondText(row));
+        } else {
+            append(buffer_, results_.firstText(row));
+        }
+        buffer_.append('\n');
+        if (buffer_.size() >= kBytesPerWrite)
+            flush();
+    }
+    rowsWritten_ += count - taken_;
+    taken_ = count;
+    if (dropWritten_ && count > 0) {
+        results_.clearRows();
+        taken_ = 0;
+    }
+}
+
+void StandardOutputRows::flush()
+{
+    qsizetype done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, buffer_.constData() + done, size_t(buffer_.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // Nothing more can be written; what was written holds whole rows up to here.
+            const QByteArray text = "strandel-cli: standard output: " + QByteArray(std::strerror(errno)) + '\n';
+            [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
+            ::_exit(kExitTrouble);
+        }
+        done += written;
+    }
+    buffer_.resize(0);
+    lastWrite_ = std::chrono::steady_clock::now();
+}
+
+} // namespace strandel

@@ -1,0 +1,450 @@
+// strandel-cli as a user runs it: a separate process, with a home folder of its own. Its text
+// file must be the very file the window saves for the same files, inputs and options.
+#include "app/FakeDesktop.h"
+#include "app/Form1.h"
+#include "app/Form2.h"
+#include "app/Form3.h"
+#include "support/TempFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+const QString kCli = QStringLiteral(STRANDEL_CLI_PATH);
+
+struct CliOutcome {
+    int exitStatus = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs strandel-cli in folder with a home folder of its own.
+CliOutcome runCli(const QStringList& arguments, const QString& folder)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(kCli, arguments);
+    CliOutcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.exitStatus = process.exitCode();
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
+}
+
+QByteArray utf16Le(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+// The files every case runs on: LF, CR LF and UTF-16 files, one where nothing is found, a folder
+// with a subfolder, and a text set file.
+struct Corpus {
+    Corpus()
+    {
+        temp.write("a.txt", "alpha\nbeta ERROR ref=1 target\ngamma\nbeta ERROR ref=1 target\n");
+        temp.write("b.txt", "one\r\ntwo error ref=2\r\n target three\r\nalpha\r\n");
+        temp.write("c.txt", utf16Le(QStringLiteral("Zeile error ein\u00DF\nalpha\nref=\u6771 target\n")));
+        temp.write("empty.txt", "");
+        temp.write("tree/d.log", "delta ERROR\nref=4 target and ref=5 target\n");
+        temp.write("tree/skip.txt", "not a log\n");
+        temp.write("tree/sub/e.log", "epsilon\nalpha\n");
+        temp.write("set.txt", "error\n   \nalpha\n");
+        temp.write("list.txt", "b.txt\r\n\r\ntree/sub/e.log\n");
+    }
+    QString path(const QString& name) const { return temp.path(name); }
+
+    TempFolder temp;
+};
+
+// The main window with recording fakes for the desktop and the stored options of a case.
+struct Window : FakeDesktop {
+    explicit Window(QMap<QString, QString> stored)
+    {
+        settings.values = std::move(stored);
+        form = std::make_unique<Form1>(services());
+    }
+    std::unique_ptr<Form1> form;
+};
+
+// Fills the window's file list as the command line takes its inputs: a name ending in "/" is a
+// folder scanned for the extension, any other name is added as it is.
+void addInputs(Window& w, const Corpus& corpus, const QStringList& inputs, const QString& extension)
+{
+    for (const QString& input : inputs) {
+        if (input.endsWith('/')) {
+            w.boxes.inputAnswers.push_back(extension);
+            w.dialogs.folderAnswers.push_back(corpus.path(input.chopped(1)));
+            w.form->PushButton5_Click();
+        } else {
+            w.form->fileList().addRow(corpus.path(input));
+        }
+    }
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void textFileIsTheWindowsSave_data();
+    void textFileIsTheWindowsSave();
+    void workbookIsTheWindowsSheet();
+    void exitStatus_data();
+    void exitStatus();
+    void standardOutputRows_data();
+    void standardOutputRows();
+    void rowsBeyondOneWriteKeepTheDuplicateRule();
+    void interruptedRunLeavesWholeRows();
+    void helpAndVersion();
+};
+
+void CommandLineTest::textFileIsTheWindowsSave_data()
+{
+    QTest::addColumn<QStringList>("command"); // the command and its own arguments
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("extension");
+
+    const QStringList files{"a.txt", "b.txt", "c.txt"};
+    QTest::newRow("every line") << QStringList{"all-lines"} << QStringList{} << files << QStringLiteral("*");
+    QTest::newRow("every line, two columns, folder, duplicates")
+        << QStringList{"all-lines"} << QStringList{"-s", "-d"} << QStringList{"a.txt", "tree/", "a.txt"} << QStringLiteral("log");
+    QTest::newRow("containing, any case, blank rows, missing file")
+        << QStringList{"containing", "error"} << QStringList{"-i", "-b"}
+        << QStringList{"a.txt", "empty.txt", "missing.txt", "b.txt", "c.txt"} << QStringLiteral("*");
+    QTest::newRow("containing, case kept, two columns, duplicates")
+        << QStringList{"containing", "ERROR"} << QStringList{"-s", "-d"} << QStringList{"a.txt", "tree/", "a.txt"}
+        << QStringLiteral("*");
+    QTest::newRow("not containing, two columns, blank rows")
+        << QStringList{"not-containing", "alpha"} << QStringList{"-s", "-b", "-i"}
+        << QStringList{"a.txt", "empty.txt", "c.txt", "tree/"} << QStringLiteral("log");
+    QTest::newRow("by number, duplicates") << QStringList{"by-number", "1,2,9"} << QStringList{"-d"}
+                                           << QStringList{"a.txt", "b.txt", "c.txt", "tree/", "missing.txt"} << QStringLiteral("*");
+    QTest::newRow("between, two columns, across lines")
+        << QStringList{"between", "ref=", " target"} << QStringList{"-s"} << QStringList{"a.txt", "b.txt", "c.txt", "tree/"}
+        << QStringLiteral("log");
+    QTest::newRow("between, X and Y kept, duplicates, blank rows")
+        << QStringList{"between", "REF=", " target"} << QStringList{"--keep-x", "--keep-y", "-i", "-d", "-b"}
+        << QStringList{"a.txt", "b.txt", "empty.txt", "c.txt"} << QStringLiteral("*");
+    QTest::newRow("text set, repeats looked for") << QStringList{"text-set", "set.txt"} << QStringList{"-i"}
+                                                  << QStringList{"a.txt", "b.txt", "c.txt", "tree/"} << QStringLiteral("*");
+    QTest::newRow("text set, two columns, every pair")
+        << QStringList{"text-set", "set.txt"} << QStringList{"-s", "-d"} << QStringList{"a.txt", "c.txt", "a.txt"}
+        << QStringLiteral("*");
+}
+
+void CommandLineTest::textFileIsTheWindowsSave()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, extension);
+    Corpus corpus;
+    const QString name = command.first();
+
+    // The window: options as stored, the command's own text typed, the same inputs, one click.
+    QMap<QString, QString> stored{{"Check14", options.contains("-s") ? "1" : "0"},
+        {"Check1", options.contains("-d") ? "1" : "0"}, {"Check2", options.contains("-i") ? "1" : "0"},
+        {"Check3", options.contains("-b") ? "1" : "0"}, {"Check21", options.contains("--keep-x") ? "1" : "0"},
+        {"Check22", options.contains("--keep-y") ? "1" : "0"}};
+    if (name == "containing")
+        stored["Text1"] = command[1];
+    if (name == "not-containing")
+        stored["Text2"] = command[1];
+    if (name == "by-number")
+        stored["Text5"] = command[1];
+    if (name == "between") {
+        stored["StartWith"] = command[1];
+        stored["EndWith"] = command[2];
+    }
+    Window w(stored);
+    addInputs(w, corpus, inputs, extension);
+    if (name == "all-lines")
+        w.form->PushButton13_Click();
+    else if (name == "containing")
+        w.form->PushButton2_Click();
+    else if (name == "not-containing")
+        w.form->PushButton8_Click();
+    else if (name == "by-number")
+        w.form->PushButton7_Click();
+    else if (name == "between") {
+        w.form->PushButton4_Click();
+        w.form->findChild<Form2*>()->PushButton4_Click();
+    } else {
+        w.form->PushButton15_Click();
+        auto* dialog = w.form->findChild<Form3*>();
+        w.dialogs.openAnswers.push_back({corpus.path("set.txt")});
+        dialog->PushButton3_Click();
+        dialog->PushButton4_Click();
+    }
+    const QString windowFile = corpus.path("window.txt");
+    w.dialogs.saveAnswers.push_back(windowFile);
+    w.form->PushButton6_Click();
+    QCOMPARE(w.boxes.texts().last(), QStringLiteral("Done."));
+
+    // The command line, in the corpus folder, with the same paths as the window listed them.
+    QStringList arguments = command;
+    arguments << options << "--extension" << extension << "-o" << corpus.path("cli.txt");
+    for (const QString& input : inputs)
+        arguments << corpus.path(input);
+    const CliOutcome outcome = runCli(arguments, corpus.path(""));
+    QCOMPARE(outcome.out, QByteArray());
+    const QByteArray expected = readAll(windowFile);
+    QCOMPARE(readAll(corpus.path("cli.txt")), expected);
+    // Each error report of the window is one line on standard error.
+    const int reports = int(w.boxes.errorReports().size());
+    QCOMPARE(int(outcome.err.count('\n')), reports);
+    QCOMPARE(outcome.exitStatus, reports > 0 ? 2 : 0);
+}
+
+void CommandLineTest::workbookIsTheWindowsSheet()
+{
+    const QString unzip = QStandardPaths::findExecutable("unzip");
+    if (unzip.isEmpty())
+        QSKIP("unzip is needed to read the workbooks");
+    Corpus corpus;
+    Window w({{"Check14", "1"}, {"Check1", "0"}, {"Check2", "1"}, {"Check3", "0"}, {"Text1", "ref="}});
+    addInputs(w, corpus, {"a.txt", "b.txt", "c.txt"}, "*");
+    w.form->PushButton2_Click();
+    w.form->PushButton12_Click();
+    QCOMPARE(w.shell.openedWorkbooks.size(), 1);
+
+    const QString cliBook = corpus.path("out/results.xlsx");
+    QDir().mkpath(corpus.path("out"));
+    const CliOutcome outcome = runCli({"containing", "ref=", "-s", "-i", "--xlsx", cliBook, corpus.path("a.txt"),
+                                          corpus.path("b.txt"), corpus.path("c.txt")},
+        corpus.path(""));
+    QCOMPARE(outcome.exitStatus, 0);
+    QCOMPARE(outcome.out, QByteArray());
+    // Only the workbook is left in its folder: the private folder it was made in is gone.
+    QCOMPARE(QDir(corpus.path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"results.xlsx"});
+    // The parts that hold the cells and the column widths; the others carry the time of writing.
+    const auto sheet = [&unzip](const QString& book) {
+        QProcess process;
+        process.start(unzip, {"-p", book, "xl/worksheets/sheet1.xml"});
+        process.waitForFinished();
+        return process.readAllStandardOutput();
+    };
+    const QByteArray windowSheet = sheet(w.shell.openedWorkbooks.first());
+    QVERIFY(windowSheet.contains("ref1 target"));
+    QCOMPARE(sheet(cliBook), windowSheet);
+}
+
+void CommandLineTest::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("firstErrorLine"); // empty: nothing on standard error
+
+    QTest::newRow("rows") << QStringList{"containing", "ERROR", "a.txt"} << 0 << QString();
+    QTest::newRow("no rows") << QStringList{"containing", "nowhere", "a.txt", "empty.txt"} << 1 << QString();
+    QTest::newRow("only blank rows count as rows")
+        << QStringList{"containing", "nowhere", "-b", "a.txt"} << 0 << QString();
+    QTest::newRow("missing file, the run goes on")
+        << QStringList{"containing", "alpha", "missing.txt", "a.txt"} << 2
+        << QStringLiteral("strandel-cli: No such file or directory in Corvane2021/08/31.Extract1.ReadFileToStringLine at line 100 "
+           "(Processing: missing.txt)");
+    QTest::newRow("unknown option") << QStringList{"all-lines", "--colour", "a.txt"} << 2
+                                    << QStringLiteral("strandel-cli: Unknown option 'colour'.");
+    QTest::newRow("unknown command") << QStringList{"every-line", "a.txt"} << 2
+                                     << QStringLiteral("strandel-cli: unknown command 'every-line'.");
+    QTest::newRow("no command") << QStringList{} << 2 << QStringLiteral("strandel-cli: no command given.");
+    QTest::newRow("between without Y") << QStringList{"between", "x"} << 2 << QStringLiteral("strandel-cli: between needs X and Y.");
+    QTest::newRow("--keep-x elsewhere") << QStringList{"containing", "a", "--keep-x", "a.txt"} << 2
+                                        << QStringLiteral("strandel-cli: --keep-x and --keep-y belong to between.");
+    QTest::newRow("missing text set file") << QStringList{"text-set", "nosuch.txt", "a.txt"} << 2
+                                           << QStringLiteral("strandel-cli: nosuch.txt: File not found");
+    QTest::newRow("missing list file, the others still read")
+        << QStringList{"all-lines", "--list", "nolist.txt", "--list", "list.txt"} << 2
+        << QStringLiteral("strandel-cli: nolist.txt: File not found");
+    QTest::newRow("empty text") << QStringList{"containing", "", "a.txt"} << 2
+                                << QStringLiteral("strandel-cli: Fill out text to use to extract lines.");
+    QTest::newRow("no files") << QStringList{"all-lines"} << 2 << QStringLiteral("strandel-cli: No files added.");
+    QTest::newRow("empty folder") << QStringList{"all-lines", "--extension", "none", "tree"} << 2
+                                  << QStringLiteral("strandel-cli: No files added.");
+    QTest::newRow("text set of blank lines") << QStringList{"text-set", "blank.txt", "a.txt"} << 2
+                                             << QStringLiteral("strandel-cli: Please add item to 'Containing Text' dropdown list.");
+    QTest::newRow("folder as the -o file") << QStringList{"all-lines", "a.txt", "-o", "tree"} << 2 << QString();
+}
+
+void CommandLineTest::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, firstErrorLine);
+    Corpus corpus;
+    corpus.temp.write("blank.txt", "  \n\n");
+    const CliOutcome outcome = runCli(arguments, corpus.path(""));
+    QCOMPARE(outcome.exitStatus, exitStatus);
+    const QString firstLine = QString::fromUtf8(outcome.err).section('\n', 0, 0);
+    if (firstErrorLine.isEmpty() && exitStatus != 2)
+        QCOMPARE(outcome.err, QByteArray());
+    else if (!firstErrorLine.isEmpty())
+        QCOMPARE(firstLine, firstErrorLine);
+    else
+        QVERIFY(!outcome.err.isEmpty());
+    // Wrong arguments run nothing.
+    if (outcome.err.contains("--help"))
+        QCOMPARE(outcome.out, QByteArray());
+}
+
+void CommandLineTest::standardOutputRows_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("one column, UTF-16 as UTF-8")
+        << QStringList{"containing", "error", "-i", "c.txt", "b.txt"}
+        << QByteArray("Zeile error ein\xC3\x9F\ntwo error ref=2\n");
+    QTest::newRow("source, a tab, the text")
+        << QStringList{"containing", "alpha", "-s", "a.txt", "b.txt"} << QByteArray("a.txt\talpha\nb.txt\talpha\n");
+    QTest::newRow("blank row") << QStringList{"containing", "delta", "-b", "-s", "a.txt", "tree/d.log"}
+                               << QByteArray("a.txt\t\ntree/d.log\tdelta ERROR\n");
+    QTest::newRow("duplicates removed") << QStringList{"by-number", "2,4", "-d", "a.txt"}
+                                        << QByteArray("beta ERROR ref=1 target\n");
+    QTest::newRow("piece across lines keeps its line break")
+        << QStringList{"between", "ref=", " target", "b.txt"} << QByteArray("2\r\n\n");
+    QTest::newRow("list file, empty lines passed over")
+        << QStringList{"all-lines", "c.txt", "--list", "list.txt"}
+        << QByteArray("Zeile error ein\xC3\x9F\nalpha\nref=\xE6\x9D\xB1 target\none\ntwo error ref=2\n target three\nalpha\n"
+                      "epsilon\nalpha\n");
+    QTest::newRow("folder, level by level") << QStringList{"all-lines", "--extension", "log", "tree"}
+                                            << QByteArray("delta ERROR\nref=4 target and ref=5 target\nepsilon\nalpha\n");
+}
+
+void CommandLineTest::standardOutputRows()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+    Corpus corpus;
+    const CliOutcome outcome = runCli(arguments, corpus.path(""));
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.out, out);
+    QCOMPARE(outcome.exitStatus, 0);
+}
+
+// Rows go out in writes of many rows; the rows written stay in the list while the duplicate
+// rule needs them, so a repeat far after its first row is still left out.
+void CommandLineTest::rowsBeyondOneWriteKeepTheDuplicateRule()
+{
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < 50000; ++i)
+        lines += "line " + QByteArray::number(i % 30000) + '\n';
+    corpus.temp.write("many.txt", lines);
+    QByteArray expected;
+    for (int i = 0; i < 30000; ++i)
+        expected += "line " + QByteArray::number(i) + '\n';
+
+    const CliOutcome unique = runCli({"all-lines", "-d", "many.txt"}, corpus.path(""));
+    QCOMPARE(unique.exitStatus, 0);
+    QCOMPARE(unique.out, expected);
+    const CliOutcome every = runCli({"all-lines", "many.txt", "many.txt"}, corpus.path(""));
+    QCOMPARE(every.out, lines + lines);
+    // The text-set command looks for repeats when "Remove duplicate results" is clear.
+    corpus.temp.write("line-set.txt", "line\n");
+    const CliOutcome textSet = runCli({"text-set", "line-set.txt", "many.txt"}, corpus.path(""));
+    QCOMPARE(textSet.out, expected);
+}
+
+// Ctrl-C while the rows go out: the run stops, what was written is whole rows, and the exit
+// status says so. The reader stops reading first, so that the run is held in its middle.
+void CommandLineTest::interruptedRunLeavesWholeRows()
+{
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < 400000; ++i)
+        lines += "row number " + QByteArray::number(i) + '\n';
+    const QString big = corpus.temp.write("big.txt", lines);
+
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    QTemporaryDir home;
+    const QByteArray program = QFile::encodeName(kCli);
+    const QByteArray file = QFile::encodeName(big);
+    const QByteArray homeVariable = "HOME=" + QFile::encodeName(home.path());
+    const QByteArray configVariable = "XDG_CONFIG_HOME=" + QFile::encodeName(home.path());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("all-lines"),
+            const_cast<char*>(file.constData()), nullptr};
+        char* const envp[] = {const_cast<char*>(homeVariable.constData()),
+            const_cast<char*>(configVariable.constData()), nullptr};
+        ::execve(program.constData(), argv, envp);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray out;
+    char buffer[65536];
+    while (out.size() < 4096) {
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        QVERIFY(got > 0);
+        out.append(buffer, got);
+    }
+    QVERIFY(::kill(child, SIGINT) == 0);
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 130);
+    QVERIFY(out.size() < lines.size());
+    QVERIFY(out.endsWith('\n'));
+    QCOMPARE(out, lines.left(out.size()));
+}
+
+void CommandLineTest::helpAndVersion()
+{
+    const CliOutcome help = runCli({"--help"}, QDir::tempPath());
+    QCOMPARE(help.exitStatus, 0);
+    QVERIFY(help.out.startsWith("Usage: strandel-cli COMMAND"));
+    for (const char* word : {"all-lines", "containing TEXT", "not-containing TEXT", "by-number LIST", "between X Y",
+             "text-set FILE", "--source", "--remove-duplicates", "--ignore-case", "--blank-row", "--extension",
+             "--list", "--output", "--xlsx", "--keep-x", "--keep-y", "Exit status:"})
+        QVERIFY2(help.out.contains(word), word);
+    const CliOutcome version = runCli({"--version"}, QDir::tempPath());
+    QCOMPARE(version.exitStatus, 0);
+    QCOMPARE(version.out, QByteArray("strandel-cli " STRANDEL_VERSION "\n"));
+}
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_CommandLine.moc"
