@@ -145,8 +145,8 @@ int main(int argc, char** argv)
         list.addHeader(QStringLiteral("Results"));
         list.addRow(u"a short row");
         {
-            QByteArray huge(longRowBytes, 'x');
-            list.addRowUtf8(std::string_view(huge.constData(), size_t(huge.size())));
+            const QString huge(longRowBytes, QLatin1Char('x'));
+            list.addRow(huge);
         }
         for (int row = 0; row < 100; ++row)
             list.addRow(QStringLiteral("row %1").arg(row));

@@ -156,7 +156,7 @@ bool InterruptibleEventLoop::interrupted()
     return interruptSeen != 0;
 }
 
-void InterruptibleEventLoop::yield()
+void InterruptibleEventLoop::runEvents()
 {
     if (interruptSeen && onInterrupt_)
         onInterrupt_();

@@ -113,7 +113,9 @@ public:
 
     void setPulse(std::function<void()> pulse) { pulse_ = std::move(pulse); }
     void setOnInterrupt(std::function<void()> onInterrupt) { onInterrupt_ = std::move(onInterrupt); }
-    void yield() override;
+
+protected:
+    void runEvents() override;
 
 private:
     std::function<void()> pulse_;
