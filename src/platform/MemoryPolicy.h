@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <optional>
+
 namespace strandel::memoryPolicy {
 
 // How the process takes memory for runs that hold gigabytes of text and rows. Fresh pages cost
@@ -18,5 +22,15 @@ void apply(char** argv);
 // Hands the memory no longer in use back to the system. A run calls it at its end, on a thread
 // of its own: it may take tens of milliseconds.
 void returnFreeMemory();
+
+// The memory the process may still take before the system refuses it or ends the process: the
+// least of the memory the system has available, what the process's control group allows beyond
+// what it uses, and its address-space limit beyond its size. Nothing when none can be read.
+std::optional<qint64> availableBytes();
+
+// Whether work that will hold about bytes more at once may go ahead. Checked before a large read,
+// so that a file too large for the memory left is reported as such instead of the system ending
+// the whole program when it runs out.
+bool mayTake(qint64 bytes);
 
 } // namespace strandel::memoryPolicy

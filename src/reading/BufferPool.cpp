@@ -14,6 +14,9 @@ namespace {
 
 // Smaller buffers come from the allocator's own free lists without a new mapping.
 constexpr qsizetype kSmallestKeptBytes = qsizetype(256) << 10;
+// A buffer of a very large file is given back to the system at once: kept, it would stay beside
+// the next file's and the rows, where memory may be short.
+constexpr qsizetype kLargestKeptBytes = qsizetype(64) << 20;
 // A run reads one file ahead and works through another, and holds one raw file while decoding.
 constexpr size_t kMostKept = 3;
 
@@ -42,9 +45,11 @@ public:
 
     void giveBack(Buffer&& buffer)
     {
-        if (!buffer.isDetached() || buffer.capacity() * qsizetype(sizeof(typename Buffer::value_type)) < kSmallestKeptBytes)
-            return;
+        // Taken here in any case, so that a buffer not kept is freed now, not when the caller's ends.
         Buffer kept = std::move(buffer);
+        const qsizetype bytes = kept.capacity() * qsizetype(sizeof(typename Buffer::value_type));
+        if (!kept.isDetached() || bytes < kSmallestKeptBytes || bytes > kLargestKeptBytes)
+            return;
         const std::lock_guard lock(mutex_);
         if (kept_.size() < kMostKept) {
             kept_.push_back(std::move(kept));

@@ -1,5 +1,7 @@
 #include "reading/Decoding.h"
 
+#include "platform/MemoryPolicy.h"
+
 #include "platform/Guard.h"
 #include "reading/BufferPool.h"
 
@@ -251,12 +253,24 @@ qsizetype readInto(int fd, QByteArray& bytes, qsizetype limit)
 
 } // namespace
 
+namespace {
+// From this size on, a whole read first asks whether the memory is there.
+constexpr off_t kLargeFileBytes = off_t(64) << 20;
+} // namespace
+
 QByteArray readWholeFile(const QString& path)
 {
     struct stat info { };
     const int fd = openForReading(path, info);
     // One byte more than the size, so that a file that grew since is still read to its end.
     const bool regular = S_ISREG(info.st_mode);
+    // A large file is held as its bytes and its decoded text (two bytes a character), and what a
+    // command takes of it besides: when that will not fit, the read fails as an allocation would,
+    // rather than the system ending the program part way.
+    if (regular && info.st_size >= kLargeFileBytes && !memoryPolicy::mayTake(qint64(info.st_size) * 4)) {
+        ::close(fd);
+        throw Failure(QString::fromLocal8Bit(std::strerror(ENOMEM)));
+    }
     QByteArray bytes = bufferPool::takeBytes(regular ? qsizetype(info.st_size) + 1 : qsizetype(1 << 16));
     readInto(fd, bytes, regular ? std::numeric_limits<qsizetype>::max() : kMostTakenFromAStream);
     return bytes;

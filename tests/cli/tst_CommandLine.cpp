@@ -8,6 +8,10 @@
 
 #include <QFile>
 #include <QProcess>
+
+#include <optional>
+
+#include <sys/resource.h>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtTest>
@@ -30,8 +34,8 @@ struct CliOutcome {
     QByteArray err;
 };
 
-// Runs strandel-cli in folder with a home folder of its own.
-CliOutcome runCli(const QStringList& arguments, const QString& folder)
+// Runs strandel-cli in folder with a home folder of its own, within an address-space limit when one is given.
+CliOutcome runCli(const QStringList& arguments, const QString& folder, std::optional<rlim_t> addressSpace = {})
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -43,6 +47,12 @@ CliOutcome runCli(const QStringList& arguments, const QString& folder)
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
+    if (addressSpace) {
+        process.setChildProcessModifier([limit = *addressSpace] {
+            const rlimit bounds{limit, limit};
+            setrlimit(RLIMIT_AS, &bounds);
+        });
+    }
     process.start(kCli, arguments);
     CliOutcome outcome;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
@@ -129,6 +139,7 @@ private slots:
     void rowsBeyondOneWriteKeepTheDuplicateRule();
     void interruptedRunLeavesWholeRows();
     void helpAndVersion();
+    void fileTooLargeForTheMemoryLeft();
 };
 
 void CommandLineTest::textFileIsTheWindowsSave_data()
@@ -444,6 +455,26 @@ void CommandLineTest::helpAndVersion()
     const CliOutcome version = runCli({"--version"}, QDir::tempPath());
     QCOMPARE(version.exitStatus, 0);
     QCOMPARE(version.out, QByteArray("strandel-cli " STRANDEL_VERSION "\n"));
+}
+
+// A file whose bytes and text will not fit in the memory left is reported as the allocation's
+// failure before anything of it is read, and the run goes on with the next file; the system never
+// ends the program part way.
+void CommandLineTest::fileTooLargeForTheMemoryLeft()
+{
+    TempFolder temp;
+    temp.write("first.txt", "first row\n");
+    temp.write("last.txt", "last row\n");
+    QFile huge(temp.path("huge.txt"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(512) << 20)); // sparse: no disk space taken
+    huge.close();
+    const CliOutcome outcome = runCli({"all-lines", "first.txt", "huge.txt", "last.txt"}, temp.path(""), rlim_t(1536) << 20);
+    QCOMPARE(outcome.exitStatus, 2);
+    // The file that could not be read gives the one empty line of an unread file, as in the window.
+    QCOMPARE(outcome.out, QByteArray("first row\n\nlast row\n"));
+    QVERIFY2(outcome.err.contains("Cannot allocate memory in Corvane2021/08/31.Extract1.ReadFileToStringFSOLine at line 102"),
+        outcome.err.constData());
 }
 
 QTEST_MAIN(CommandLineTest)
