@@ -60,7 +60,17 @@ KeptShape encodeForKeeping(QStringView text, char* out)
     bool ascii = true;
     const __m128i nonAsciiBits = _mm_set1_epi16(short(0xFF80));
     for (qsizetype i = 0; i < count; ++i) {
-        // Eight ASCII units at a time; the eight bytes always fit, as each of them has room for three.
+        // Sixteen, then eight ASCII units at a time; the bytes always fit, as each of them has room for three.
+        while (count - i >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAsciiBits), _mm_setzero_si128()))
+                != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+            out += 16;
+            i += 16;
+        }
         while (count - i >= 8) {
             const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAsciiBits), _mm_setzero_si128())) != 0xFFFF)
