@@ -3,6 +3,7 @@
 #include "filelist/FileDialogReader.h"
 #include "filelist/RowFilter.h"
 #include "reading/Decoding.h"
+#include "reading/FileBytes.h"
 #include "reading/TextReaders.h"
 
 namespace strandel {

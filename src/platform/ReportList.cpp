@@ -1,5 +1,7 @@
 #include "platform/ReportList.h"
 
+#include "platform/TextIndex.h"
+
 #include <QByteArrayView>
 #include <QHash>
 
@@ -23,101 +25,6 @@ std::uint32_t pairHash(std::uint32_t secondHash, std::uint32_t path)
     return secondHash ^ (path * 0x9e3779b9u);
 }
 }  // namespace
-
-// An open-addressing set of 32-bit ids, each kept with the hash of its key. The key of an id is
-// known only to the owner, which passes an equality test to find(). The ids are spread over 64
-// tables by the hash's top bits and each table doubles on its own, so that growing the index of
-// millions of rows moves a sixty-fourth of them at a time instead of stalling the window.
-class ReportList::TextIndex {
-public:
-    template <typename Equal>
-    bool contains(std::uint32_t hash, Equal&& equal) const
-    {
-        return find(hash, equal) != kNone;
-    }
-
-    template <typename Equal>
-    std::uint32_t find(std::uint32_t hash, Equal&& equal) const
-    {
-        return tableOf(hash).find(hash, equal);
-    }
-
-    // Adds id unless an equal key is present; returns the id that holds the key.
-    template <typename Equal>
-    std::uint32_t insert(std::uint32_t hash, std::uint32_t id, Equal&& equal)
-    {
-        return tables_[hash >> kTableShift].insert(hash, id, equal);
-    }
-
-    static constexpr std::uint32_t kNone = 0xffffffffu;
-
-private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t id = kNone;
-    };
-
-    class Table {
-    public:
-        template <typename Equal>
-        std::uint32_t find(std::uint32_t hash, Equal&& equal) const
-        {
-            if (slots_.empty())
-                return kNone;
-            const size_t mask = slots_.size() - 1;
-            for (size_t i = hash & mask;; i = (i + 1) & mask) {
-                const Slot& slot = slots_[i];
-                if (slot.id == kNone)
-                    return kNone;
-                if (slot.hash == hash && equal(slot.id))
-                    return slot.id;
-            }
-        }
-
-        template <typename Equal>
-        std::uint32_t insert(std::uint32_t hash, std::uint32_t id, Equal&& equal)
-        {
-            if ((used_ + 1) * 2 > slots_.size())
-                grow();
-            const size_t mask = slots_.size() - 1;
-            for (size_t i = hash & mask;; i = (i + 1) & mask) {
-                Slot& slot = slots_[i];
-                if (slot.id == kNone) {
-                    slot = {hash, id};
-                    ++used_;
-                    return id;
-                }
-                if (slot.hash == hash && equal(slot.id))
-                    return slot.id;
-            }
-        }
-
-    private:
-        void grow()
-        {
-            std::vector<Slot> old = std::move(slots_);
-            slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
-            const size_t mask = slots_.size() - 1;
-            for (const Slot& slot : old) {
-                if (slot.id == kNone)
-                    continue;
-                size_t i = slot.hash & mask;
-                while (slots_[i].id != kNone)
-                    i = (i + 1) & mask;
-                slots_[i] = slot;
-            }
-        }
-
-        std::vector<Slot> slots_;
-        size_t used_ = 0;
-    };
-
-    static constexpr int kTableShift = 26;
-
-    const Table& tableOf(std::uint32_t hash) const { return tables_[hash >> kTableShift]; }
-
-    std::array<Table, size_t(1) << (32 - kTableShift)> tables_;
-};
 
 ReportList::ReportList() : pathLookup_(std::make_unique<TextIndex>()) {}
 ReportList::~ReportList() = default;

@@ -14,6 +14,8 @@
 
 namespace strandel {
 
+class TextIndex;
+
 // Told when a ReportList changes. Appends are only flagged (a view picks them up in batches);
 // every other change is announced before and after it happens.
 class ReportListListener {
@@ -102,7 +104,6 @@ private:
         TextRef text;           // the first-column text, or the sub-item of a two-column row
         std::uint32_t path = kNoPath;  // two-column rows: the source path, as an index into paths_
     };
-    class TextIndex;
 
     // A text to store or look up, with the hash of its bytes, and its own buffer when the list may take that over.
     struct Incoming {

@@ -22,14 +22,4 @@ QString decodeUtf32(std::string_view bytes, bool bigEndian);
 // Text the program writes: UTF-8 without a byte-order mark.
 QByteArray encodeOutput(const QString& text);
 
-inline const QString kDeviceNotRead = QStringLiteral("Device file, not a text file: not read");
-
-// Reads a whole file. Throws Failure with the system's description when it cannot be read, and
-// with kDeviceNotRead for a device. Never blocks on a FIFO: it reads as what is waiting in it
-// (at most 16 MiB).
-QByteArray readWholeFile(const QString& path);
-
-// Reads at most the first count bytes of a file, with the same failures as readWholeFile.
-QByteArray readFileHead(const QString& path, qsizetype count);
-
 } // namespace strandel

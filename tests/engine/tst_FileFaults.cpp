@@ -2,6 +2,7 @@
 // that the other files still give their results.
 #include "engine/ExtractionFixture.h"
 #include "reading/Decoding.h"
+#include "reading/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
