@@ -31,9 +31,9 @@ case $corpus in
 esac
 
 need=""
-for tool in rg gawk mawk perl bc /usr/bin/time; do command -v $tool >/dev/null || need="$need $tool"; done
+for tool in rg gawk mawk perl bc; do command -v $tool >/dev/null || need="$need $tool"; done
 if [ -n "$need" ]; then
-  packages=$(echo "$need" | sed 's/\brg\b/ripgrep/; s|/usr/bin/time|time|')
+  packages=$(echo "$need" | sed 's/\brg\b/ripgrep/')
   if [ "$(id -u)" = 0 ]; then apt-get install -y -qq $packages >/dev/null; else echo "missing:$packages" >&2; exit 1; fi
 fi
 if [ ! -d "$corpus" ]; then
@@ -112,7 +112,7 @@ cli() {  # the median wall time of strandel-cli, plus the peak memory and output
   for _ in $(seq 1 "$runs"); do
     local start end
     start=$(date +%s.%N)
-    /usr/bin/time -f %M -o "$work/cli-memory" "$bin/strandel-cli" "$@" --list "$work/files" > "$work/cli-output" 2>/dev/null || true
+    "$bin/strandel_peak_memory" "$work/cli-memory" "$bin/strandel-cli" "$@" --list "$work/files" > "$work/cli-output" 2>/dev/null || true
     end=$(date +%s.%N)
     echo "$end - $start" | bc >> "$work/cli"
   done
