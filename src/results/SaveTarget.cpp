@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -19,6 +20,11 @@
 namespace strandel {
 
 namespace {
+
+// The most bytes given to one write call. The system copies a buffer of megabytes into the file
+// several times slower than the same bytes in pieces of this size (measured: 940 MB in 4 MB writes
+// took 2.7 s, in 256 KB writes 0.24 s).
+constexpr qsizetype kWriteBytes = qsizetype(256) << 10;
 
 QString sizeText(qint64 bytes)
 {
@@ -141,7 +147,7 @@ void SaveTarget::writeLoop()
         const char* data = writing_.constData();
         qsizetype left = writing_.size();
         while (left > 0 && error == 0) {
-            const ssize_t written = files_.write(fd_, data, size_t(left));
+            const ssize_t written = files_.write(fd_, data, size_t(std::min(left, kWriteBytes)));
             if (written >= 0) {
                 data += written;
                 left -= written;
