@@ -207,9 +207,16 @@ void SaveTarget::commit()
     runAlongsideEvents(events_, [&] {
         if (files_.close(fd) != 0)
             error = errno;
-        else if (kind_ == Kind::Replacement && files_.rename(newFile_, target_) != 0)
-            error = errno;
     });
+    if (error == 0 && kind_ == Kind::Replacement) {
+        // The last moment a stop can keep the old file: the new one is complete but not yet in
+        // its place (the stop discards it).
+        events_.yield();
+        runAlongsideEvents(events_, [&] {
+            if (files_.rename(newFile_, target_) != 0)
+                error = errno;
+        });
+    }
     if (error != 0) {
         if (kind_ == Kind::Replacement)
             files_.unlink(newFile_);

@@ -39,7 +39,8 @@ public:
     // the one before, letting events run meanwhile.
     QByteArray& buffer() { return filling_; }
     void handOver();
-    // Writes what is left and puts the file in place, beside the event loop.
+    // Writes what is left and puts the file in place, beside the event loop. A stop asked for
+    // before the file is in place ends it there, and the new file is discarded.
     void commit();
     // Stops writing; a new file is removed, so an old file stays as it was.
     void discard();

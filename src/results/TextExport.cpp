@@ -400,6 +400,10 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
             room += (qint64(widths[column]) + 1) * measures.rows;
         text.reserve(qsizetype(room));
     }
+    // Giving the memory of millions of rows back to the system takes a while: it is done beside
+    // the event loop, after a stop as well.
+    const auto releaseText = [&events, &text] { runAlongsideEvents(events, [&text] { text = QString(); }); };
+    const WhenStopped releaseWhenStopped(releaseText);
     const auto appendSpaces = [&](qsizetype count) {
         while (count > 0) {
             const qsizetype piece = std::min<qsizetype>(count, qsizetype(kPieceBytes));
@@ -435,9 +439,7 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
     }
     ClearClipboard(clipboard);
     const bool copied = SetClipboardText(clipboard, text);
-    // Giving the memory of millions of rows back to the system takes a while: it is done beside
-    // the event loop.
-    runAlongsideEvents(events, [&text] { text = QString(); });
+    releaseText();
     return copied ? CopyOutcome::Copied : CopyOutcome::ClipboardUnavailable;
 }
 
