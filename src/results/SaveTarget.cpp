@@ -52,6 +52,12 @@ QString writtenInPlaceMessage(const QString& path)
         + QStringLiteral(" was written in place, and the writing failed. The file may now be incomplete.");
 }
 
+QString stoppedInPlaceMessage(const QString& path)
+{
+    return QStringLiteral("The folder does not allow new files, so ") + path
+        + QStringLiteral(" was written in place, and the save was stopped part way. The file may now be incomplete.");
+}
+
 SaveTarget::SaveTarget(SaveFileSystem& files, EventLoop& events)
     : files_(files)
     , events_(events)

@@ -69,9 +69,11 @@ private:
     int writeError_ = 0;
 };
 
-// The texts told in place of "Done." when a save writes nothing or may have left a file incomplete.
+// The texts told in place of "Done." when a save writes nothing or may have left a file incomplete
+// (its writing in place failed or was stopped).
 QString noRoomMessage(const QString& path, qint64 needed, qint64 free);
 QString noReaderMessage(const QString& path);
 QString writtenInPlaceMessage(const QString& path);
+QString stoppedInPlaceMessage(const QString& path);
 
 } // namespace strandel

@@ -302,7 +302,6 @@ SaveOutcome SaveListviewProperlySpaced(const ReportList& list, const QString& pa
     const std::vector<qsizetype>& widths = measures.widths;
     showProgress(112, 10);
 
-
     std::optional<QString> refused;
     if (failed(120, [&] { refused = target.open(path, savedFileSize(list, measures)); }))
         return outcome;
@@ -311,78 +310,89 @@ SaveOutcome SaveListviewProperlySpaced(const ReportList& list, const QString& pa
         resetProgress();
         return outcome;
     }
-    AlignedTextWriter file(list, target, events);
-    for (size_t column = 0; column < widths.size(); ++column) {
-        guard.step(122, [&] {
-            events.yield();
-            file.appendCell(headerCaption(list, int(column) + 1), widths[column]);
-        });
-    }
-    if (failed(124, [&] { file.endLine(); }))
-        return outcome;
-    showProgress(126, 20);
-
-    // The rows go a block at a time (see kBlockRows): the statements that the steps define for
-    // every row run once per block, the progress value set for the block's last row. A failure
-    // inside a block is reported with the statement it belongs to: the cells' (136) or the
-    // line's write (146).
-    for (qsizetype row = 0; row < list.rowCount();) {
-        guard.step(134, [&] { events.yield(); });
-        const qsizetype blockStart = row;
-        int statement = 136;
-        std::exception_ptr failure;
-        try {
-            qsizetype built = 0;
-            for (const qsizetype blockEnd = row + kBlockRows; row < blockEnd && row < list.rowCount()
-                 && built < qsizetype(kPieceBytes);
-                 ++row) {
-                statement = 136;
-                qsizetype size = file.appendShortLine(row, widths);
-                if (size == 0) {
-                    for (size_t column = 0; column < widths.size() && row < list.rowCount(); ++column)
-                        file.appendCell(list.cellText(row, int(column) + 1), widths[column]);
-                    statement = 146;
-                    file.endLine();
-                    // A line of long or unusual cells ends its block.
-                    size = qsizetype(kPieceBytes);
-                }
-                built += size;
-                statement = 146;
-                file.handOverWhenFull();
-            }
-        } catch (const StopRequested&) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
+    // Written in place, the target lost its old content when the writing began: a stop leaves
+    // it incomplete, and the user is told so in place of "Done.".
+    try {
+        AlignedTextWriter file(list, target, events);
+        for (size_t column = 0; column < widths.size(); ++column) {
+            guard.step(122, [&] {
+                events.yield();
+                file.appendCell(headerCaption(list, int(column) + 1), widths[column]);
+            });
         }
-        if (failure && failed(statement, [&] { std::rethrow_exception(failure); }))
+        if (failed(124, [&] { file.endLine(); }))
+            return outcome;
+        showProgress(126, 20);
+
+        // The rows go a block at a time (see kBlockRows): the statements that the steps define for
+        // every row run once per block, the progress value set for the block's last row. A failure
+        // inside a block is reported with the statement it belongs to: the cells' (136) or the
+        // line's write (146).
+        for (qsizetype row = 0; row < list.rowCount();) {
+            guard.step(134, [&] { events.yield(); });
+            const qsizetype blockStart = row;
+            int statement = 136;
+            std::exception_ptr failure;
+            try {
+                qsizetype built = 0;
+                for (const qsizetype blockEnd = row + kBlockRows; row < blockEnd && row < list.rowCount()
+                     && built < qsizetype(kPieceBytes);
+                     ++row) {
+                    statement = 136;
+                    qsizetype size = file.appendShortLine(row, widths);
+                    if (size == 0) {
+                        for (size_t column = 0; column < widths.size() && row < list.rowCount(); ++column)
+                            file.appendCell(list.cellText(row, int(column) + 1), widths[column]);
+                        statement = 146;
+                        file.endLine();
+                        // A line of long or unusual cells ends its block.
+                        size = qsizetype(kPieceBytes);
+                    }
+                    built += size;
+                    statement = 146;
+                    file.handOverWhenFull();
+                }
+            } catch (const StopRequested&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && failed(statement, [&] { std::rethrow_exception(failure); }))
+                return outcome;
+            if (progress) {
+                const qsizetype number = row;
+                guard.step(138, [&] { events.yield(); });
+                guard.step(140, [&] {
+                    const qsizetype count = list.rowCount();
+                    progress->setValue((double(number) + double(count / 2000)) / double(count) * 100);
+                });
+                // The text names the last multiple of 1000 that the block reached.
+                if (number / 1000 > blockStart / 1000) {
+                    guard.step(142, [&] {
+                        progress->setText(kWritingFilePrefix + fileName + QStringLiteral(" (")
+                            + QString::number(number / 1000 * 1000) + QLatin1Char(')'));
+                    });
+                }
+                guard.step(144, [&] { events.yield(); });
+            }
+        }
+        if (failed(148, [&] { target.commit(); }))
             return outcome;
         if (progress) {
-            const qsizetype number = row;
-            guard.step(138, [&] { events.yield(); });
-            guard.step(140, [&] {
-                const qsizetype count = list.rowCount();
-                progress->setValue((double(number) + double(count / 2000)) / double(count) * 100);
-            });
-            // The text names the last multiple of 1000 that the block reached.
-            if (number / 1000 > blockStart / 1000) {
-                guard.step(142, [&] {
-                    progress->setText(kWritingFilePrefix + fileName + QStringLiteral(" (")
-                        + QString::number(number / 1000 * 1000) + QLatin1Char(')'));
-                });
-            }
-            guard.step(144, [&] { events.yield(); });
+            guard.step(150, [&] { progress->setValue(100); });
+            guard.step(152, [&] { progress->setText(kWritingDone); });
         }
-    }
-    if (failed(148, [&] { target.commit(); }))
+        resetProgress();
+        outcome.written = true;
         return outcome;
-    if (progress) {
-        guard.step(150, [&] { progress->setValue(100); });
-        guard.step(152, [&] { progress->setText(kWritingDone); });
+    } catch (const StopRequested&) {
+        if (target.kind() != SaveTarget::Kind::InPlace)
+            throw;
+        target.discard();
+        resetProgress();
+        outcome.notice = stoppedInPlaceMessage(path);
+        return outcome;
     }
-    resetProgress();
-    outcome.written = true;
-    return outcome;
 }
 
 CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard, EventLoop& events)

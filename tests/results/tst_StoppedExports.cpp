@@ -1,5 +1,6 @@
 #include "ResultsFixture.h"
 #include "results/ResultsWorkbook.h"
+#include "results/SaveTarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,7 @@ class StoppedExportsTest : public QObject {
 private slots:
     void stoppedExportLeavesEverythingAsItWas_data();
     void stoppedExportLeavesEverythingAsItWas();
+    void stopOfASaveWrittenInPlaceIsTold();
 };
 
 void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas_data()
@@ -183,6 +185,30 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas()
     QCOMPARE(f.clipboard.attempts, 0);
     QVERIFY(f.shell.openedWorkbooks.isEmpty());
     QCOMPARE(entriesOf(temporary.path(QString())), QStringList());
+}
+
+// A folder that refuses new files has the target written in place, emptied when the writing
+// begins: a stop part way cannot keep the old content, and the user is told in place of "Done.".
+void StoppedExportsTest::stopOfASaveWrittenInPlaceIsTold()
+{
+    ResultsFixture f;
+    fill(f);
+    f.files.refuseNewFiles = true;
+    const QString target = f.folder.write(QStringLiteral("target.txt"), "old content");
+    f.events.onYield = [&](long long) {
+        if (f.progress.values.size() == 4)
+            f.events.requestStop();
+    };
+    f.boxes.yesNoAnswers.push_back(true);
+    f.dialogs.saveAnswers.push_back(target);
+    QVERIFY(!runAsWork(f.events, [&] { f.commands.PushButton6_Click(); }));
+
+    QVERIFY(f.boxes.errorReports().isEmpty());
+    QCOMPARE(f.boxes.texts().mid(1), QStringList{stoppedInPlaceMessage(target)});
+    QVERIFY(!f.progress.texts.contains(QStringLiteral("Done.")));
+    QCOMPARE(f.progress.texts.last(), QStringLiteral("Progress Bar"));
+    QCOMPARE(f.pointer.current, Pointer::Default);
+    QCOMPARE(entriesOf(f.folder.path(QString())), QStringList{QStringLiteral("target.txt")});
 }
 
 QTEST_GUILESS_MAIN(StoppedExportsTest)
