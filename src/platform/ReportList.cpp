@@ -17,8 +17,6 @@ constexpr std::uint32_t kBlockBytes = 4u << 20;
 // A text this long or longer gets a block of its own, so that no shared block ends in more unused
 // bytes than this.
 constexpr std::uint32_t kOwnBlockBytes = 64u << 10;
-constexpr int kFormShift = 30;
-constexpr std::uint32_t kBlockMask = (1u << kFormShift) - 1;
 
 std::uint32_t pairHash(std::uint32_t secondHash, std::uint32_t path)
 {
@@ -130,18 +128,6 @@ ReportList::TextRef ReportList::store(Incoming& text)
     return {block | form, offset, size};
 }
 
-std::string_view ReportList::bytesOf(const TextRef& ref) const
-{
-    if (ref.size == 0)
-        return std::string_view("", 0);
-    return std::string_view(blocks_[ref.blockAndForm & kBlockMask].get() + ref.offset, ref.size);
-}
-
-RowText ReportList::view(const TextRef& ref) const
-{
-    return RowText(bytesOf(ref), TextForm(ref.blockAndForm >> kFormShift));
-}
-
 std::uint32_t ReportList::findPath(const RowText& path, std::uint32_t hash) const
 {
     return pathLookup_->find(hash, [&](std::uint32_t id) { return view(paths_[id]) == path; });
@@ -219,27 +205,6 @@ void ReportList::addRow(QStringView first, KeptTexts& texts, qsizetype k)
     const std::uint32_t path = internPath(first);
     Incoming in{texts.text(k), texts.hash(k), texts.ownBuffer(k)};
     appendRow(path, in);
-}
-
-RowText ReportList::firstText(qsizetype row) const
-{
-    const Row& r = rows_[size_t(row)];
-    return view(r.path == kNoPath ? r.text : paths_[r.path]);
-}
-
-RowText ReportList::secondText(qsizetype row) const
-{
-    const Row& r = rows_[size_t(row)];
-    return r.path == kNoPath ? RowText() : view(r.text);
-}
-
-RowText ReportList::cellText(qsizetype row, int column) const
-{
-    if (column == 1)
-        return firstText(row);
-    if (column == 2)
-        return secondText(row);
-    return RowText();
 }
 
 bool ReportList::containsFirst(const Incoming& text) const

@@ -64,17 +64,32 @@ public:
     void addRow(KeptTexts& texts, qsizetype k);
     void addRow(QStringView first, KeptTexts& texts, qsizetype k);
 
-    // The texts stay valid until the rows are cleared.
-    RowText firstText(qsizetype row) const;
+    // The texts stay valid until the rows are cleared. Inline, since an export reads every cell.
+    RowText firstText(qsizetype row) const
+    {
+        const Row& r = rows_[size_t(row)];
+        return view(r.path == kNoPath ? r.text : paths_[r.path]);
+    }
     // Counts the clearings of the rows: work that lets events run while it holds a text checks
     // it before it reads on, since the text's bytes are gone once this has changed.
     std::uint64_t clearCount() const { return clearCount_; }
     // Number of sub-items of a row: 0 or 1.
     int subItemCount(qsizetype row) const { return rows_[size_t(row)].path == kNoPath ? 0 : 1; }
     // The first sub-item, or the empty text for a row without one.
-    RowText secondText(qsizetype row) const;
+    RowText secondText(qsizetype row) const
+    {
+        const Row& r = rows_[size_t(row)];
+        return r.path == kNoPath ? RowText() : view(r.text);
+    }
     // Column c (1-based) of a row: the first text, or the sub-item; empty when missing.
-    RowText cellText(qsizetype row, int column) const;
+    RowText cellText(qsizetype row, int column) const
+    {
+        if (column == 1)
+            return firstText(row);
+        if (column == 2)
+            return secondText(row);
+        return RowText();
+    }
 
     // True when some row's first-column text equals text exactly (case counts, no trimming).
     bool containsFirstText(QStringView text) const;
@@ -93,6 +108,8 @@ public:
 
 private:
     static constexpr std::uint32_t kNoPath = 0xffffffffu;
+    static constexpr int kFormShift = 30;
+    static constexpr std::uint32_t kBlockMask = (1u << kFormShift) - 1;
     // A stored text: its block and form in one word (the form in the top two bits), where it
     // starts in the block and its size in bytes.
     struct TextRef {
@@ -114,8 +131,13 @@ private:
     static Incoming incoming(const KeptText& text);
 
     TextRef store(Incoming& text);
-    std::string_view bytesOf(const TextRef& ref) const;
-    RowText view(const TextRef& ref) const;
+    std::string_view bytesOf(const TextRef& ref) const
+    {
+        if (ref.size == 0)
+            return std::string_view("", 0);
+        return std::string_view(blocks_[ref.blockAndForm & kBlockMask].get() + ref.offset, ref.size);
+    }
+    RowText view(const TextRef& ref) const { return RowText(bytesOf(ref), TextForm(ref.blockAndForm >> kFormShift)); }
     std::uint32_t internPath(QStringView path);
     std::uint32_t findPath(const RowText& path, std::uint32_t hash) const;
     // The id of a stored path, or kNone.

@@ -178,6 +178,12 @@ void ResultsCommands::PushButton12_Click()
     ResultsWorkbook::removeOldWorkbooks(QDir::tempPath(), QDateTime::currentDateTime());
     QString path;
     std::unique_ptr<ResultsWorkbook> workbook;
+    // A stopped export, or one whose workbook was not written, leaves no workbook and no folder.
+    bool written = false;
+    const WhenStopped removeWhenStopped([&path] {
+        if (!path.isEmpty())
+            ResultsWorkbook::removeNewWorkbook(path);
+    });
     guard.step(108, [&] {
         path = ResultsWorkbook::newWorkbookPath();
         workbook = std::make_unique<ResultsWorkbook>(path);
@@ -185,9 +191,12 @@ void ResultsCommands::PushButton12_Click()
     const qsizetype rowsLeftOut = writeResultsSheet(guard, c_.results, workbook.get(), c_.events);
     guard.step(124, [&] {
         existingWorkbook(workbook.get()).close(c_.events);
+        written = true;
         if (!c_.shell.openInSpreadsheet(path))
             c_.boxes.message(spreadsheetNotStartedMessage(path));
     });
+    if (!written && !path.isEmpty())
+        ResultsWorkbook::removeNewWorkbook(path);
     if (rowsLeftOut > 0)
         guard.step(126, [&] { c_.boxes.message(rowsLeftOutMessage(rowsLeftOut)); });
     if (workbook && workbook->shortenedCells() > 0)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -49,8 +50,9 @@ ResultsWorkbook::ResultsWorkbook(const QString& path)
 
 ResultsWorkbook::~ResultsWorkbook()
 {
+    // Closing would write and compress the sheet so far, on the window's thread.
     if (workbook_)
-        workbook_close(workbook_);
+        lxw_workbook_free(workbook_);
 }
 
 void ResultsWorkbook::setCell(qsizetype row, int column, QStringView text, EqualsSigns equals)
@@ -160,7 +162,10 @@ void ResultsWorkbook::close(EventLoop& events)
     workbook_ = nullptr;
     lxw_error error = LXW_NO_ERROR;
     runAlongsideEvents(events, [&] { error = workbook_close(workbook); });
+    if (error != LXW_NO_ERROR)
+        QFile::remove(QFile::decodeName(path_));
     check(error);
+    events.yield();
 }
 
 ResultsWorkbook& existingWorkbook(ResultsWorkbook* workbook)
@@ -213,6 +218,13 @@ QString ResultsWorkbook::newWorkbookPath()
         throw Failure(folder.errorString());
     folder.setAutoRemove(false);
     return folder.filePath(kWorkbookName);
+}
+
+void ResultsWorkbook::removeNewWorkbook(const QString& workbookPath)
+{
+    const QFileInfo workbook(workbookPath);
+    QFile::remove(workbook.filePath());
+    QDir().rmdir(workbook.path());
 }
 
 void ResultsWorkbook::removeOldWorkbooks(const QString& tempFolder, const QDateTime& now)

@@ -28,6 +28,7 @@ public:
     static constexpr qsizetype kCellUnits = 32767;
 
     explicit ResultsWorkbook(const QString& path);
+    // A workbook not closed is dropped unwritten: a stopped or failed export writes nothing.
     ~ResultsWorkbook();
     ResultsWorkbook(const ResultsWorkbook&) = delete;
     ResultsWorkbook& operator=(const ResultsWorkbook&) = delete;
@@ -46,13 +47,15 @@ public:
     // Fits a column (or all of them) to the longest text written into it so far.
     void fitColumn(int column);
     void fitAllColumns();
-    // Writes the file.
     // Writes the workbook out. The writing runs on a worker thread while the event loop keeps
-    // running, since a sheet of a million rows takes seconds to compress.
+    // running, since a sheet of a million rows takes seconds to compress. A workbook whose writing
+    // failed is removed; a stop asked for meanwhile ends the work once it is written.
     void close(EventLoop& events);
 
     // A new private folder for a workbook that another program opens after we are done.
     static QString newWorkbookPath();
+    // Removes a workbook of newWorkbookPath, if written, and its private folder.
+    static void removeNewWorkbook(const QString& workbookPath);
     // Removes the folders that newWorkbookPath made in tempFolder for workbooks last written
     // more than a day before now; a folder holding anything else is left alone.
     static void removeOldWorkbooks(const QString& tempFolder, const QDateTime& now);

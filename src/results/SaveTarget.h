@@ -39,7 +39,8 @@ public:
     // the one before, letting events run meanwhile.
     QByteArray& buffer() { return filling_; }
     void handOver();
-    // Writes what is left and puts the file in place, beside the event loop.
+    // Writes what is left and puts the file in place, beside the event loop. A stop asked for
+    // before the file is in place ends it there, and the new file is discarded.
     void commit();
     // Stops writing; a new file is removed, so an old file stays as it was.
     void discard();
@@ -68,9 +69,11 @@ private:
     int writeError_ = 0;
 };
 
-// The texts told in place of "Done." when a save writes nothing or may have left a file incomplete.
+// The texts told in place of "Done." when a save writes nothing or may have left a file incomplete
+// (its writing in place failed or was stopped).
 QString noRoomMessage(const QString& path, qint64 needed, qint64 free);
 QString noReaderMessage(const QString& path);
 QString writtenInPlaceMessage(const QString& path);
+QString stoppedInPlaceMessage(const QString& path);
 
 } // namespace strandel

@@ -7,6 +7,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,11 @@ namespace {
 // holds the event loop, however long.
 constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 // The file's bytes go to the writing thread in buffers of about this size.
-constexpr qsizetype kHandOverBytes = qsizetype(4) << 20;
+constexpr qsizetype kHandOverBytes = qsizetype(1) << 20;
+// Rows are measured and built a block at a time, with events let run between blocks rather than
+// between rows or cells: a block ends after kBlockRows rows or once about kPieceBytes of text has
+// been walked or built, a millisecond of work or less.
+constexpr qsizetype kBlockRows = 8192;
 
 // Calls use(piece) for each piece of a cell of the list, in order. Returns false when the rows
 // were cleared meanwhile: the cell's bytes are gone then, and the rest of it is not read.
@@ -74,7 +80,27 @@ struct ColumnMeasures {
     qint64 rows = 0;
 };
 
-// The row count is read again for every row: a command run meanwhile may shorten the list.
+// A cell's length in UTF-16 units and its size in UTF-8. Those of an ASCII text are its size;
+// another text is walked, a long one a piece at a time with events let run between the pieces.
+struct CellMeasure {
+    qint64 units = 0;
+    qint64 bytes = 0;
+};
+
+CellMeasure measureCell(const ReportList& list, const RowText& text, EventLoop& events)
+{
+    if (text.form() == TextForm::Ascii)
+        return {qint64(text.byteSize()), qint64(text.byteSize())};
+    CellMeasure measure;
+    forEachPiece(list, text, events, [&](const RowText& piece) {
+        measure.units += piece.size();
+        measure.bytes += utf8Size(piece);
+    });
+    return measure;
+}
+
+// The row count is read again for every row and, after a long cell, for every cell: a command run
+// meanwhile may shorten the list.
 ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLoop& events)
 {
     ColumnMeasures measures;
@@ -86,23 +112,22 @@ ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLo
         if (countHeaders)
             measures.widths[size_t(column - 1)] = list.header(column).caption.size();
     }
-    for (qsizetype row = 0; row < list.rowCount(); ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            events.yield();
-            if (row >= list.rowCount())
-                break;
-            qint64 units = 0;
-            qint64 bytes = 0;
-            forEachPiece(list, list.cellText(row, column), events, [&](const RowText& piece) {
-                units += piece.size();
-                bytes += utf8Size(piece);
-            });
-            const auto at = size_t(column - 1);
-            measures.widths[at] = std::max(measures.widths[at], qsizetype(units));
-            measures.units[at] += units;
-            measures.bytes[at] += bytes;
+    for (qsizetype row = 0; row < list.rowCount();) {
+        events.yield();
+        std::size_t walked = 0;
+        for (const qsizetype blockEnd = row + kBlockRows; row < blockEnd && row < list.rowCount() && walked < kPieceBytes;
+             ++row) {
+            for (int column = 1; column <= columns && row < list.rowCount(); ++column) {
+                const RowText text = list.cellText(row, column);
+                const CellMeasure cell = measureCell(list, text, events);
+                walked += text.form() == TextForm::Ascii ? 0 : text.byteSize();
+                const auto at = size_t(column - 1);
+                measures.widths[at] = std::max(measures.widths[at], qsizetype(cell.units));
+                measures.units[at] += cell.units;
+                measures.bytes[at] += cell.bytes;
+            }
+            ++measures.rows;
         }
-        ++measures.rows;
     }
     return measures;
 }
@@ -163,6 +188,45 @@ public:
         handOverWhenFull();
     }
 
+    // A whole line at once, when each of its cells is short and kept as UTF-8, which is the rule:
+    // its size is summed first and the bytes written in room taken once. Returns the bytes
+    // written, or 0 (having written nothing) for a line that goes cell by cell. Lets no events run.
+    qsizetype appendShortLine(qsizetype row, const std::vector<qsizetype>& widths)
+    {
+        const auto columns = int(widths.size());
+        qsizetype size = 2;
+        for (int column = 0; column < columns; ++column) {
+            const RowText text = list_.cellText(row, column + 1);
+            if (text.form() == TextForm::Utf16 || text.byteSize() > kPieceBytes)
+                return 0;
+            size += qsizetype(text.byteSize()) + std::max<qsizetype>(0, widths[size_t(column)] - text.size()) + 1;
+            if (size > qsizetype(kPieceBytes))
+                return 0;
+        }
+        QByteArray& buffer = target_.buffer();
+        const qsizetype used = buffer.size();
+        buffer.resize(used + size);
+        char* out = buffer.data() + used;
+        for (int column = 0; column < columns; ++column) {
+            const RowText text = list_.cellText(row, column + 1);
+            std::memcpy(out, text.bytes().data(), text.byteSize());
+            out += text.byteSize();
+            const qsizetype fill = std::max<qsizetype>(0, widths[size_t(column)] - text.size());
+            std::memset(out, ' ', size_t(fill));
+            out += fill;
+            *out++ = '\t';
+        }
+        *out++ = '\r';
+        *out = '\n';
+        return size;
+    }
+
+    void handOverWhenFull()
+    {
+        if (target_.buffer().size() >= kHandOverBytes)
+            target_.handOver();
+    }
+
 private:
     void appendText(QStringView text)
     {
@@ -183,12 +247,6 @@ private:
             handOverWhenFull();
         }
         target_.buffer().append('\t');
-    }
-
-    void handOverWhenFull()
-    {
-        if (target_.buffer().size() >= kHandOverBytes)
-            target_.handOver();
     }
 
     const ReportList& list_;
@@ -252,54 +310,89 @@ SaveOutcome SaveListviewProperlySpaced(const ReportList& list, const QString& pa
         resetProgress();
         return outcome;
     }
-    AlignedTextWriter file(list, target, events);
-    for (size_t column = 0; column < widths.size(); ++column) {
-        guard.step(122, [&] {
-            events.yield();
-            file.appendCell(headerCaption(list, int(column) + 1), widths[column]);
-        });
-    }
-    if (failed(124, [&] { file.endLine(); }))
-        return outcome;
-    showProgress(126, 20);
-
-    for (qsizetype row = 0; row < list.rowCount(); ++row) {
-        guard.step(134, [&] { events.yield(); });
+    // Written in place, the target lost its old content when the writing began: a stop leaves
+    // it incomplete, and the user is told so in place of "Done.".
+    try {
+        AlignedTextWriter file(list, target, events);
         for (size_t column = 0; column < widths.size(); ++column) {
-            if (failed(136, [&] {
-                    events.yield();
-                    if (row < list.rowCount())
-                        file.appendCell(list.cellText(row, int(column) + 1), widths[column]);
-                }))
-                return outcome;
-        }
-        if (progress) {
-            const qsizetype number = row + 1;
-            guard.step(138, [&] { events.yield(); });
-            guard.step(140, [&] {
-                const qsizetype count = list.rowCount();
-                progress->setValue((double(number) + double(count / 2000)) / double(count) * 100);
+            guard.step(122, [&] {
+                events.yield();
+                file.appendCell(headerCaption(list, int(column) + 1), widths[column]);
             });
-            if (number % 1000 == 0) {
-                guard.step(142, [&] {
-                    progress->setText(kWritingFilePrefix + fileName + QStringLiteral(" (") + QString::number(number)
-                        + QLatin1Char(')'));
-                });
-            }
-            guard.step(144, [&] { events.yield(); });
         }
-        if (failed(146, [&] { file.endLine(); }))
+        if (failed(124, [&] { file.endLine(); }))
             return outcome;
-    }
-    if (failed(148, [&] { target.commit(); }))
+        showProgress(126, 20);
+
+        // The rows go a block at a time (see kBlockRows): the statements that the steps define for
+        // every row run once per block, the progress value set for the block's last row. A failure
+        // inside a block is reported with the statement it belongs to: the cells' (136) or the
+        // line's write (146).
+        for (qsizetype row = 0; row < list.rowCount();) {
+            guard.step(134, [&] { events.yield(); });
+            const qsizetype blockStart = row;
+            int statement = 136;
+            std::exception_ptr failure;
+            try {
+                qsizetype built = 0;
+                for (const qsizetype blockEnd = row + kBlockRows; row < blockEnd && row < list.rowCount()
+                     && built < qsizetype(kPieceBytes);
+                     ++row) {
+                    statement = 136;
+                    qsizetype size = file.appendShortLine(row, widths);
+                    if (size == 0) {
+                        for (size_t column = 0; column < widths.size() && row < list.rowCount(); ++column)
+                            file.appendCell(list.cellText(row, int(column) + 1), widths[column]);
+                        statement = 146;
+                        file.endLine();
+                        // A line of long or unusual cells ends its block.
+                        size = qsizetype(kPieceBytes);
+                    }
+                    built += size;
+                    statement = 146;
+                    file.handOverWhenFull();
+                }
+            } catch (const StopRequested&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && failed(statement, [&] { std::rethrow_exception(failure); }))
+                return outcome;
+            if (progress) {
+                const qsizetype number = row;
+                guard.step(138, [&] { events.yield(); });
+                guard.step(140, [&] {
+                    const qsizetype count = list.rowCount();
+                    progress->setValue((double(number) + double(count / 2000)) / double(count) * 100);
+                });
+                // The text names the last multiple of 1000 that the block reached.
+                if (number / 1000 > blockStart / 1000) {
+                    guard.step(142, [&] {
+                        progress->setText(kWritingFilePrefix + fileName + QStringLiteral(" (")
+                            + QString::number(number / 1000 * 1000) + QLatin1Char(')'));
+                    });
+                }
+                guard.step(144, [&] { events.yield(); });
+            }
+        }
+        if (failed(148, [&] { target.commit(); }))
+            return outcome;
+        if (progress) {
+            guard.step(150, [&] { progress->setValue(100); });
+            guard.step(152, [&] { progress->setText(kWritingDone); });
+        }
+        resetProgress();
+        outcome.written = true;
         return outcome;
-    if (progress) {
-        guard.step(150, [&] { progress->setValue(100); });
-        guard.step(152, [&] { progress->setText(kWritingDone); });
+    } catch (const StopRequested&) {
+        if (target.kind() != SaveTarget::Kind::InPlace)
+            throw;
+        target.discard();
+        resetProgress();
+        outcome.notice = stoppedInPlaceMessage(path);
+        return outcome;
     }
-    resetProgress();
-    outcome.written = true;
-    return outcome;
 }
 
 CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard, EventLoop& events)
@@ -317,6 +410,10 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
             room += (qint64(widths[column]) + 1) * measures.rows;
         text.reserve(qsizetype(room));
     }
+    // Giving the memory of millions of rows back to the system takes a while: it is done beside
+    // the event loop, after a stop as well.
+    const auto releaseText = [&events, &text] { runAlongsideEvents(events, [&text] { text = QString(); }); };
+    const WhenStopped releaseWhenStopped(releaseText);
     const auto appendSpaces = [&](qsizetype count) {
         while (count > 0) {
             const qsizetype piece = std::min<qsizetype>(count, qsizetype(kPieceBytes));
@@ -326,33 +423,33 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
                 events.yield();
         }
     };
-    for (qsizetype row = 0; row < list.rowCount(); ++row) {
+    // A block of rows at a time, as the save goes (see kBlockRows).
+    for (qsizetype row = 0; row < list.rowCount();) {
         events.yield();
-        qsizetype lastCellStart = text.size();
-        for (size_t column = 0; column < widths.size(); ++column) {
-            events.yield();
-            if (row >= list.rowCount())
-                break;
-            lastCellStart = text.size();
-            forEachPiece(list, list.cellText(row, int(column) + 1), events,
-                [&](const RowText& piece) { piece.appendTo(text); });
-            if (column + 1 < widths.size()) {
-                appendSpaces(widths[column] - (text.size() - lastCellStart));
-                text.append(QLatin1Char('\t'));
+        const qsizetype blockStart = text.size();
+        for (const qsizetype blockEnd = row + kBlockRows;
+             row < blockEnd && row < list.rowCount() && text.size() - blockStart < qsizetype(kPieceBytes); ++row) {
+            qsizetype lastCellStart = text.size();
+            for (size_t column = 0; column < widths.size() && row < list.rowCount(); ++column) {
+                lastCellStart = text.size();
+                forEachPiece(list, list.cellText(row, int(column) + 1), events,
+                    [&](const RowText& piece) { piece.appendTo(text); });
+                if (column + 1 < widths.size()) {
+                    appendSpaces(widths[column] - (text.size() - lastCellStart));
+                    text.append(QLatin1Char('\t'));
+                }
             }
+            // The line loses its trailing spaces: those of its last cell, since a tab ends the others.
+            qsizetype end = text.size();
+            while (end > lastCellStart && text.at(end - 1) == QLatin1Char(' '))
+                --end;
+            text.truncate(end);
+            text.append(QLatin1String("\r\n"));
         }
-        // The line loses its trailing spaces: those of its last cell, since a tab ends the others.
-        qsizetype end = text.size();
-        while (end > lastCellStart && text.at(end - 1) == QLatin1Char(' '))
-            --end;
-        text.truncate(end);
-        text.append(QLatin1String("\r\n"));
     }
     ClearClipboard(clipboard);
     const bool copied = SetClipboardText(clipboard, text);
-    // Giving the memory of millions of rows back to the system takes a while: it is done beside
-    // the event loop.
-    runAlongsideEvents(events, [&text] { text = QString(); });
+    releaseText();
     return copied ? CopyOutcome::Copied : CopyOutcome::ClipboardUnavailable;
 }
 

@@ -27,8 +27,9 @@ struct SaveOutcome {
 // written when the file would not fit on the device. The file is written beside the target and
 // put in its place only when complete, so a failed save leaves an existing file as it was; when
 // the folder refuses new files the target is written in place. A failure is reported once, with
-// the system's own text, and the routine stops. With no progress display every progress step is
-// skipped.
+// the system's own text, and the routine stops. A stop at a yield ends it with the new file
+// discarded; a target written in place is left as far as it was written, and the user is told
+// that it may be incomplete. With no progress display every progress step is skipped.
 SaveOutcome SaveListviewProperlySpaced(const ReportList& list, const QString& path, ProgressDisplay* progress,
     EventLoop& events, FailureSink& errorReport, SaveFileSystem& files = SaveFileSystem::real());
 

@@ -21,6 +21,7 @@ private slots:
     void clickSelectsAndDoubleClickIsSignalled();
     void removalAndResetKeepTheViewConsistent();
     void longRowIsPaintedByItsHeadOnly();
+    void readersOfTheDisplayRoleGetALongRowsHead();
 
 private:
     std::unique_ptr<ReportList> list_;
@@ -163,6 +164,31 @@ void ReportViewTest::longRowIsPaintedByItsHeadOnly()
     QVERIFY(cut);
     QCOMPARE(watched->cellHead(0, 0, 5, cut), QStringLiteral("short"));
     QVERIFY(!cut);
+}
+
+// The readers of the display role (the view's keyboard search, the model's match, accessibility
+// clients) get a long row's head, cut with an ellipsis: the row is never converted whole for them.
+void ReportViewTest::readersOfTheDisplayRoleGetALongRowsHead()
+{
+    auto* watched = new WatchedModel(*list_, view_.get());
+    view_->setModel(watched);
+    const QString longRow = QStringLiteral("needle ") + QString::fromUtf8("\u00e9w").repeated(8 << 20);
+    list_->addRow(u"short");
+    list_->addRow(longRow);
+    list_->addRow(u"needless");
+    watched->publishAppendedRows();
+    watched->mostUnitsAsked = 0;
+
+    QCOMPARE(watched->index(1, 0).data().toString(), longRow.left(ReportListModel::kDisplayUnits) + QChar(0x2026));
+    QCOMPARE(watched->index(0, 0).data().toString(), QStringLiteral("short"));
+    QCOMPARE(watched->index(2, 0).data().toString(), QStringLiteral("needless"));
+    const QModelIndexList found = watched->match(watched->index(0, 0), Qt::DisplayRole, QStringLiteral("needle "), -1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].row(), 1);
+    view_->setFocus();
+    view_->keyboardSearch(QStringLiteral("needle"));
+    QCOMPARE(view_->currentIndex().row(), 1);
+    QVERIFY(watched->mostUnitsAsked <= ReportListModel::kDisplayUnits);
 }
 
 QTEST_MAIN(ReportViewTest)

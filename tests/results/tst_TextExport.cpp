@@ -51,7 +51,7 @@ private slots:
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
     void saveCancelledWritesNothing();
-    void progressOfFourThousandRows();
+    void progressOfManyRows();
     void unwritableTargetIsReportedOnce_data();
     void unwritableTargetIsReportedOnce();
     void failedSaveKeepsTheOldFile();
@@ -194,28 +194,40 @@ void TextExportTest::saveCancelledWritesNothing()
     QVERIFY(f.progress.texts.isEmpty());
 }
 
-void TextExportTest::progressOfFourThousandRows()
+// The progress steps run once per block of rows: the value that of the block's last row, the
+// text naming the last thousand the block reached.
+void TextExportTest::progressOfManyRows()
 {
     ResultsFixture f;
     f.setLayout(false);
-    for (int row = 1; row <= 4000; ++row)
+    constexpr int kRows = 40000;
+    for (int row = 1; row <= kRows; ++row)
         f.results.addRow(QString::number(row));
     saveThroughCommand(f, f.folder.path(QStringLiteral("many.log")));
 
     const QString name = QStringLiteral("Writing file: many.log");
-    QCOMPARE(f.progress.texts,
-        (QStringList{name, name, name, name + " (1000)", name + " (2000)", name + " (3000)", name + " (4000)", "Done.",
-            "Progress Bar"}));
+    const QStringList& texts = f.progress.texts;
+    QCOMPARE(texts.mid(0, 3), (QStringList{name, name, name}));
+    QCOMPARE(texts.mid(texts.size() - 3), (QStringList{name + " (40000)", "Done.", "Progress Bar"}));
+    qsizetype thousands = 0;
+    for (qsizetype at = 3; at < texts.size() - 2; ++at) {
+        QVERIFY2(texts[at].startsWith(name + " (") && texts[at].endsWith("000)"), qPrintable(texts[at]));
+        const qsizetype reached = texts[at].mid(name.size() + 2).chopped(1).toLongLong();
+        QVERIFY(reached > thousands);
+        thousands = reached;
+    }
     const std::vector<double>& values = f.progress.values;
-    QCOMPARE(values.size(), size_t(3 + 4000 + 2));
     QCOMPARE(values[0], 1.0);
     QCOMPARE(values[1], 10.0);
     QCOMPARE(values[2], 20.0);
-    QCOMPARE(values[3], (1.0 + 2.0) / 4000.0 * 100.0);
-    QCOMPARE(values[3 + 3999], 100.05);
-    QCOMPARE(values[3 + 4000], 100.0);
+    // A few values, not one a row; rising to the last row's, which lies above 100.
+    QVERIFY(values.size() > 5 && values.size() < 50);
+    for (size_t at = 3; at + 2 < values.size(); ++at)
+        QVERIFY(values[at] > values[at - 1]);
+    QCOMPARE(values[values.size() - 3], (kRows + kRows / 2000) / double(kRows) * 100);
+    QCOMPARE(values[values.size() - 2], 100.0);
     QCOMPARE(values.back(), 0.0);
-    QCOMPARE(readAll(f.folder.path(QStringLiteral("many.log"))).count("\r\n"), 4001);
+    QCOMPARE(readAll(f.folder.path(QStringLiteral("many.log"))).count("\r\n"), kRows + 1);
 }
 
 void TextExportTest::unwritableTargetIsReportedOnce_data()
@@ -296,11 +308,11 @@ void TextExportTest::listShortenedDuringSave()
 {
     ResultsFixture f;
     f.setLayout(false);
-    for (int row = 0; row < 100; ++row)
+    for (int row = 0; row < 40000; ++row)
         f.results.addRow(QStringLiteral("row"));
-    // "Clear List" stays usable while the save yields.
-    f.events.onYield = [&](long long count) {
-        if (count == 150)
+    // "Clear List" stays usable while the save yields: here after its first block of rows.
+    f.events.onYield = [&](long long) {
+        if (f.progress.values.size() == 4 && !f.results.isEmpty())
             f.commands.PushButton9_Click();
     };
     const QString path = f.folder.path(QStringLiteral("cleared.txt"));
@@ -310,7 +322,7 @@ void TextExportTest::listShortenedDuringSave()
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Done.")});
     const QByteArray saved = readAll(path);
     QVERIFY(saved.startsWith("Results\t\r\nrow    \t\r\n"));
-    QVERIFY(saved.count("\r\n") < 101);
+    QVERIFY(saved.count("\r\n") > 2 && saved.count("\r\n") < 40001);
 }
 
 void TextExportTest::copyMessagesAndProgress()

@@ -162,4 +162,10 @@ qint64 FakeSaveFileSystem::freeBytes(const QByteArray& path)
     return freeSpace >= 0 ? freeSpace : SaveFileSystem::freeBytes(path);
 }
 
+int FakeSaveFileSystem::close(int fd)
+{
+    ++closes;
+    return SaveFileSystem::close(fd);
+}
+
 }  // namespace strandel::testing

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -129,10 +130,13 @@ public:
     int open(const QByteArray& path, int flags, mode_t mode) override;
     ssize_t write(int fd, const char* data, size_t size) override;
     qint64 freeBytes(const QByteArray& path) override;
+    int close(int fd) override;
 
     qint64 freeSpace = -1;        // -1: the device's own
     bool refuseNewFiles = false;  // creating a file fails with "Permission denied"
     qint64 roomLeft = -1;         // bytes written before "No space left on device"; -1: no limit
+    // Files closed so far; counted on the thread that closes them.
+    std::atomic<int> closes{0};
 };
 
 }  // namespace strandel::testing

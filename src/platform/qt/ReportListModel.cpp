@@ -38,9 +38,13 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= list_.rowCount())
         return {};
-    if (role == Qt::DisplayRole)
-        return list_.cellText(index.row(), index.column() + 1).toString();
-    return {};
+    if (role != Qt::DisplayRole)
+        return {};
+    bool cut = false;
+    QString head = cellHead(index.row(), index.column(), kDisplayUnits, cut);
+    if (cut)
+        head += QChar(0x2026);
+    return head;
 }
 
 QString ReportListModel::cellHead(int row, int column, qsizetype maxUnits, bool& cut) const

@@ -13,6 +13,12 @@ namespace strandel {
 class ReportListModel : public QAbstractTableModel, public CellHeads, private ReportListListener {
     Q_OBJECT
 public:
+    // What the display role gives of a cell at most, in UTF-16 units, with an ellipsis after a
+    // cut: its readers (the view's keyboard search, accessibility clients) read every row they
+    // pass whole, and a row of hundreds of megabytes would be converted whole. The exports read
+    // the list itself.
+    static constexpr qsizetype kDisplayUnits = 4096;
+
     explicit ReportListModel(ReportList& list, QObject* parent = nullptr);
     ~ReportListModel() override;
 
