@@ -2,7 +2,7 @@
 // loop and clipboard: stopping work, the status line, growing, the keyboard and paths given on
 // the command line. Boxes and dialogs stay recording fakes, so nothing modal opens.
 #include "app/CommandLine.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "app/Form1.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/ReportView.h"
@@ -21,16 +21,19 @@ using namespace strandel::testing;
 
 namespace {
 
-struct RealWindow : FakeDesktop {
+// The program's own event loop and clipboard, made before the window that uses them.
+struct RealParts {
+    QtEventLoop loop;
+    QtClipboard realClipboard;
+};
+
+struct RealWindow : RealParts, TestWindow {
     RealWindow()
+        : TestWindow({}, {nullptr, &loop, &realClipboard})
     {
-        form = std::make_unique<Form1>(
-            DesktopServices{boxes, dialogs, settings, realClipboard, shell, loop, windowState});
         form->show();
         form->activateWindow();
     }
-    template <typename T> T* find(const char* name) const { return form->findChild<T*>(QLatin1String(name)); }
-    void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
     // Each file i holds lines "file i line j".
     void addFiles(const TempFolder& folder, int files, int lines)
     {
@@ -43,10 +46,6 @@ struct RealWindow : FakeDesktop {
     }
     QString status() const { return find<QLabel>("StatusText")->text(); }
     void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Escape); }
-
-    QtEventLoop loop;
-    QtClipboard realClipboard;
-    std::unique_ptr<Form1> form;
 };
 
 } // namespace
