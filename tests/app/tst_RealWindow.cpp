@@ -55,6 +55,7 @@ class RealWindowTest : public QObject {
 private slots:
     void escapeStopsARunKeepingItsRows();
     void escapeStopsACopyLeavingTheClipboard();
+    void escapeStopsATrimLeavingTheList();
     void statusLineCountsARun();
     void growingGivesTheListsTheRoom();
     void tabFollowsTheLayoutAndEnterRuns();
@@ -109,6 +110,28 @@ void RealWindowTest::escapeStopsACopyLeavingTheClipboard()
     QVERIFY(w.boxes.shown.empty());
     QCOMPARE(w.find<QProgressBar>("ProgressBar1")->format(), QStringLiteral("Progress Bar"));
     QVERIFY(!w.form->pointerControl().isBusy());
+}
+
+void RealWindowTest::escapeStopsATrimLeavingTheList()
+{
+    RealWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.form->resultsList().addHeader(QStringLiteral("Results"));
+    for (int row = 0; row < 500000; ++row)
+        w.form->resultsList().addRow(QStringLiteral("result row %1 %2").arg(row).arg(row % 2 ? "fine" : "error"));
+    w.boxes.inputAnswers.push_back(QStringLiteral("error"));
+    QTimer::singleShot(0, w.form.get(), [&w] { w.pressEscape(); });
+
+    w.click("PushButton19");
+
+    QCOMPARE(w.form->resultsList().rowCount(), 500000);
+    QCOMPARE(w.form->resultsList().firstText(0).toString(), QStringLiteral("result row 0 error"));
+    QVERIFY(w.boxes.shown.empty());
+    QVERIFY(!w.form->pointerControl().isBusy());
+
+    w.boxes.inputAnswers.push_back(QStringLiteral("error"));
+    w.click("PushButton19");
+    QCOMPARE(w.form->resultsList().rowCount(), 250000);
 }
 
 void RealWindowTest::statusLineCountsARun()
