@@ -489,32 +489,34 @@ struct WorkOfAKind {
 void Form1Test::stopKeepsWhatWasDoneAndTheNextRunWorks_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("atHalfTheRows");  // else at the first yield
-    QTest::newRow("folder scan while adding the files") << "folder scan" << true;
-    QTest::newRow("folder scan while walking the folders") << "folder scan" << false;
-    QTest::newRow("between run") << "between run" << true;
-    QTest::newRow("text-set run") << "text-set run" << true;
-    QTest::newRow("results trim") << "results trim" << false;
+    QTest::addColumn<QString>("stopAt");
+    QTest::newRow("folder scan while adding the files: every file found") << "folder scan" << "half the rows";
+    QTest::newRow("folder scan while walking the folders") << "folder scan" << "two fifths of the yields";
+    QTest::newRow("between run") << "between run" << "half the rows";
+    QTest::newRow("text-set run") << "text-set run" << "half the rows";
+    QTest::newRow("results trim") << "results trim" << "the first yield";
 }
 
 void Form1Test::stopKeepsWhatWasDoneAndTheNextRunWorks()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, atHalfTheRows);
+    QFETCH(QString, stopAt);
     Window w;
     WorkOfAKind work(w, kind);
 
     work.start();
     const QStringList whole = rowsOf(work.rows());
     QVERIFY(!whole.isEmpty());
-    QVERIFY(w.events.yields > 0);
+    const long long yields = w.events.yields;
+    QVERIFY(yields > 0);
     // Emptied, so that the rows counted at a yield are the new ones.
     if (kind != u"results trim")
         work.rows().clearRows();
     const size_t boxesBefore = w.boxes.shown.size();
 
-    w.events.onYield = [&](long long) {
-        if (!atHalfTheRows || work.rows().rowCount() >= whole.size() / 2)
+    w.events.onYield = [&](long long n) {
+        if (stopAt == u"the first yield" || (stopAt == u"two fifths of the yields" && n >= yields * 2 / 5)
+            || (stopAt == u"half the rows" && work.rows().rowCount() >= whole.size() / 2))
             w.events.requestStop();
     };
     work.start();
@@ -524,12 +526,14 @@ void Form1Test::stopKeepsWhatWasDoneAndTheNextRunWorks()
     if (kind == u"results trim") {
         QCOMPARE(kept.size(), 40000);
         QCOMPARE(kept.filter(QStringLiteral("error")).size(), 13334);
-    } else if (!atHalfTheRows) {
-        // The scan adds the files once the walk is done.
-        QCOMPARE(kept, QStringList());
+    } else if (kind == u"folder scan" && stopAt == u"half the rows") {
+        QCOMPARE(kept, whole);
     } else {
-        QVERIFY2(kept.size() >= whole.size() / 2 && kept.size() < whole.size(), qPrintable(QString::number(kept.size())));
+        // Stopped while walking, the scan adds the files of the folders listed so far.
+        QVERIFY2(!kept.isEmpty() && kept.size() < whole.size(), qPrintable(QString::number(kept.size())));
         QCOMPARE(kept, whole.mid(0, kept.size()));
+        if (stopAt == u"half the rows")
+            QVERIFY(kept.size() >= whole.size() / 2);
     }
     QCOMPARE(w.boxes.shown.size(), boxesBefore);
     auto* bar = w.find<QProgressBar>("ProgressBar1");
