@@ -43,8 +43,26 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
     const FileNameFilter keepNoFile = [](const QString&) { return false; };
     const FileNameFilter& keepFile = files ? files->keep : keepNoFile;
 
+    // The folders walked[0, listed) have been listed, the last of them perhaps only in part.
+    size_t listed = 0;
+    const auto handOver = [&] {
+        folders.clear();
+        if (files)
+            files->perFolder.clear();
+        for (size_t at = 0; at < listed; ++at) {
+            WalkedFolder& folder = walked[at];
+            if (!folder.kept)
+                continue;
+            folders << folder.path;
+            if (files)
+                files->perFolder << std::move(folder.files);
+        }
+    };
+    const WhenStopped handOverWhenStopped(handOver);
+
     const auto listLevel = [&](size_t levelStart, size_t levelEnd) {
         for (size_t at = levelStart; at < levelEnd; ++at) {
+            listed = at + 1;
             const QString folder = walked[at].path;
             if (guard.test(100, [&] { return folder.size() >= kPathLimit; })) {
                 walked[at].kept = false;
@@ -88,16 +106,8 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
         guard.step(106, [&] { listLevel(levelStart, levelEnd); });
     }
 
-    folders.clear();
-    if (files)
-        files->perFolder.clear();
-    for (WalkedFolder& folder : walked) {
-        if (!folder.kept)
-            continue;
-        folders << folder.path;
-        if (files)
-            files->perFolder << std::move(folder.files);
-    }
+    listed = walked.size();
+    handOver();
 }
 
 void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QString& pattern)
@@ -105,19 +115,37 @@ void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QS
     QStringList folders{folder + QLatin1Char('/')};
     FilesFound files{
         [&](const QString& name) { return !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern); }, {}};
-    GetSubDirectories2016(folders, true, &files);
+    bool stopped = false;
+    try {
+        GetSubDirectories2016(folders, true, &files);
+    } catch (const StopRequested&) {
+        stopped = true;
+    }
+    // A stop here too adds every file found; once stopped, every yield would stop again, so the
+    // rest are added without one.
+    const auto yield = [&] {
+        if (stopped)
+            return;
+        try {
+            events_.yield();
+        } catch (const StopRequested&) {
+            stopped = true;
+        }
+    };
     // A regular file named ".x" is hidden and archived and left out; a dot-named FIFO or socket is
     // merely hidden.
     constexpr int kHiddenArchive = kAttributeHidden | kAttributeArchive;
     for (qsizetype at = 0; at < folders.size(); ++at) {
-        events_.yield();
+        yield();
         const QString path = folders[at].chopped(1);
         for (const FolderEntry& file : files.perFolder[at]) {
-            events_.yield();
+            yield();
             if (attributeValue(file.name, file.kind) != kHiddenArchive)
                 list.addRow(NormalizePath(path + QLatin1Char('/') + file.name));
         }
     }
+    if (stopped)
+        throw StopRequested();
 }
 
 } // namespace strandel

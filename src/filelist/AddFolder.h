@@ -35,7 +35,8 @@ public:
     // Appends the paths of the matching files of folder and of all its subfolders to list: the
     // folder's own files first, then level by level. Files named "~..." and dot-files are left
     // out. Yields before each folder is listed, once per subfolder found, and once per folder and
-    // per file as it adds them.
+    // per file as it adds them. Stopped, it adds every file found so far (those of the folders
+    // listed, in the same order) and passes the stop on.
     void addFolderFiles(ReportList& list, const QString& folder, const QString& pattern);
 
     // The files a walk keeps from the same listings that give the subfolders: for each folder of
@@ -48,7 +49,8 @@ public:
     // Extends folders (each ending in "/") with all their subfolders, breadth first (only their
     // direct subfolders unless recurse), each folder listed once; with files given, also gathers
     // the files of every folder. A folder that cannot be listed for want of permission, or that
-    // has gone, is dropped from folders.
+    // has gone, is dropped from folders. Stopped, it leaves in folders and files what the
+    // listings so far gave, and passes the stop on.
     void GetSubDirectories2016(QStringList& folders, bool recurse, FilesFound* files = nullptr);
 
     // True when the path is a folder (links followed); false when it cannot be queried.

@@ -81,9 +81,9 @@ void FileListCommands::removeWhere(const QString& procedure, const QString& prom
     guard.step(104, [&] { s_.pointer.setPointer(Pointer::Busy); });
     guard.step(106, [&] {
         if (containing)
-            RemoveRowsWhereTextContains(s_.files, x);
+            RemoveRowsWhereTextContains(s_.files, s_.events, x);
         else
-            RemoveRowsWhereTextLacks(s_.files, x);
+            RemoveRowsWhereTextLacks(s_.files, s_.events, x);
     });
     guard.step(108, [&] { s_.pointer.setPointer(Pointer::Default); });
 }

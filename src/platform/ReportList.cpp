@@ -87,6 +87,7 @@ void ReportList::clearRows()
     lastPathId_ = kNoPath;
     dropIndexes();
     ++clearCount_;
+    ++changeCount_;
     announceReset(false);
 }
 
@@ -156,6 +157,7 @@ void ReportList::appendRow(Incoming& text)
     const auto id = std::uint32_t(rows_.size());
     const std::uint32_t hash = text.hash;
     rows_.push_back(Row{store(text), kNoPath});
+    ++changeCount_;
     if (firstTextIndex_) {
         const RowText stored = view(rows_.back().text);
         firstTextIndex_->insert(hash, id, [&](std::uint32_t other) { return view(rows_[other].text) == stored; });
@@ -170,6 +172,7 @@ void ReportList::appendRow(std::uint32_t path, Incoming& second)
     const auto id = std::uint32_t(rows_.size());
     const std::uint32_t hash = second.hash;
     rows_.push_back(Row{store(second), path});
+    ++changeCount_;
     if (pairIndex_) {
         const RowText stored = view(rows_.back().text);
         pairIndex_->insert(pairHash(hash, path), id, [&](std::uint32_t other) {
@@ -299,6 +302,7 @@ void ReportList::removeRows(const std::vector<qsizetype>& ascendingRows)
         rows_[out++] = rows_[in];
     }
     rows_.resize(out);
+    ++changeCount_;
     dropIndexes();
     announceReset(false);
 }
@@ -311,6 +315,7 @@ void ReportList::removeRow(qsizetype row)
 void ReportList::swapRows(qsizetype a, qsizetype b)
 {
     std::swap(rows_[size_t(a)], rows_[size_t(b)]);
+    ++changeCount_;
     dropIndexes();
     if (listener_)
         listener_->rowsChanged(std::min(a, b), std::max(a, b));

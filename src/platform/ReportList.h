@@ -73,6 +73,9 @@ public:
     // Counts the clearings of the rows: work that lets events run while it holds a text checks
     // it before it reads on, since the text's bytes are gone once this has changed.
     std::uint64_t clearCount() const { return clearCount_; }
+    // Counts every change of the rows (added, removed, moved, cleared): work that keeps row
+    // numbers across a yield checks it before it uses them.
+    std::uint64_t changeCount() const { return changeCount_; }
     // Number of sub-items of a row: 0 or 1.
     int subItemCount(qsizetype row) const { return rows_[size_t(row)].path == kNoPath ? 0 : 1; }
     // The first sub-item, or the empty text for a row without one.
@@ -166,6 +169,7 @@ private:
     mutable std::unique_ptr<TextIndex> pairIndex_;
     ReportListListener* listener_ = nullptr;
     std::uint64_t clearCount_ = 0;
+    std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace strandel

@@ -75,16 +75,16 @@ void ResultsCommands::removeResults(const QString& procedure, const QString& pro
         if (subItems == 0) {
             guard.step(112, [&] {
                 if (removal == Removal::Containing)
-                    RemoveRowsWhereTextContains(c_.results, answer);
+                    RemoveRowsWhereTextContains(c_.results, c_.events, answer);
                 else
-                    RemoveRowsWhereTextLacks(c_.results, answer);
+                    RemoveRowsWhereTextLacks(c_.results, c_.events, answer);
             });
         } else if (subItems == 1) {
             guard.step(114, [&] {
                 if (removal == Removal::Containing)
-                    RemoveRowsWhereSecondColumnContains(c_.results, answer);
+                    RemoveRowsWhereSecondColumnContains(c_.results, c_.events, answer);
                 else
-                    RemoveRowsWhereSecondColumnLacks(c_.results, answer);
+                    RemoveRowsWhereSecondColumnLacks(c_.results, c_.events, answer);
             });
         }
     }

@@ -3,7 +3,7 @@
 #include "app/Form3.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include "platform/qt/ReportView.h"
@@ -23,33 +24,7 @@ using namespace strandel::testing;
 
 namespace {
 
-// The main window with recording fakes for the desktop.
-struct Window : FakeDesktop {
-    explicit Window(QMap<QString, QString> stored = {})
-    {
-        settings.values = std::move(stored);
-        form = std::make_unique<Form1>(services());
-    }
-    template <typename T>
-    T* find(const QString& name) const
-    {
-        return form->findChild<T*>(name);
-    }
-    QStringList resultTexts() const
-    {
-        QStringList rows;
-        const QAbstractItemModel* model = find<ReportView>("ListView2")->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < model->columnCount(); ++column)
-                cells << model->index(row, column).data().toString();
-            rows << cells.join('|');
-        }
-        return rows;
-    }
-
-    std::unique_ptr<Form1> form;
-};
+using Window = TestWindow;
 
 }  // namespace
 
@@ -72,6 +47,8 @@ private slots:
     void resultsListDoubleClickAndPointer();
     void everyControlIsNamedAndDescribedForScreenReaders();
     void escapeClosesBothDialogsAsTheirCloseDoes();
+    void stopKeepsWhatWasDoneAndTheNextRunWorks_data();
+    void stopKeepsWhatWasDoneAndTheNextRunWorks();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -437,6 +414,141 @@ void Form1Test::escapeClosesBothDialogsAsTheirCloseDoes()
     }
     QCOMPARE(w.form->findChildren<Form2*>().size(), 1);
     QCOMPARE(w.form->findChildren<Form3*>().size(), 1);
+}
+
+namespace {
+
+QStringList rowsOf(const ReportList& list)
+{
+    QStringList rows;
+    for (qsizetype row = 0; row < list.rowCount(); ++row)
+        rows << list.cellText(row, list.subItemCount(row) + 1).toString();
+    return rows;
+}
+
+// One kind of work in the window, over twelve files or folders: what it needs is put in place
+// before each start, and rows() is the list it fills or trims.
+struct WorkOfAKind {
+    WorkOfAKind(Window& window, const QString& kind)
+        : w(window)
+        , kind(kind)
+    {
+        for (int i = 0; i < 12; ++i) {
+            QByteArray text;
+            for (int line = 0; line < 50; ++line)
+                text += QByteArray("<a href=\"") + QByteArray::number(i * 100 + line) + "\">line " + QByteArray::number(line)
+                    + "</a>\n";
+            const QString file = folder.write(QStringLiteral("tree/d%1/f.txt").arg(i, 2, 10, QLatin1Char('0')), text);
+            if (kind != u"folder scan")
+                w.form->fileList().addRow(file);
+        }
+        if (kind == u"between run") {
+            w.click("PushButton4");
+            auto* dialog = w.form->findChild<Form2*>();
+            dialog->findChild<QPlainTextEdit*>("Text1")->setPlainText(QStringLiteral("href=\""));
+            dialog->findChild<QPlainTextEdit*>("Text2")->setPlainText(QStringLiteral("\">"));
+        } else if (kind == u"text-set run") {
+            w.click("PushButton15");
+            w.boxes.inputAnswers.push_back(QStringLiteral("line 4"));
+            w.form->findChild<Form3*>()->findChild<QPushButton*>("PushButton2")->click();
+        }
+    }
+
+    ReportList& rows() const { return kind == u"folder scan" ? w.form->fileList() : w.form->resultsList(); }
+
+    void start()
+    {
+        w.events.yields = 0;
+        if (kind == u"folder scan") {
+            w.boxes.inputAnswers.push_back(QStringLiteral("txt"));
+            w.dialogs.folderAnswers.push_back(folder.path(QStringLiteral("tree")));
+            w.click("PushButton5");
+        } else if (kind == u"between run") {
+            w.form->findChild<Form2*>()->findChild<QPushButton*>("PushButton4")->click();
+        } else if (kind == u"text-set run") {
+            w.form->findChild<Form3*>()->findChild<QPushButton*>("PushButton4")->click();
+        } else if (kind == u"results trim") {
+            w.form->resultsList().clearRows();
+            for (int row = 0; row < 40000; ++row)
+                w.form->resultsList().addRow(QStringLiteral("row %1 %2").arg(row).arg(row % 3 ? "fine" : "error"));
+            w.boxes.inputAnswers.push_back(QStringLiteral("error"));
+            w.click("PushButton19");
+        }
+    }
+
+    Window& w;
+    QString kind;
+    TempFolder folder;
+};
+
+} // namespace
+
+// A stop at a yield of each kind of work (Escape or the Stop control, here asked for from the
+// event loop) keeps the rows so far, puts the window back as the work's end would and shows no
+// box; the next start runs to its end. The trim keeps the list whole.
+void Form1Test::stopKeepsWhatWasDoneAndTheNextRunWorks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("stopAt");
+    QTest::newRow("folder scan while adding the files: every file found") << "folder scan" << "half the rows";
+    QTest::newRow("folder scan while walking the folders") << "folder scan" << "two fifths of the yields";
+    QTest::newRow("between run") << "between run" << "half the rows";
+    QTest::newRow("text-set run") << "text-set run" << "half the rows";
+    QTest::newRow("results trim") << "results trim" << "the first yield";
+}
+
+void Form1Test::stopKeepsWhatWasDoneAndTheNextRunWorks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, stopAt);
+    Window w;
+    WorkOfAKind work(w, kind);
+
+    work.start();
+    const QStringList whole = rowsOf(work.rows());
+    QVERIFY(!whole.isEmpty());
+    const long long yields = w.events.yields;
+    QVERIFY(yields > 0);
+    // Emptied, so that the rows counted at a yield are the new ones.
+    if (kind != u"results trim")
+        work.rows().clearRows();
+    const size_t boxesBefore = w.boxes.shown.size();
+
+    w.events.onYield = [&](long long n) {
+        if (stopAt == u"the first yield" || (stopAt == u"two fifths of the yields" && n >= yields * 2 / 5)
+            || (stopAt == u"half the rows" && work.rows().rowCount() >= whole.size() / 2))
+            w.events.requestStop();
+    };
+    work.start();
+    w.events.onYield = {};
+    const QStringList kept = rowsOf(work.rows());
+
+    if (kind == u"results trim") {
+        QCOMPARE(kept.size(), 40000);
+        QCOMPARE(kept.filter(QStringLiteral("error")).size(), 13334);
+    } else if (kind == u"folder scan" && stopAt == u"half the rows") {
+        QCOMPARE(kept, whole);
+    } else {
+        // Stopped while walking, the scan adds the files of the folders listed so far.
+        QVERIFY2(!kept.isEmpty() && kept.size() < whole.size(), qPrintable(QString::number(kept.size())));
+        QCOMPARE(kept, whole.mid(0, kept.size()));
+        if (stopAt == u"half the rows")
+            QVERIFY(kept.size() >= whole.size() / 2);
+    }
+    QCOMPARE(w.boxes.shown.size(), boxesBefore);
+    auto* bar = w.find<QProgressBar>("ProgressBar1");
+    QCOMPARE(bar->format(), QStringLiteral("Progress Bar"));
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!w.form->pointerControl().isBusy());
+    for (Form2* dialog : w.form->findChildren<Form2*>())
+        QVERIFY(!dialog->pointerControl().isBusy());
+    for (Form3* dialog : w.form->findChildren<Form3*>())
+        QVERIFY(!dialog->pointerControl().isBusy());
+    QVERIFY(!w.events.workRunning());
+
+    work.start();
+    QCOMPARE(rowsOf(work.rows()), kind == u"folder scan" ? kept + whole : whole);
+    QCOMPARE(w.boxes.shown.size(), boxesBefore);
 }
 
 QTEST_MAIN(Form1Test)

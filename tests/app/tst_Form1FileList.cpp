@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -14,15 +14,13 @@ using namespace strandel::testing;
 
 namespace {
 
-// The main window with recording fakes, its file list shown.
-struct Window : FakeDesktop {
+// The main window with its file list shown.
+struct Window : TestWindow {
     Window()
     {
-        form = std::make_unique<Form1>(services());
         form->show();
-        view = form->findChild<ReportView*>("ListView1");
+        view = find<ReportView>("ListView1");
     }
-    void click(const char* button) { form->findChild<QPushButton*>(button)->click(); }
     // The rows as the view shows them.
     QStringList shownRows() const
     {
@@ -54,7 +52,6 @@ struct Window : FakeDesktop {
         return event.isAccepted() && event.dropAction() != Qt::IgnoreAction;
     }
 
-    std::unique_ptr<Form1> form;
     ReportView* view = nullptr;
 };
 

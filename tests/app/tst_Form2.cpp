@@ -2,7 +2,7 @@
 #include "app/Form2.h"
 #include "app/Help.h"
 #include "platform/qt/QtSettingsStore.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -21,29 +21,19 @@ using namespace strandel::testing;
 
 namespace {
 
-// The main window with recording fakes (or the real settings store) and its between dialog.
-struct Window : FakeDesktop {
+// The main window (with the real settings store where given) and its between dialog, whose
+// controls find looks for.
+struct Window : TestWindow {
     explicit Window(SettingsStore* store = nullptr)
+        : TestWindow({}, {store})
     {
-        SettingsStore& used = store ? *store : settings;
-        form = std::make_unique<Form1>(services(used));
     }
     Form2* openDialog()
     {
-        QTest::mouseClick(form->findChild<QPushButton*>("PushButton4"), Qt::LeftButton);
+        click("PushButton4");
         return form->findChild<Form2*>();
     }
     template <typename T> T* find(const QString& name) const { return form->findChild<Form2*>()->findChild<T*>(name); }
-    QStringList resultTexts() const
-    {
-        QStringList rows;
-        const QAbstractItemModel* model = form->findChild<ReportView*>("ListView2")->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            rows << model->index(row, 0).data().toString();
-        return rows;
-    }
-
-    std::unique_ptr<Form1> form;
 };
 
 void tick(QCheckBox* box)

@@ -3,7 +3,7 @@
 #include "app/Help.h"
 #include "app/ListInputLock.h"
 #include "platform/qt/ReportListModel.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -20,14 +20,10 @@ namespace {
 
 const QString S = kTextSetSeparator;
 
-// The main window with recording fakes; the settings store may be carried over to a later
+// The main window and its text-set dialog; the settings store may be carried over to a later
 // window, as to the next program run.
-struct Window : FakeDesktop {
-    explicit Window(QMap<QString, QString> stored = {})
-    {
-        settings.values = std::move(stored);
-        form = std::make_unique<Form1>(services());
-    }
+struct Window : TestWindow {
+    using TestWindow::TestWindow;
     Form3* openTextSets()
     {
         form->findChild<QPushButton*>("PushButton15")->click();
@@ -41,9 +37,8 @@ struct Window : FakeDesktop {
             items << combo->itemText(i);
         return items;
     }
+    using TestWindow::click;
     void click(Form3* dialog, const char* button) { dialog->findChild<QPushButton*>(button)->click(); }
-
-    std::unique_ptr<Form1> form;
 };
 
 } // namespace

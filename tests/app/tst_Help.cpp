@@ -2,7 +2,7 @@
 #include "app/Help.h"
 #include "platform/Paths.h"
 #include "reading/TextReaders.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "support/Fakes.h"
 
 #include <QPushButton>
@@ -51,13 +51,7 @@ const QString kOptionUseMessage
     = QStringLiteral("This feature is used with: \r\n\r\nExtract All Lines Containing This Text:\r\n"
                      "Extract All Lines Not Contain. This Text:\r\nExtract Between X and Y (Repeatedly)");
 
-// The main window with recording fakes for the desktop.
-struct Window : FakeDesktop {
-    Window() { form = std::make_unique<Form1>(services()); }
-    void click(const QString& button) { QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton); }
-
-    std::unique_ptr<Form1> form;
-};
+using Window = TestWindow;
 
 } // namespace
 

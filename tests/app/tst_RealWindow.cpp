@@ -2,7 +2,7 @@
 // loop and clipboard: stopping work, the status line, growing, the keyboard and paths given on
 // the command line. Boxes and dialogs stay recording fakes, so nothing modal opens.
 #include "app/CommandLine.h"
-#include "app/FakeDesktop.h"
+#include "app/TestWindow.h"
 #include "app/Form1.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/ReportView.h"
@@ -21,16 +21,19 @@ using namespace strandel::testing;
 
 namespace {
 
-struct RealWindow : FakeDesktop {
+// The program's own event loop and clipboard, made before the window that uses them.
+struct RealParts {
+    QtEventLoop loop;
+    QtClipboard realClipboard;
+};
+
+struct RealWindow : RealParts, TestWindow {
     RealWindow()
+        : TestWindow({}, {nullptr, &loop, &realClipboard})
     {
-        form = std::make_unique<Form1>(
-            DesktopServices{boxes, dialogs, settings, realClipboard, shell, loop, windowState});
         form->show();
         form->activateWindow();
     }
-    template <typename T> T* find(const char* name) const { return form->findChild<T*>(QLatin1String(name)); }
-    void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
     // Each file i holds lines "file i line j".
     void addFiles(const TempFolder& folder, int files, int lines)
     {
@@ -43,10 +46,6 @@ struct RealWindow : FakeDesktop {
     }
     QString status() const { return find<QLabel>("StatusText")->text(); }
     void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Escape); }
-
-    QtEventLoop loop;
-    QtClipboard realClipboard;
-    std::unique_ptr<Form1> form;
 };
 
 } // namespace
@@ -56,6 +55,7 @@ class RealWindowTest : public QObject {
 private slots:
     void escapeStopsARunKeepingItsRows();
     void escapeStopsACopyLeavingTheClipboard();
+    void escapeStopsATrimLeavingTheList();
     void statusLineCountsARun();
     void growingGivesTheListsTheRoom();
     void tabFollowsTheLayoutAndEnterRuns();
@@ -110,6 +110,28 @@ void RealWindowTest::escapeStopsACopyLeavingTheClipboard()
     QVERIFY(w.boxes.shown.empty());
     QCOMPARE(w.find<QProgressBar>("ProgressBar1")->format(), QStringLiteral("Progress Bar"));
     QVERIFY(!w.form->pointerControl().isBusy());
+}
+
+void RealWindowTest::escapeStopsATrimLeavingTheList()
+{
+    RealWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.form->resultsList().addHeader(QStringLiteral("Results"));
+    for (int row = 0; row < 500000; ++row)
+        w.form->resultsList().addRow(QStringLiteral("result row %1 %2").arg(row).arg(row % 2 ? "fine" : "error"));
+    w.boxes.inputAnswers.push_back(QStringLiteral("error"));
+    QTimer::singleShot(0, w.form.get(), [&w] { w.pressEscape(); });
+
+    w.click("PushButton19");
+
+    QCOMPARE(w.form->resultsList().rowCount(), 500000);
+    QCOMPARE(w.form->resultsList().firstText(0).toString(), QStringLiteral("result row 0 error"));
+    QVERIFY(w.boxes.shown.empty());
+    QVERIFY(!w.form->pointerControl().isBusy());
+
+    w.boxes.inputAnswers.push_back(QStringLiteral("error"));
+    w.click("PushButton19");
+    QCOMPARE(w.form->resultsList().rowCount(), 250000);
 }
 
 void RealWindowTest::statusLineCountsARun()

@@ -116,6 +116,7 @@ private slots:
     void wildcards_data();
     void wildcards();
     void scanYieldsForEveryFolderAndSubfolder();
+    void stopAtAnyYieldKeepsTheFilesFoundSoFar();
     void runningTwiceAddsEveryFileTwice();
     void specialEntriesNeitherBlockNorStopTheScan();
     void folderVanishingMidScanIsDropped();
@@ -386,6 +387,53 @@ void FolderScanTest::scanYieldsForEveryFolderAndSubfolder()
     QVERIFY2(scan.events.yields >= 5 + 4, qPrintable(QString::number(scan.events.yields)));
     // The window had its turn between the listings, not only before and after the scan.
     QVERIFY(listedAtYield.size() >= 5);
+}
+
+// Whatever yield the stop comes at, the scan adds the files of the folders listed so far, a head
+// of what the whole scan adds, and the stop passes on.
+void FolderScanTest::stopAtAnyYieldKeepsTheFilesFoundSoFar()
+{
+    Scan scan;
+    for (const char* file : {"a.txt", "b.txt", "A/A1/c.txt", "A/d.txt", "A/e.txt", "B/f.txt", "B/B1/g.txt"})
+        scan.file(file);
+    scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+    const QStringList whole = scan.relativeRows();
+    const long long yields = scan.events.yields;
+    QCOMPARE(whole.size(), 7);
+
+    qsizetype keptBefore = 0;
+    bool keptPart = false;
+    for (long long stopAt = 1; stopAt <= yields; ++stopAt) {
+        scan.list.clearRows();
+        scan.events.yields = 0;
+        scan.fileSystem.listed.clear();
+        qsizetype listedAtStop = -1;
+        scan.events.onYield = [&](long long n) {
+            if (n != stopAt)
+                return;
+            listedAtStop = scan.fileSystem.listed.size();
+            scan.events.requestStop();
+        };
+        bool stopped = false;
+        {
+            const EventLoop::Work work(scan.events);
+            try {
+                scan.addFolder.addFolderFiles(scan.list, scan.root(), "*.*");
+            } catch (const StopRequested&) {
+                stopped = true;
+            }
+        }
+        QVERIFY2(stopped, qPrintable(QString::number(stopAt)));
+        const QStringList kept = scan.relativeRows();
+        QCOMPARE(kept, whole.mid(0, kept.size()));
+        QVERIFY(kept.size() >= keptBefore);
+        keptBefore = kept.size();
+        if (listedAtStop < 5)
+            keptPart = keptPart || (!kept.isEmpty() && kept.size() < whole.size());
+        else
+            QCOMPARE(kept, whole);
+    }
+    QVERIFY(keptPart);
 }
 
 void FolderScanTest::runningTwiceAddsEveryFileTwice()

@@ -1,9 +1,11 @@
 #include "filelist/RowFilter.h"
+#include "support/Fakes.h"
 
 #include <QStringMatcher>
 #include <QtTest>
 
 using namespace strandel;
+using namespace strandel::testing;
 using namespace Qt::StringLiterals;
 
 // The row filter decides as a case-insensitive QStringMatcher does on the row's UTF-16, which is
@@ -15,6 +17,8 @@ class RowFilterTest : public QObject {
 private slots:
     void keepsWhatTheMatcherKeeps_data();
     void keepsWhatTheMatcherKeeps();
+    void stopOrChangeDuringATrim_data();
+    void stopOrChangeDuringATrim();
 };
 
 void RowFilterTest::keepsWhatTheMatcherKeeps_data()
@@ -70,13 +74,118 @@ void RowFilterTest::keepsWhatTheMatcherKeeps()
                 if ((matcher.indexIn(row) >= 0) != (when == RemoveWhen::Contains))
                     kept << row;
             }
-            removeRowsWhere(list, column, when, x);
+            FakeEventLoop events;
+            removeRowsWhere(list, events, column, when, x);
             QStringList left;
             for (qsizetype row = 0; row < list.rowCount(); ++row)
                 left << list.cellText(row, column == TestedColumn::First ? 1 : 2).toString();
             QCOMPARE(left, kept);
         }
     }
+}
+
+namespace {
+QStringList rowsOf(const ReportList& list)
+{
+    QStringList rows;
+    for (qsizetype row = 0; row < list.rowCount(); ++row)
+        rows << list.firstText(row).toString();
+    return rows;
+}
+} // namespace
+
+// What the trim of "error" rows leaves when, at one of its yields, the user stops it or changes
+// the list: never a half-trimmed list, and never rows removed by numbers from before the change.
+void RowFilterTest::stopOrChangeDuringATrim_data()
+{
+    QTest::addColumn<int>("atYield");
+    QTest::addColumn<QString>("during");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("nothing happens: the trim as ever") << 0 << "" << "trimmed";
+    QTest::newRow("stop at the first yield") << 1 << "stop" << "untouched";
+    QTest::newRow("stop at the last yield") << -1 << "stop" << "untouched";
+    QTest::newRow("list cleared") << 2 << "clear" << "empty";
+    QTest::newRow("list cleared and refilled") << 2 << "refill" << "refilled";
+    QTest::newRow("a row added") << 1 << "add" << "untouched and added";
+    QTest::newRow("a row removed") << 1 << "remove first" << "untouched less the first";
+}
+
+void RowFilterTest::stopOrChangeDuringATrim()
+{
+    QFETCH(int, atYield);
+    QFETCH(QString, during);
+    QFETCH(QString, outcome);
+
+    // Enough short rows for several yields.
+    ReportList list;
+    QStringList all;
+    QStringList withoutErrors;
+    for (int row = 0; row < 60000; ++row) {
+        const QString text = row % 3 == 0 ? QStringLiteral("row %1 ERROR").arg(row) : QStringLiteral("row %1 fine").arg(row);
+        list.addRow(text);
+        all << text;
+        if (row % 3 != 0)
+            withoutErrors << text;
+    }
+    const QStringList refill = {QStringLiteral("new error"), QStringLiteral("new fine"), QStringLiteral("error again")};
+
+    // A first trim that changes nothing counts the yields, so that a case can name the last.
+    FakeEventLoop events;
+    {
+        ReportList probe;
+        for (const QString& text : all)
+            probe.addRow(text);
+        removeRowsWhere(probe, events, TestedColumn::First, RemoveWhen::Contains, u"nowhere");
+    }
+    const long long yields = events.yields;
+    QVERIFY2(yields >= 3, "the trim yields while it works");
+    const long long chosen = atYield < 0 ? yields : atYield;
+    events.yields = 0;
+    events.onYield = [&](long long n) {
+        if (n != chosen)
+            return;
+        if (during == u"stop")
+            events.requestStop();
+        else if (during == u"clear")
+            list.clearRows();
+        else if (during == u"refill") {
+            list.clearRows();
+            for (const QString& text : refill)
+                list.addRow(text);
+        } else if (during == u"add")
+            list.addRow(QStringLiteral("added error"));
+        else if (during == u"remove first")
+            list.removeRow(0);
+    };
+
+    bool stopped = false;
+    {
+        const EventLoop::Work work(events);
+        try {
+            removeRowsWhere(list, events, TestedColumn::First, RemoveWhen::Contains, u"error");
+        } catch (const StopRequested&) {
+            stopped = true;
+        }
+    }
+    QCOMPARE(stopped, during == u"stop");
+
+    QStringList expected;
+    if (outcome == u"trimmed")
+        expected = withoutErrors;
+    else if (outcome == u"untouched")
+        expected = all;
+    else if (outcome == u"refilled")
+        expected = refill;
+    else if (outcome == u"untouched and added")
+        expected = all + QStringList{QStringLiteral("added error")};
+    else if (outcome == u"untouched less the first")
+        expected = all.mid(1);
+    QCOMPARE(rowsOf(list), expected);
+
+    // The next trim works on what is there.
+    events.onYield = {};
+    removeRowsWhere(list, events, TestedColumn::First, RemoveWhen::Contains, u"error");
+    QVERIFY(!rowsOf(list).join(QLatin1Char('\n')).contains(QStringLiteral("error"), Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(RowFilterTest)
