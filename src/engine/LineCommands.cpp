@@ -105,12 +105,15 @@ public:
     {
     }
 
-    FoundInFile search(const TextSpans& lines) const override
+    FoundInFile search(const TextSpans& lines) const override { return searchLines(lines, 0, lines.count()); }
+
+    bool searchesLineByLine() const override { return true; }
+
+    FoundInFile searchLines(const TextSpans& lines, qsizetype from, qsizetype to) const override
     {
         FoundInFile found;
-        const qsizetype count = lines.count();
-        for (qsizetype next = selector_->nextSelected(lines, 0, count); next < count;
-             next = selector_->nextSelected(lines, next + 1, count)) {
+        for (qsizetype next = selector_->nextSelected(lines, from, to); next < to;
+             next = selector_->nextSelected(lines, next + 1, to)) {
             found.lines.push_back(next);
             found.texts.add(lines.at(next));
         }

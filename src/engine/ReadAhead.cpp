@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace strandel {
@@ -29,6 +32,63 @@ bool ReadAhead::FileStamp::operator==(const FileStamp& other) const
 {
     return device == other.device && inode == other.inode && size == other.size && sameTime(modified, other.modified)
         && sameTime(changed, other.changed);
+}
+
+FoundInFile FileSearch::searchLines(const TextSpans& lines, qsizetype, qsizetype) const
+{
+    return search(lines);
+}
+
+void FoundInFile::append(FoundInFile&& later)
+{
+    const auto itemOffset = qsizetype(items.size());
+    // Each part ends its item starts with the end of its items.
+    if (!itemStarts.empty())
+        itemStarts.pop_back();
+    for (const qsizetype start : later.itemStarts)
+        itemStarts.push_back(start + itemOffset);
+    lines.insert(lines.end(), later.lines.begin(), later.lines.end());
+    items.insert(items.end(), later.items.begin(), later.items.end());
+    texts.append(std::move(later.texts));
+}
+
+namespace {
+
+// From this much text on, a line search is cut in two and the later half searched on a thread
+// of its own: one large file would otherwise keep one core busy while the run waits for it.
+constexpr qsizetype kSplitChars = qsizetype(4) << 20;
+
+} // namespace
+
+FoundInFile searchOnCores(const FileSearch& search, const TextSpans& data)
+{
+    const qsizetype count = data.count();
+    if (!search.searchesLineByLine() || data.text().size() < kSplitChars || count < 2)
+        return search.search(data);
+    const qsizetype middle = data.firstStartingAfter(data.text().size() / 2, 0, count);
+    if (middle <= 0 || middle >= count)
+        return search.search(data);
+    std::optional<FoundInFile> later;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            later = search.searchLines(data, middle, count);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    FoundInFile found;
+    try {
+        found = search.searchLines(data, 0, middle);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    found.append(std::move(*later));
+    return found;
 }
 
 ReadAhead::ReadAhead(Kind kind)
@@ -259,7 +319,7 @@ void ReadAhead::work()
         // A search that fails is left to the run, which reports its failure at its turn.
         if (job.stamp && job.plan.search) {
             try {
-                job.found = job.plan.search->search(job.result.data);
+                job.found = searchOnCores(*job.plan.search, job.result.data);
             } catch (...) {
                 job.found.reset();
             }

@@ -30,6 +30,9 @@ struct FoundInFile {
     KeptTexts texts;
     // Between X and Y: the raw pieces, views into the read's text.
     std::vector<QStringView> pieces;
+
+    // Appends what a search found in the lines after these (line searches only).
+    void append(FoundInFile&& later);
 };
 
 // A search of a command, run by a worker over a file it has read, with the run's inputs as they
@@ -41,7 +44,15 @@ public:
     virtual ~FileSearch() = default;
     // What the run's own search finds in the same read. May throw; the run then searches itself.
     virtual FoundInFile search(const TextSpans& data) const = 0;
+    // A search that looks at each line on its own finds in lines [from, to) what search finds
+    // there, so that a large file's lines are searched in parts on more than one thread.
+    virtual bool searchesLineByLine() const { return false; }
+    virtual FoundInFile searchLines(const TextSpans& lines, qsizetype from, qsizetype to) const;
 };
+
+// What search finds in data, the lines of a large file searched in two halves at once when the
+// search looks at each line on its own.
+FoundInFile searchOnCores(const FileSearch& search, const TextSpans& data);
 
 // A file as a run takes it: its read, and what the run's current search found in it when a
 // worker found it.

@@ -43,7 +43,11 @@ public:
 
     Qt::CaseSensitivity mode() const { return mode_; }
 
-    FoundInFile search(const TextSpans& lines) const override
+    FoundInFile search(const TextSpans& lines) const override { return searchLines(lines, 0, lines.count()); }
+
+    bool searchesLineByLine() const override { return true; }
+
+    FoundInFile searchLines(const TextSpans& lines, qsizetype from, qsizetype to) const override
     {
         thread_local quint64 matcherId = 0;
         thread_local std::unique_ptr<TextSetMatcher> matcher;
@@ -53,7 +57,7 @@ public:
         }
         FoundInFile found;
         std::vector<int> items;
-        for (qsizetype j = 0; j < lines.count(); ++j) {
+        for (qsizetype j = from; j < to; ++j) {
             matcher->findItems(lines.at(j), mode_, items);
             if (items.empty())
                 continue;

@@ -155,6 +155,35 @@ void KeptTexts::add(QStringView text)
     entries_.push_back(entry);
 }
 
+void KeptTexts::append(KeptTexts&& later)
+{
+    const auto ownOffset = std::uint32_t(ownBuffers_.size());
+    entries_.reserve(entries_.size() + later.entries_.size());
+    for (Entry entry : later.entries_) {
+        if (entry.ownBuffer != kInChunk)
+            entry.ownBuffer += ownOffset;
+        entries_.push_back(entry);
+    }
+    for (std::shared_ptr<char[]>& buffer : later.ownBuffers_)
+        ownBuffers_.push_back(std::move(buffer));
+    // The later chunks go before the last of these, so that the chunk being filled stays last.
+    if (!later.chunks_.empty()) {
+        if (chunks_.empty())
+            chunkRoom_ = later.chunkRoom_;
+        std::unique_ptr<char[]> filling = chunks_.empty() ? nullptr : std::move(chunks_.back());
+        if (filling)
+            chunks_.pop_back();
+        for (std::unique_ptr<char[]>& chunk : later.chunks_)
+            chunks_.push_back(std::move(chunk));
+        if (filling)
+            chunks_.push_back(std::move(filling));
+    }
+    later.entries_.clear();
+    later.chunks_.clear();
+    later.chunkRoom_ = 0;
+    later.ownBuffers_.clear();
+}
+
 RowText KeptTexts::text(qsizetype k) const
 {
     const Entry& entry = entries_[size_t(k)];

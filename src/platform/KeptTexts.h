@@ -24,6 +24,8 @@ public:
     KeptTexts& operator=(const KeptTexts&) = delete;
 
     void add(QStringView text);
+    // Moves the texts of later after these.
+    void append(KeptTexts&& later);
 
     qsizetype count() const { return qsizetype(entries_.size()); }
     // Valid while the batch lives.

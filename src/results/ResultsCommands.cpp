@@ -1,6 +1,6 @@
 #include "results/ResultsCommands.h"
 
-#include "filelist/RowFilter.h"
+#include "platform/RowFilter.h"
 #include "reading/TextReaders.h"
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"

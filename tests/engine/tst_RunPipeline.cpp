@@ -59,20 +59,23 @@ QByteArray encoded(const QStringList& lines, QRandomGenerator& random)
     }
 }
 
-Case randomCase(quint32 seed)
+// A large case has files of megabytes, which the workers search in parts on two threads; its
+// change comes late in a file, so that rows from both parts are taken before it.
+Case randomCase(quint32 seed, bool large)
 {
     QRandomGenerator random(seed);
     Case c;
-    const int fileCount = 1 + random.bounded(5);
+    const int fileCount = large ? 1 + random.bounded(2) : 1 + random.bounded(5);
     for (int f = 0; f < fileCount; ++f) {
         if (random.bounded(8) == 0) {
             c.files.append({QString(), QByteArray()});
             continue;
         }
         QStringList lines;
-        const int lineCount = random.bounded(30);
+        const int lineCount = large ? 300'000 + random.bounded(100'000) : random.bounded(30);
         for (int l = 0; l < lineCount; ++l)
-            lines << kWords[random.bounded(int(kWords.size()))] + (random.bounded(3) == 0 ? " x" : "");
+            lines << kWords[random.bounded(int(kWords.size()))] + (random.bounded(3) == 0 ? " x" : "")
+                         + (large ? QStringLiteral(" line %1").arg(l) : QString());
         c.files.append({QStringLiteral("f%1.txt").arg(f), encoded(lines, random)});
     }
     c.command = Command(random.bounded(4));
@@ -99,6 +102,11 @@ Case randomCase(quint32 seed)
         c.before.removeDuplicates = c.after.removeDuplicates = true;
     }
     c.changeAtRow = random.bounded(12);
+    if (large) {
+        // The plain read's duplicate test looks at every row: large cases do without it.
+        c.before.removeDuplicates = c.after.removeDuplicates = c.command == Command::TextSet;
+        c.changeAtRow = 100'000 + random.bounded(150'000);
+    }
     return c;
 }
 
@@ -125,10 +133,12 @@ QStringList plainRows(const Case& c, const QStringList& paths)
     // The emit step: a duplicate is a row whose first column is the text, or in two columns a
     // row with the same path and text.
     const auto addRowOf = [&](const QString& path, const QString& text) {
-        const bool duplicate = std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
-            return inputs.showSource ? row.second && row.first == path && *row.second == text : row.first == text;
-        });
-        if (c.command == Command::TextSet || !inputs.removeDuplicates || !duplicate)
+        const auto duplicate = [&] {
+            return std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+                return inputs.showSource ? row.second && row.first == path && *row.second == text : row.first == text;
+            });
+        };
+        if (c.command == Command::TextSet || !inputs.removeDuplicates || !duplicate())
             rows.push_back(inputs.showSource ? Row{path, text} : Row{text, std::nullopt});
     };
     for (const QString& path : paths) {
@@ -173,14 +183,18 @@ QStringList plainRows(const Case& c, const QStringList& paths)
 void RunPipelineTest::rowsAreThoseOfAPlainRead_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("large");
     for (quint32 seed = 1; seed <= 300; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+        QTest::addRow("seed %u", seed) << seed << false;
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::addRow("large, seed %u", seed) << seed << true;
 }
 
 void RunPipelineTest::rowsAreThoseOfAPlainRead()
 {
     QFETCH(quint32, seed);
-    const Case c = randomCase(seed);
+    QFETCH(bool, large);
+    const Case c = randomCase(seed, large);
     ExtractionFixture f;
     QStringList paths;
     for (const auto& [name, bytes] : c.files)

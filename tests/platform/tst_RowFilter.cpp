@@ -1,4 +1,4 @@
-#include "filelist/RowFilter.h"
+#include "platform/RowFilter.h"
 #include "support/Fakes.h"
 
 #include <QStringMatcher>

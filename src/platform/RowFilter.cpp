@@ -1,4 +1,4 @@
-#include "filelist/RowFilter.h"
+#include "platform/RowFilter.h"
 
 #include <vector>
 
