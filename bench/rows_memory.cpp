@@ -7,7 +7,7 @@
 // words. With --two-columns each row also names one of 5,000 source files (each path counts once
 // in the UTF-8 size, as the list keeps it once). With --dedupe the duplicate test is asked once
 // after the fill, which builds its index, and what the index adds is printed apart.
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "engine/LineCommands.h"
 #include "filelist/DragReorder.h"
 #include "filelist/FileListCommands.h"
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 #include "platform/qt/QtDesktop.h"
 #include "reading/TextReaders.h"
 #include "results/ResultsCommands.h"

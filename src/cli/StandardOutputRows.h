@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QByteArray>
 

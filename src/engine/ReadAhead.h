@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeptTexts.h"
+#include "rows/KeptTexts.h"
 #include "reading/TextReaders.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "filelist/FileListCommands.h"
 
 #include "filelist/FileDialogReader.h"
-#include "platform/RowFilter.h"
+#include "rows/RowFilter.h"
 #include "reading/Decoding.h"
 #include "reading/FileBytes.h"
 #include "reading/TextReaders.h"

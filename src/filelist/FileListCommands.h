@@ -4,7 +4,7 @@
 #include "filelist/FileDialogReader.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "results/ResultsCommands.h"
 
-#include "platform/RowFilter.h"
+#include "rows/RowFilter.h"
 #include "reading/TextReaders.h"
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Desktop.h"
-#include "platform/ReportList.h"
-#include "platform/RowText.h"
+#include "rows/ReportList.h"
+#include "rows/RowText.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 #include "platform/qt/ReportListModel.h"
 #include "platform/qt/ReportView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RowText.h"
+#include "rows/RowText.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
-#include "platform/KeptTexts.h"
+#include "rows/KeptTexts.h"
 
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QChar>
 

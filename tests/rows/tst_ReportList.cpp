@@ -1,4 +1,4 @@
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QStringEncoder>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "platform/RowFilter.h"
+#include "rows/RowFilter.h"
 
 #include <vector>
 

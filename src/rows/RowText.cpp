@@ -1,4 +1,4 @@
-#include "platform/RowText.h"
+#include "rows/RowText.h"
 
 #include "platform/AsciiSearch.h"
 

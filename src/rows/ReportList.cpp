@@ -1,6 +1,6 @@
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
-#include "platform/TextIndex.h"
+#include "rows/TextIndex.h"
 
 #include <QByteArrayView>
 #include <QHash>

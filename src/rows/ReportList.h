@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/KeptTexts.h"
-#include "platform/RowText.h"
+#include "rows/KeptTexts.h"
+#include "rows/RowText.h"
 
 #include <QString>
 #include <QStringView>

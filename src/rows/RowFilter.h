@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Desktop.h"
-#include "platform/ReportList.h"
+#include "rows/ReportList.h"
 
 #include <QStringView>
 
