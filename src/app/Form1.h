@@ -88,6 +88,8 @@ public:
     void PushButton19_Click();
     void PushButton20_Click();
     void ListView2_DblClick();
+    // "Save Results As Workbook File...", in the status line.
+    void saveResultsAsWorkbookFile();
     // Help and samples.
     void PushButton10_Click();
     void PushButton16_Click();

@@ -103,9 +103,17 @@ void Form1::buildStatusLine()
     stopButton_->setObjectName(QStringLiteral("StopButton"));
     stopButton_->setFont(windowFont());
     stopButton_->hide();
+    // The one command outside the design area: the sheet of "Save Results As Excel File" as a
+    // workbook file, for a desktop without a spreadsheet application.
+    auto* saveWorkbook = new QPushButton(kSaveWorkbookCaption, statusLine_);
+    saveWorkbook->setObjectName(QStringLiteral("SaveWorkbookButton"));
+    saveWorkbook->setFont(windowFont());
+    connect(saveWorkbook, &QPushButton::clicked, this,
+        [this] { runner_->run(WorkRunner::Kind::Command, [this] { saveResultsAsWorkbookFile(); }); });
     // The line keeps its height whether the button shows or not.
     statusLine_->setFixedHeight(std::max(statusText_->sizeHint().height(), stopButton_->sizeHint().height()) + 3);
     row->addWidget(statusText_, 1);
+    row->addWidget(saveWorkbook);
     row->addWidget(stopButton_);
     connect(stopButton_, &QPushButton::clicked, runner_, &WorkRunner::requestStop);
     stopOnEscape(this, *runner_);

@@ -36,6 +36,11 @@ void Form1::PushButton12_Click()
     resultsCommands_->PushButton12_Click();
 }
 
+void Form1::saveResultsAsWorkbookFile()
+{
+    resultsCommands_->saveResultsAsWorkbookFile();
+}
+
 void Form1::ListView2_DblClick()
 {
     const QModelIndexList selected = ListView2->selectionModel()->selectedRows();

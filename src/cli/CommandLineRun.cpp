@@ -13,13 +13,6 @@
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -57,70 +50,36 @@ void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events
     }
 }
 
-// The workbook of "Save Results As Excel File", written to target instead of being opened. It is
-// made in a private folder beside the target and put in its place only when complete.
+// The workbook of "Save Results As Excel File", written to target instead of being opened, as the
+// window's "Save Results As Workbook File..." writes it.
 class WorkbookSave {
 public:
     WorkbookSave(const ReportList& results, const QString& target, EventLoop& events, StandardErrorLines& errors)
         : results_(results)
         , target_(target)
-        , events_(events)
         , errors_(errors)
+        , file_(events, errors)
     {
     }
 
-    void save()
+    SaveOutcome save()
     {
-        Guarded guard(errors_, kModule, QStringLiteral("SaveWorkbook"));
-        const QFileInfo target(target_);
-        // A device or pipe is written to directly: nothing can be put in its place.
-        const bool direct = target.exists() && !target.isFile() && !target.isDir();
-        QString path = target_;
-        if (!direct) {
-            const bool made = guard.test(100, [&] {
-                folder_.emplace(target.absolutePath() + QStringLiteral("/.strandel-cli-XXXXXX"));
-                if (!folder_->isValid())
-                    throw Failure(folder_->errorString());
-                path = folder_->filePath(QStringLiteral("Results.xlsx"));
-                return true;
-            });
-            if (!made || !folder_->isValid())
-                return;
-        }
-        std::unique_ptr<ResultsWorkbook> workbook;
-        guard.step(102, [&] { workbook = std::make_unique<ResultsWorkbook>(path); });
-        // Without a workbook every later statement could only fail again.
-        if (!workbook)
-            return;
-        const qsizetype rowsLeftOut = writeResultsSheet(guard, results_, workbook.get(), events_);
-        bool closed = false;
-        guard.step(124, [&] {
-            workbook->close(events_);
-            closed = true;
-        });
-        if (closed && !direct) {
-            guard.step(126, [&] {
-                if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target_).constData()) != 0)
-                    throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
-            });
-        }
-        if (rowsLeftOut > 0)
-            errors_.message(rowsLeftOutMessage(rowsLeftOut));
+        const SaveOutcome outcome = file_.save(results_, target_);
+        if (!outcome.notice.isEmpty())
+            errors_.message(outcome.notice);
+        if (file_.rowsLeftOut() > 0)
+            errors_.message(rowsLeftOutMessage(file_.rowsLeftOut()));
+        return outcome;
     }
 
     // After Ctrl-C: nothing of an unfinished workbook stays.
-    void discard()
-    {
-        if (folder_)
-            folder_->remove();
-    }
+    void discard() { file_.discard(); }
 
 private:
     const ReportList& results_;
     QString target_;
-    EventLoop& events_;
     StandardErrorLines& errors_;
-    std::optional<QTemporaryDir> folder_;
+    WorkbookFile file_;
 };
 
 void runCommand(const CliRequest& request, ExtractionContext& context, ArgumentInputs& inputs, TextSetItems& set)

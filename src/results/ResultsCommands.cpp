@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <memory>
@@ -204,6 +205,39 @@ void ResultsCommands::PushButton12_Click()
     if (workbook && workbook->cellsWithReplacedCharacters() > 0)
         guard.step(130, [&] { c_.boxes.message(replacedCharactersMessage(workbook->cellsWithReplacedCharacters())); });
     guard.step(132, [&] { c_.pointer.setPointer(Pointer::Default); });
+}
+
+void ResultsCommands::saveResultsAsWorkbookFile()
+{
+    Guarded guard(c_.errorReport, kForm1, QStringLiteral("SaveResultsAsWorkbookFile"));
+    QString path;
+    guard.step(100, [&] { path = c_.dialogs.saveFile(kSaveWorkbookTitle, kWorkbookFilter); });
+    if (guard.test(102, [&] { return path.isEmpty(); }))
+        return;
+    guard.step(104, [&] {
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".xlsx");
+    });
+    if (guard.test(106, [&] { return FileExists(path); })) {
+        const bool replace = guard.value(108, false, [&] { return c_.boxes.askYesNo(overwriteQuestion(path)); });
+        if (!replace)
+            return;
+    }
+    guard.step(110, [&] { c_.pointer.setPointer(Pointer::Busy); });
+    WorkbookFile file(c_.events, c_.errorReport, c_.files);
+    const SaveOutcome outcome = file.save(c_.results, path);
+    guard.step(112, [&] { c_.pointer.setPointer(Pointer::Default); });
+    if (file.rowsLeftOut() > 0)
+        guard.step(114, [&] { c_.boxes.message(rowsLeftOutMessage(file.rowsLeftOut())); });
+    if (file.shortenedCells() > 0)
+        guard.step(116, [&] { c_.boxes.message(shortenedCellsMessage(file.shortenedCells())); });
+    if (file.cellsWithReplacedCharacters() > 0)
+        guard.step(118, [&] { c_.boxes.message(replacedCharactersMessage(file.cellsWithReplacedCharacters())); });
+    // A save that failed has been reported already; "Done." would claim the opposite.
+    if (outcome.written)
+        guard.step(120, [&] { c_.boxes.message(kWritingDone); });
+    else if (!outcome.notice.isEmpty())
+        guard.step(120, [&] { c_.boxes.message(outcome.notice); });
 }
 
 } // namespace strandel

@@ -20,6 +20,9 @@ inline const QString kCopiedMessage
 inline const QString kClipboardUnavailable
     = QStringLiteral("The clipboard could not be set: another program keeps it busy. Nothing was copied; please try "
                      "again.");
+inline const QString kSaveWorkbookCaption = QStringLiteral("Save Results As Workbook File\u2026");
+inline const QString kSaveWorkbookTitle = QStringLiteral("Save Results As Workbook File");
+inline const QString kWorkbookFilter = QStringLiteral("Workbooks (*.xlsx)|*.xlsx|All Files (*.*)|*.*|");
 inline const QString kSpreadsheetMissingForSoftware = QStringLiteral(
     "Excel is not installed on this computer. You need to have it installed to use this software without error.");
 inline const QString kSpreadsheetMissingForFeature
@@ -53,6 +56,9 @@ public:
     void PushButton18_Click(); // Copy Results To Clipboard
     void PushButton12_Click(); // Save Results As Excel File
     bool SaveResultsAsExcelFileIsExcelInstalled();
+    // The sheet of "Save Results As Excel File" written to a workbook file the user chooses, which
+    // needs no spreadsheet application. A name without an extension gets ".xlsx".
+    void saveResultsAsWorkbookFile();
 
 private:
     enum class Removal { Containing, NotContaining };

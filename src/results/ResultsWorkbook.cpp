@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -162,8 +163,6 @@ void ResultsWorkbook::close(EventLoop& events)
     workbook_ = nullptr;
     lxw_error error = LXW_NO_ERROR;
     runAlongsideEvents(events, [&] { error = workbook_close(workbook); });
-    if (error != LXW_NO_ERROR)
-        QFile::remove(QFile::decodeName(path_));
     check(error);
     events.yield();
 }
@@ -246,6 +245,58 @@ void ResultsWorkbook::removeOldWorkbooks(const QString& tempFolder, const QDateT
         if (entries.isEmpty() || inside.remove(kWorkbookName))
             QDir(tempFolder).rmdir(folder.fileName());
     }
+}
+
+WorkbookFile::WorkbookFile(EventLoop& events, FailureSink& errorReport, SaveFileSystem& files)
+    : events_(events)
+    , errorReport_(errorReport)
+    , files_(files)
+{
+}
+
+WorkbookFile::~WorkbookFile()
+{
+    discard();
+}
+
+SaveOutcome WorkbookFile::save(const ReportList& results, const QString& target)
+{
+    Guarded guard(errorReport_, QStringLiteral("Main"), QStringLiteral("SaveWorkbookFile"));
+    const WhenStopped discardWhenStopped([this] { discard(); });
+    std::unique_ptr<ResultsWorkbook> workbook;
+    guard.step(100, [&] {
+        built_ = ResultsWorkbook::newWorkbookPath();
+        workbook = std::make_unique<ResultsWorkbook>(built_);
+    });
+    // Without a workbook every later statement could only fail again.
+    if (!workbook) {
+        discard();
+        return {};
+    }
+    rowsLeftOut_ = writeResultsSheet(guard, results, workbook.get(), events_);
+    shortenedCells_ = workbook->shortenedCells();
+    replacedCells_ = workbook->cellsWithReplacedCharacters();
+    bool closed = false;
+    guard.step(124, [&] {
+        workbook->close(events_);
+        closed = true;
+    });
+    SaveOutcome outcome;
+    if (closed) {
+        target_.emplace(files_, events_);
+        outcome = copyFileToTarget(guard, 126, built_, target, *target_);
+    }
+    discard();
+    return outcome;
+}
+
+void WorkbookFile::discard()
+{
+    if (target_)
+        target_->discard();
+    target_.reset();
+    if (!built_.isEmpty())
+        ResultsWorkbook::removeNewWorkbook(std::exchange(built_, QString()));
 }
 
 } // namespace strandel

@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "rows/ReportList.h"
 #include "rows/RowText.h"
+#include "results/SaveTarget.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QStringEncoder>
 #include <QStringView>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,8 +50,9 @@ public:
     void fitColumn(int column);
     void fitAllColumns();
     // Writes the workbook out. The writing runs on a worker thread while the event loop keeps
-    // running, since a sheet of a million rows takes seconds to compress. A workbook whose writing
-    // failed is removed; a stop asked for meanwhile ends the work once it is written.
+    // running, since a sheet of a million rows takes seconds to compress. A stop asked for
+    // meanwhile ends the work once it is written. Whatever happens, the file stays where it is:
+    // the path may be a file the caller did not make, and removing it is the caller's choice.
     void close(EventLoop& events);
 
     // A new private folder for a workbook that another program opens after we are done.
@@ -89,5 +92,38 @@ ResultsWorkbook& existingWorkbook(ResultsWorkbook* workbook);
 // every column fitted. Rows the sheet cannot hold are left out; returns how many. The row count
 // is read again for every row, so a list shortened meanwhile ends the sheet early.
 qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWorkbook* workbook, EventLoop& events);
+
+// The sheet of writeResultsSheet saved as a workbook file at a path the user chose, as the text
+// save writes its file (SaveTarget): a file is replaced whole, keeping its mode, owner and group; a
+// link keeps pointing to the file it names; a FIFO or a device gets the workbook's bytes from the
+// first on. The workbook is made in a private folder first, since the library writes it by seeking
+// in a file of its own, and that folder is gone when the save ends, whatever happened (a stop too).
+// The statements of "Main.SaveWorkbookFile": 100 (the workbook made), 110 to 122 (the sheet), 124
+// (written) and 126 (copied to the target).
+class WorkbookFile {
+public:
+    WorkbookFile(EventLoop& events, FailureSink& errorReport, SaveFileSystem& files = SaveFileSystem::real());
+    ~WorkbookFile();
+    WorkbookFile(const WorkbookFile&) = delete;
+    WorkbookFile& operator=(const WorkbookFile&) = delete;
+
+    SaveOutcome save(const ReportList& results, const QString& target);
+    // What the last save had to leave out or change (see ResultsWorkbook and writeResultsSheet).
+    qsizetype rowsLeftOut() const { return rowsLeftOut_; }
+    qsizetype shortenedCells() const { return shortenedCells_; }
+    qsizetype cellsWithReplacedCharacters() const { return replacedCells_; }
+    // Removes what a save under way made: its private folder and a new file beside the target.
+    void discard();
+
+private:
+    EventLoop& events_;
+    FailureSink& errorReport_;
+    SaveFileSystem& files_;
+    QString built_;
+    std::optional<SaveTarget> target_;
+    qsizetype rowsLeftOut_ = 0;
+    qsizetype shortenedCells_ = 0;
+    qsizetype replacedCells_ = 0;
+};
 
 } // namespace strandel

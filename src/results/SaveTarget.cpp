@@ -3,6 +3,8 @@
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
 
+#include "platform/Guard.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -69,29 +71,92 @@ SaveTarget::~SaveTarget()
     discard();
 }
 
+namespace {
+
+// The most links followed one after another, as the system counts them (ELOOP beyond).
+constexpr int kMostLinks = 40;
+
+// The path a chain of links ends at; a path that is no link is its own end.
+QByteArray finalLinkTarget(QByteArray path)
+{
+    for (int followed = 0;; ++followed) {
+        struct stat entry {};
+        if (::lstat(path.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+            return path;
+        if (followed == kMostLinks)
+            throw FileSystemFailure(ELOOP);
+        QByteArray next(qsizetype(entry.st_size > 0 ? entry.st_size : 4096) + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), next.data(), size_t(next.size()));
+        if (length < 0)
+            throw FileSystemFailure(errno);
+        next.truncate(length);
+        if (!next.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            next.prepend(slash < 0 ? QByteArray() : path.left(slash + 1));
+        }
+        path = next;
+    }
+}
+
+} // namespace
+
+TargetPlace findTarget(const QByteArray& path)
+{
+    TargetPlace place;
+    place.path = path;
+    if (::stat(path.constData(), &place.status) != 0) {
+        if (errno != ENOENT)
+            throw FileSystemFailure(errno);
+        // Nothing there, or a link to nothing: the new file goes where the last link points.
+        place.kind = TargetPlace::Kind::Missing;
+        place.path = finalLinkTarget(path);
+        return place;
+    }
+    const mode_t type = place.status.st_mode & S_IFMT;
+    if (type == S_IFREG) {
+        place.kind = TargetPlace::Kind::File;
+        place.path = finalLinkTarget(path);
+        // A link the kernel makes (/proc/self/fd/N) may name a file by a text that is no path.
+        struct stat named {};
+        if (::stat(place.path.constData(), &named) != 0 || named.st_ino != place.status.st_ino
+            || named.st_dev != place.status.st_dev) {
+            const QString canonical = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
+            if (canonical.isEmpty())
+                throw FileSystemFailure(ENOENT);
+            place.path = QFile::encodeName(canonical);
+        }
+    } else if (type == S_IFDIR) {
+        place.kind = TargetPlace::Kind::Folder;
+    } else if (type == S_IFIFO) {
+        place.kind = TargetPlace::Kind::Fifo;
+    } else if (type == S_IFCHR || type == S_IFBLK) {
+        place.kind = TargetPlace::Kind::Device;
+    } else {
+        place.kind = TargetPlace::Kind::Other;
+    }
+    return place;
+}
+
 std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
 {
-    target_ = QFile::encodeName(path);
-    struct stat existing {};
-    const bool exists = ::stat(target_.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+    const TargetPlace place = findTarget(QFile::encodeName(path));
+    target_ = place.path;
+    const bool exists = place.kind != TargetPlace::Kind::Missing;
+    if (place.kind == TargetPlace::Kind::Folder)
         throw FileSystemFailure(EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (exists && place.kind != TargetPlace::Kind::File) {
         // Opened without waiting: a FIFO that no program reads would hold the open for ever.
         fd_ = files_.open(target_, O_WRONLY | O_NONBLOCK, 0);
-        if (fd_ < 0 && errno == ENXIO && S_ISFIFO(existing.st_mode))
+        if (fd_ < 0 && errno == ENXIO && place.kind == TargetPlace::Kind::Fifo)
             return noReaderMessage(path);
         if (fd_ < 0)
             throw FileSystemFailure(errno);
-        nonBlocking_ = S_ISFIFO(existing.st_mode);
+        nonBlocking_ = place.kind == TargetPlace::Kind::Fifo;
         if (!nonBlocking_)
             ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         kind_ = Kind::Direct;
     } else {
-        // A link is followed: the file it names is replaced, the link stays.
-        if (exists && QFileInfo(path).isSymLink())
-            target_ = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-        if (!createBeside(target_, exists ? existing.st_mode & 07777 : 0)) {
+        if (!createBeside(target_, exists ? &place.status : nullptr)) {
             const int refused = errno;
             const bool folderRefuses = refused == EACCES || refused == EPERM;
             if (exists && folderRefuses)
@@ -104,7 +169,7 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
         qint64 free = files_.freeBytes(folder);
         // Written in place, the old file's room is free again once it is emptied.
         if (free >= 0 && kind_ == Kind::InPlace)
-            free += existing.st_size;
+            free += place.status.st_size;
         if (free >= 0 && size > free) {
             discard();
             return noRoomMessage(path, size, free);
@@ -119,7 +184,7 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
     return std::nullopt;
 }
 
-bool SaveTarget::createBeside(const QByteArray& target, mode_t mode)
+bool SaveTarget::createBeside(const QByteArray& target, const struct stat* replaced)
 {
     const QFileInfo info(QFile::decodeName(target));
     const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
@@ -129,10 +194,15 @@ bool SaveTarget::createBeside(const QByteArray& target, mode_t mode)
         fd_ = files_.open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd_ >= 0) {
             newFile_ = name;
-            // A replaced file keeps its permissions.
-            if (mode != 0)
-                ::fchmod(fd_, mode);
             kind_ = Kind::Replacement;
+            if (replaced) {
+                // The replaced file's owner and group, as far as we may give them (the group
+                // alone when the owner may not be changed), then its permissions, which a change
+                // of owner may have cut.
+                if (::fchown(fd_, replaced->st_uid, replaced->st_gid) != 0)
+                    (void)::fchown(fd_, uid_t(-1), replaced->st_gid);
+                ::fchmod(fd_, replaced->st_mode & 07777);
+            }
             return true;
         }
         if (errno != EEXIST)
@@ -251,6 +321,59 @@ void SaveTarget::stopThread()
     changed_.notify_all();
     writer_.join();
     quit_ = false;
+}
+
+SaveOutcome copyFileToTarget(Guarded& guard, int line, const QString& source, const QString& target, SaveTarget& place)
+{
+    // Read a piece at a time into the buffer the writing thread takes next.
+    constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+    SaveOutcome outcome;
+    int in = -1;
+    const auto closeSource = [&in] {
+        if (in >= 0)
+            ::close(std::exchange(in, -1));
+    };
+    try {
+        guard.step(line, [&] {
+            in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+            struct stat status {};
+            if (in < 0 || ::fstat(in, &status) != 0)
+                throw FileSystemFailure(errno);
+            if (const std::optional<QString> refused = place.open(target, status.st_size)) {
+                outcome.notice = *refused;
+                return;
+            }
+            for (;;) {
+                QByteArray& buffer = place.buffer();
+                buffer.resize(kPieceBytes);
+                const ssize_t got = ::read(in, buffer.data(), size_t(kPieceBytes));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    throw FileSystemFailure(errno);
+                buffer.truncate(got);
+                if (got == 0)
+                    break;
+                place.handOver();
+            }
+            place.commit();
+            outcome.written = true;
+        });
+    } catch (const StopRequested&) {
+        closeSource();
+        if (place.kind() != SaveTarget::Kind::InPlace)
+            throw;
+        place.discard();
+        outcome.notice = stoppedInPlaceMessage(target);
+        return outcome;
+    }
+    closeSource();
+    if (!outcome.written) {
+        if (outcome.notice.isEmpty() && place.kind() == SaveTarget::Kind::InPlace)
+            outcome.notice = writtenInPlaceMessage(target);
+        place.discard();
+    }
+    return outcome;
 }
 
 } // namespace strandel

@@ -11,12 +11,40 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace strandel {
 
+class Guarded;
+
+struct SaveOutcome {
+    bool written = false;
+    // What to tell the user in place of "Done." beside any error report: why nothing was written
+    // (no room on the device, no program reading a FIFO), or that a file written in place may be
+    // incomplete.
+    QString notice;
+};
+
+// What a save's target path leads to, the one answer every export acts on. Links are followed to
+// the end: a file, or a new one, is made at the link's final target, so the link stays. A FIFO
+// or a device (a terminal is a character device) is opened through the path as given, which also
+// reaches the pipes of /proc/self/fd. Throws FileSystemFailure when the path cannot be looked at
+// (no permission, a loop of links, a parent that is not a folder).
+struct TargetPlace {
+    enum class Kind { Missing, File, Folder, Fifo, Device, Other };
+    Kind kind = Kind::Missing;
+    QByteArray path;
+    // Of what the path leads to; only for a place that exists.
+    struct stat status {};
+};
+TargetPlace findTarget(const QByteArray& path);
+
 // Where a save writes, and the writing itself. A regular file (or a new one) is written as a
-// new file beside the target that replaces it only when complete; when the folder refuses new
-// files but the target may be written, the target is written in place; a FIFO or device is
-// written as it is, a FIFO opened without waiting for a reader. The bytes go to the system on a
+// new file beside the target that replaces it only when complete and takes over its mode, owner
+// and group (as far as the system permits); when the folder refuses new files but the target may
+// be written, the target is written in place; a FIFO or device is written as it is, from its
+// start and without seeking, a FIFO opened without waiting for a reader. Nothing but the new
+// file beside the target is ever removed. The bytes go to the system on a
 // thread of their own, one buffer while the next fills, so that neither the kernel's copy nor a
 // slow, full or stalled device holds the event loop. Failures throw FileSystemFailure with the
 // system's own text.
@@ -49,7 +77,7 @@ private:
     void writeLoop();
     void waitUntilWritten();
     void stopThread();
-    bool createBeside(const QByteArray& target, mode_t mode);
+    bool createBeside(const QByteArray& target, const struct stat* replaced);
 
     SaveFileSystem& files_;
     EventLoop& events_;
@@ -75,5 +103,11 @@ QString noRoomMessage(const QString& path, qint64 needed, qint64 free);
 QString noReaderMessage(const QString& path);
 QString writtenInPlaceMessage(const QString& path);
 QString stoppedInPlaceMessage(const QString& path);
+
+// Writes the file at source to target through a SaveTarget, for an export that is made whole in a
+// private folder first. A failure is reported once, at statement `line` of guard. A stop leaves
+// the target as it was, unless it was being written in place: the outcome then tells that it may
+// be incomplete.
+SaveOutcome copyFileToTarget(Guarded& guard, int line, const QString& source, const QString& target, SaveTarget& place);
 
 } // namespace strandel

@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "rows/ReportList.h"
 #include "platform/SaveFileSystem.h"
+#include "results/SaveTarget.h"
 
 #include <QString>
 
@@ -14,14 +15,6 @@ namespace strandel {
 inline const QString kWritingFilePrefix = QStringLiteral("Writing file: ");
 inline const QString kWritingDone = QStringLiteral("Done.");
 inline const QString kProgressBarIdle = QStringLiteral("Progress Bar");
-
-struct SaveOutcome {
-    bool written = false;
-    // What to tell the user in place of "Done." beside any error report: why nothing was written
-    // (no room on the device, no program reading a FIFO), or that a file written in place may be
-    // incomplete.
-    QString notice;
-};
 
 // Writes the header line and every row to path as UTF-8 without a byte-order mark. Nothing is
 // written when the file would not fit on the device. The file is written beside the target and

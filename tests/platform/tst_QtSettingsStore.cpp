@@ -6,7 +6,13 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace strandel;
@@ -30,6 +36,8 @@ private slots:
     void faultyFileIsToldOnceAndKept_data();
     void faultyFileIsToldOnceAndKept();
     void saveFailureIsToldAtTheFirstSaveOnly();
+    void nodeIsNeitherReadNorReplaced_data();
+    void nodeIsNeitherReadNorReplaced();
 };
 
 void QtSettingsStoreTest::faultyFileIsToldOnceAndKept_data()
@@ -118,6 +126,88 @@ void QtSettingsStoreTest::saveFailureIsToldAtTheFirstSaveOnly()
     QVERIFY(boxes.shown[0].text.startsWith(
         "The settings file " + folder.path("blocked/Tarvolen/Tarvolen.ini") + " cannot be written.\r\r"));
     QCOMPARE(readAll(folder.path("blocked")), QByteArray("a file, not a folder"));
+}
+
+// A settings file that is a FIFO would hold the start for ever; one that leads to a device would
+// be replaced by a file at the first save. Neither is read or written: the session starts with
+// the defaults, and the user is told once what stands there.
+void QtSettingsStoreTest::nodeIsNeitherReadNorReplaced_data()
+{
+    QTest::addColumn<QString>("node"); // what stands at the settings file's path
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a FIFO") << "fifo" << "is a FIFO, not a regular file";
+    QTest::newRow("a link to a FIFO") << "link to fifo" << "is a link to %1, which is a FIFO, not a regular file";
+    QTest::newRow("a link to a device") << "link to device"
+                                        << "is a link to %1, which is a character device, not a regular file";
+}
+
+void QtSettingsStoreTest::nodeIsNeitherReadNorReplaced()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, told);
+    const bool device = node.contains("device");
+    if (device && ::geteuid() != 0)
+        QSKIP("making a device node needs root");
+
+    TempFolder folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path("config"));
+    QVERIFY(QDir().mkpath(folder.path("config/Tarvolen")));
+    const QString path = folder.path("config/Tarvolen/Tarvolen.ini");
+    // The device is /dev/null's twin, made here: the real /dev is never touched.
+    const QString made = node.startsWith("link") ? folder.path(device ? "null-device" : "fifo") : path;
+    const dev_t nullDevice = makedev(1, 3);
+    if (device)
+        QCOMPARE(::mknod(QFile::encodeName(made).constData(), S_IFCHR | 0666, nullDevice), 0);
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(made).constData(), 0644), 0);
+    if (made != path)
+        QCOMPARE(::symlink(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()), 0);
+
+    // A store that opens the FIFO waits for a writer: the watchdog plays one, which ends the wait
+    // and marks the case failed, instead of letting the test hang.
+    std::atomic<bool> started{false};
+    std::atomic<bool> blocked{false};
+    std::thread watchdog([&] {
+        for (int tick = 0; tick < 200 && !started; ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!started && !device) {
+            blocked = true;
+            const int writer = ::open(QFile::encodeName(made).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    });
+    FakeMessageBoxes boxes;
+    {
+        QtSettingsStore settings(&boxes);
+        QtSettingsStore windowState(nullptr, QStringLiteral("Window"));
+        started = true;
+        watchdog.join();
+        QVERIFY2(!blocked, "the store waited in the open of the FIFO");
+        QCOMPARE(settings.get("Check1", "default"), QStringLiteral("default"));
+        settings.save("Check1", "1");
+        windowState.save("Left", "40");
+        QCOMPARE(settings.get("Check1", "default"), QStringLiteral("1"));
+        QCOMPARE(windowState.get("Left", QString()), QStringLiteral("40"));
+    }
+    QCOMPARE(boxes.shown.size(), size_t(1));
+    QCOMPARE(boxes.shown[0].title, QStringLiteral("Settings"));
+    QCOMPARE(boxes.shown[0].text,
+        "The settings file " + path + " " + (made != path ? told.arg(made) : told)
+            + ".\r\rThe program goes on without it: the file is left as it is, and settings changed now last until "
+              "the program closes.");
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(S_ISLNK(after.st_mode), made != path);
+    QCOMPARE(::lstat(QFile::encodeName(made).constData(), &after), 0);
+    if (device) {
+        QVERIFY(S_ISCHR(after.st_mode));
+        QCOMPARE(after.st_rdev, nullDevice);
+    } else {
+        QVERIFY(S_ISFIFO(after.st_mode));
+    }
+    QCOMPARE(QDir(folder.path("config/Tarvolen")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{"Tarvolen.ini"});
 }
 
 QTEST_GUILESS_MAIN(QtSettingsStoreTest)

@@ -1,5 +1,6 @@
 #include "ResultsFixture.h"
 #include "results/ResultsWorkbook.h"
+#include "results/TextExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,9 @@ private slots:
     void cellsAWorkbookCannotHold_data();
     void cellsAWorkbookCannotHold();
     void oldWorkbooksAreRemoved();
+    void workbookFileCommand_data();
+    void workbookFileCommand();
+    void workbookFileReadsBackInASpreadsheetEngine();
 };
 
 void ResultsWorkbookTest::missingSpreadsheetApplication_data()
@@ -265,6 +269,120 @@ void ResultsWorkbookTest::oldWorkbooksAreRemoved()
     QVERIFY(QFileInfo::exists(temp.path("strandel-Ef34Gh/Results.xlsx")));
     QVERIFY(QFileInfo::exists(temp.path("strandel-Ij56Kl/Results.xlsx")));
     QVERIFY(QFileInfo::exists(temp.path("strandel-kept-folder/Results.xlsx")));
+}
+
+// "Save Results As Workbook File...": the sheet goes to a file the user names, with no spreadsheet
+// application needed, through the same target routine as the text save.
+void ResultsWorkbookTest::workbookFileCommand_data()
+{
+    QTest::addColumn<QString>("answer"); // the name chosen in the save dialog; empty: cancelled
+    QTest::addColumn<bool>("exists"); // a file of that name is there before
+    QTest::addColumn<bool>("replace"); // the answer to the overwrite question
+    QTest::addColumn<qint64>("freeSpace"); // -1: the device's own
+    QTest::addColumn<QString>("saved"); // the name that then holds the workbook; empty: none
+    QTest::addColumn<QStringList>("boxes"); // %1 stands for the chosen path
+
+    const QString question = overwriteQuestion(QStringLiteral("%1"));
+    QTest::newRow("cancelled") << QString() << false << false << qint64(-1) << QString() << QStringList{};
+    QTest::newRow("new file") << "book.xlsx" << false << false << qint64(-1) << "book.xlsx"
+                              << QStringList{kWritingDone};
+    QTest::newRow("a name without extension gets .xlsx")
+        << "book" << false << false << qint64(-1) << "book.xlsx" << QStringList{kWritingDone};
+    QTest::newRow("existing file kept on No") << "book.xlsx" << true << false << qint64(-1) << QString()
+                                              << QStringList{question};
+    QTest::newRow("existing file replaced on Yes")
+        << "book.xlsx" << true << true << qint64(-1) << "book.xlsx" << QStringList{question, kWritingDone};
+    QTest::newRow("no room on the device") << "book.xlsx" << false << false << qint64(100) << QString()
+                                           << QStringList{QStringLiteral("There is not enough free space")};
+    QTest::newRow("a folder that is not there")
+        << "missing/book.xlsx" << false << false << qint64(-1) << QString()
+        << QStringList{QStringLiteral("No such file or directory\r\nin Corvane2021/08/31.Main.SaveWorkbookFile at line 126")};
+}
+
+void ResultsWorkbookTest::workbookFileCommand()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, exists);
+    QFETCH(bool, replace);
+    QFETCH(qint64, freeSpace);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, boxes);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed; scripts/setup.sh installs it for the test run");
+
+    TempFolder temp;
+    ResultsFixture f;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path("tmp")));
+    QVERIFY(QDir().mkpath(temp.path("tmp")));
+    f.setLayout(true);
+    f.addRows({"/a.txt|total=5", "/b.txt|x"});
+    // No spreadsheet application is asked for.
+    f.shell.installed = false;
+    f.files.freeSpace = freeSpace;
+    const QString chosen = answer.isEmpty() ? QString() : temp.path(answer);
+    f.dialogs.saveAnswers.push_back(chosen);
+    const QString path = chosen.isEmpty() || chosen.endsWith(".xlsx") ? chosen : chosen + ".xlsx";
+    if (exists)
+        temp.write(answer, "an old file");
+    f.boxes.yesNoAnswers.push_back(replace);
+    f.commands.saveResultsAsWorkbookFile();
+    if (previousTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp);
+
+    QCOMPARE(f.dialogs.calls.size(), size_t(1));
+    QCOMPARE(f.dialogs.calls[0].title, kSaveWorkbookTitle);
+    QCOMPARE(f.dialogs.calls[0].filterOrStart, kWorkbookFilter);
+    QCOMPARE(f.boxes.shown.size(), size_t(boxes.size()));
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QString expected = boxes[i].contains("%1") ? boxes[i].arg(path) : boxes[i];
+        QVERIFY2(f.boxes.shown[size_t(i)].text.contains(expected),
+            qPrintable(f.boxes.shown[size_t(i)].text));
+    }
+    QVERIFY(f.shell.openedWorkbooks.isEmpty());
+    if (saved.isEmpty()) {
+        if (exists)
+            QCOMPARE(QFile(path).size(), qint64(11));
+        else if (!path.isEmpty())
+            QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(path, temp.path(saved));
+        const QMap<QString, QString> cells = sheetCells(path);
+        QCOMPARE(cells.value("A1"), QStringLiteral("Source Filename"));
+        QCOMPARE(cells.value("B2"), QStringLiteral("total5"));
+        QCOMPARE(cells.value("A3"), QStringLiteral("/b.txt"));
+    }
+    // Neither the private folder it was made in nor a file beside the target stays.
+    QCOMPARE(QDir(temp.path("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    QStringList left = QDir(temp.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll("tmp");
+    QCOMPARE(left, saved.isEmpty() && !exists ? QStringList{} : QStringList{"book.xlsx"});
+}
+
+// The workbook file as a spreadsheet engine reads it back, cell for cell.
+void ResultsWorkbookTest::workbookFileReadsBackInASpreadsheetEngine()
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("LibreOffice (soffice) is missing although the test run installs it");
+        QSKIP("LibreOffice (soffice) is not installed; scripts/setup.sh installs it for the test run");
+    }
+    const QString hard = QString::fromUtf8("caf\u00e9 \u20ac \"quoted\", comma");
+    TempFolder work;
+    ResultsFixture f;
+    f.setLayout(true);
+    f.addRows({"C:\\a.txt|total=5", "=notes.txt|=SUM(1,2)", "/c.txt|", "/d.txt|0042", "/e.txt|" + hard});
+    f.dialogs.saveAnswers.push_back(work.path("saved.xlsx"));
+    f.commands.saveResultsAsWorkbookFile();
+    QCOMPARE(f.boxes.texts(), QStringList{kWritingDone});
+
+    const QStringList csv = convertToCsv({work.path("saved.xlsx")}, work.path("csv"), work.path("profile"));
+    QCOMPARE(csv.size(), 1);
+    QCOMPARE(readLines(csv[0]),
+        csvLines({{"Source Filename", "Extraction Results"}, {"C:\\a.txt", "total5"}, {"=notes.txt", "SUM(1,2)"},
+            {"/c.txt", ""}, {"/d.txt", "0042"}, {"/e.txt", hard}}));
 }
 
 QTEST_GUILESS_MAIN(ResultsWorkbookTest)
