@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/ReportView.h"
+#include "support/SpreadsheetEngine.h"
 #include "support/TempFiles.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ private slots:
     void growingGivesTheListsTheRoom();
     void tabFollowsTheLayoutAndEnterRuns();
     void commandLinePathsLandInTheFileList();
+    void workbookFileFromTheStatusLine();
 };
 
 // The stop comes while the run shows the report of an unreadable entry: the rows of the files
@@ -233,6 +235,29 @@ void RealWindowTest::commandLinePathsLandInTheFileList()
     QCOMPARE(w.form->fileList().firstText(0).toString(), file);
     QCOMPARE(w.form->fileList().firstText(1).toString(), folder.path(QStringLiteral("sub/a.log")));
     QCOMPARE(w.form->fileList().firstText(2).toString(), folder.path(QStringLiteral("sub/b.txt")));
+}
+
+// "Save Results As Workbook File..." in the status line writes the results list's sheet to the
+// chosen file, with no spreadsheet application, and a spreadsheet engine reads it back.
+void RealWindowTest::workbookFileFromTheStatusLine()
+{
+    STRANDEL_REQUIRE_SPREADSHEET_ENGINE();
+    TempFolder folder;
+    RealWindow w;
+    w.shell.installed = false;
+    w.addFiles(folder, 2, 2);
+    w.click("PushButton13");
+    const QString saved = folder.path(QStringLiteral("out/results.xlsx"));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("out"))));
+    w.dialogs.saveAnswers.push_back(saved);
+    w.click("SaveWorkbookButton");
+    QCOMPARE(w.boxes.texts(), QStringList{QStringLiteral("Done.")});
+    QVERIFY(w.shell.openedWorkbooks.isEmpty());
+
+    const QStringList csv = convertToCsv({saved}, folder.path(QStringLiteral("csv")), folder.path(QStringLiteral("profile")));
+    QCOMPARE(csv.size(), 1);
+    QCOMPARE(readLines(csv[0]),
+        csvLines({{"Results"}, {"file 0 line 0"}, {"file 0 line 1"}, {"file 1 line 0"}, {"file 1 line 1"}}));
 }
 
 QTEST_MAIN(RealWindowTest)

@@ -1,4 +1,5 @@
 #include "ResultsFixture.h"
+#include "support/SpreadsheetEngine.h"
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"
 
@@ -12,55 +13,6 @@
 
 using namespace strandel;
 using namespace strandel::testing;
-
-namespace {
-
-// The lines LibreOffice writes for a sheet when every text cell is quoted: a text cell as
-// "text" (quotes doubled), an empty cell as nothing.
-QStringList csvLines(const QList<QStringList>& sheet)
-{
-    QStringList lines;
-    for (const QStringList& row : sheet) {
-        QStringList cells;
-        for (QString cell : row)
-            cells << (cell.isEmpty() ? QString() : '"' + cell.replace('"', QStringLiteral("\"\"")) + '"');
-        lines << cells.join(',');
-    }
-    return lines;
-}
-
-// Converts workbooks to CSV with a real spreadsheet engine, in a profile folder of its own.
-QStringList convertToCsv(const QStringList& workbooks, const QString& outFolder, const QString& profileFolder)
-{
-    QProcess soffice;
-    QStringList arguments{"-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toString(), "--headless",
-        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true", "--outdir", outFolder};
-    arguments << workbooks;
-    soffice.start(QStandardPaths::findExecutable("soffice"), arguments);
-    if (!soffice.waitForFinished(240000)) {
-        soffice.kill();
-        soffice.waitForFinished();
-        return {};
-    }
-    QStringList produced;
-    for (const QString& workbook : workbooks)
-        produced << outFolder + '/' + QFileInfo(workbook).completeBaseName() + ".csv";
-    return produced;
-}
-
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {"<missing " + path + ">"};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace("\r\n", "\n");
-    if (text.endsWith('\n'))
-        text.chop(1);
-    return text.split('\n');
-}
-
-} // namespace
 
 class ResultsWorkbookTest : public QObject {
     Q_OBJECT
@@ -112,12 +64,7 @@ void ResultsWorkbookTest::missingSpreadsheetApplication()
 
 void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
 {
-    if (QStandardPaths::findExecutable("soffice").isEmpty()) {
-        // The test command installs LibreOffice; only a hand-made build may lack it.
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("LibreOffice (soffice) is missing although the test run installs it");
-        QSKIP("LibreOffice (soffice) is not installed; scripts/setup.sh installs it for the test run");
-    }
+    STRANDEL_REQUIRE_SPREADSHEET_ENGINE();
 
     const QString hard = QString::fromUtf8("caf\u00e9 \u20ac \"quoted\", comma");
     ResultsFixture two;
@@ -364,11 +311,7 @@ void ResultsWorkbookTest::workbookFileCommand()
 // The workbook file as a spreadsheet engine reads it back, cell for cell.
 void ResultsWorkbookTest::workbookFileReadsBackInASpreadsheetEngine()
 {
-    if (QStandardPaths::findExecutable("soffice").isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("LibreOffice (soffice) is missing although the test run installs it");
-        QSKIP("LibreOffice (soffice) is not installed; scripts/setup.sh installs it for the test run");
-    }
+    STRANDEL_REQUIRE_SPREADSHEET_ENGINE();
     const QString hard = QString::fromUtf8("caf\u00e9 \u20ac \"quoted\", comma");
     TempFolder work;
     ResultsFixture f;
