@@ -2,7 +2,6 @@
 
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
-
 #include "platform/Guard.h"
 
 #include <QFile>

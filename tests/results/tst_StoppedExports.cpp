@@ -11,7 +11,7 @@ using namespace strandel::testing;
 
 namespace {
 
-enum class Export { Save, Copy, Workbook };
+enum class Export { Save, Copy, Workbook, WorkbookFile };
 enum class StopAt { Start, Middle, FinalWrite };
 
 // Runs an export as the window runs a command: as work that a stop ends. True when it was stopped.
@@ -77,7 +77,8 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas_data()
     QTest::addColumn<Export>("exportKind");
     QTest::addColumn<StopAt>("stopAt");
     const std::pair<const char*, Export> exports[]
-        = {{"save", Export::Save}, {"copy", Export::Copy}, {"workbook", Export::Workbook}};
+        = {{"save", Export::Save}, {"copy", Export::Copy}, {"workbook", Export::Workbook},
+            {"workbook file", Export::WorkbookFile}};
     const std::pair<const char*, StopAt> moments[]
         = {{"at the start", StopAt::Start}, {"in the middle", StopAt::Middle}, {"at the final write", StopAt::FinalWrite}};
     for (const auto& [exportName, exportKind] : exports) {
@@ -86,9 +87,10 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas_data()
     }
 }
 
-// Escape at any yield of an export: a save leaves the old file whole and nothing beside it, a
-// copy leaves the clipboard as it was, a workbook export leaves no workbook (nor its folder) and
-// opens nothing; no "Done." or other box follows.
+// Escape at any yield of an export: a save (of a text or a workbook file) leaves the old file
+// whole and nothing beside it, nor a private folder; a copy leaves the clipboard as it was; a
+// workbook export leaves no workbook (nor its folder) and opens nothing; no "Done." or other box
+// follows.
 void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas()
 {
     QFETCH(Export, exportKind);
@@ -108,6 +110,11 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas()
             break;
         case Export::Workbook:
             f.commands.PushButton12_Click();
+            break;
+        case Export::WorkbookFile:
+            f.boxes.yesNoAnswers.push_back(true);
+            f.dialogs.saveAnswers.push_back(f.folder.path(QStringLiteral("target.txt")));
+            f.commands.saveResultsAsWorkbookFile();
             break;
         }
     };
@@ -156,6 +163,7 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas()
         case StopAt::FinalWrite:
             switch (exportKind) {
             case Export::Save:
+            case Export::WorkbookFile:
                 // The closing of the new file, which runs beside the events.
                 stop = f.files.closes > 0;
                 break;
@@ -175,7 +183,8 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas()
 
     QVERIFY(f.boxes.errorReports().isEmpty());
     const QStringList boxes = f.boxes.texts();
-    QCOMPARE(boxes.size(), exportKind == Export::Save ? 1 : 0); // the overwrite question
+    const bool asksFirst = exportKind == Export::Save || exportKind == Export::WorkbookFile;
+    QCOMPARE(boxes.size(), asksFirst ? 1 : 0); // the overwrite question
     QCOMPARE(QFile(target).size(), qint64(11));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
