@@ -21,8 +21,9 @@ bool isValidUtf8(std::string_view bytes);
 size_t unfinishedUtf8Tail(std::string_view bytes);
 
 // decodeAnsi's decoding written as UTF-8, appended to out: valid sequences are copied as they
-// are, each byte of an invalid sequence becomes the UTF-8 of its Windows-1252 character.
-// QString::fromUtf8 of the result equals decodeAnsi(bytes) for every input.
+// are, each byte of an invalid sequence becomes the UTF-8 of its Windows-1252 character. The
+// UTF-16 of the result equals decodeAnsi(bytes) for every input. (Take that UTF-16 with
+// utf16FromGeneralizedUtf8, not QString::fromUtf8, which drops a U+FEFF at the start.)
 void appendAnsiAsUtf8(std::string_view bytes, std::string& out);
 
 // UTF-16 (chosen by a mark, the mark already skipped) to UTF-8, in pieces: an odd byte and a high

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ inline bool validByDecodeAnsi(const QByteArray& bytes)
 inline size_t unfinishedTailByDecodeAnsi(const QByteArray& bytes)
 {
     for (qsizetype tail = 1; tail <= qMin<qsizetype>(3, bytes.size()); ++tail) {
+        // ASCII is a character of its own, a continuation byte alone one of Windows-1252: neither
+        // starts a longer one.
+        if (uchar(bytes[bytes.size() - tail]) < 0xC0)
+            continue;
         for (const char next : {'\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBF'}) {
             for (qsizetype length = tail + 1; length <= 4; ++length) {
                 const QByteArray sequence = bytes.right(tail) + next + QByteArray(length - tail - 1, '\x80');
@@ -41,6 +46,14 @@ inline size_t unfinishedTailByDecodeAnsi(const QByteArray& bytes)
         }
     }
     return 0;
+}
+
+// The UTF-16 of valid UTF-8, a byte-order mark at its start kept as U+FEFF (QString::fromUtf8
+// drops it).
+inline QString utf16OfUtf8(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 inline std::string ansiAsUtf8(const QByteArray& bytes)
@@ -84,7 +97,7 @@ public:
         if (isValidUtf8(view) != (ansi_.toUtf8() == bytes_))
             return "isValidUtf8 judges as decodeAnsi";
         const std::string ansi = ansiAsUtf8(bytes_);
-        if (QString::fromUtf8(ansi) != ansi_)
+        if (utf16OfUtf8(ansi) != ansi_)
             return "appendAnsiAsUtf8 decodes as decodeAnsi";
         if (!isValidUtf8(ansi))
             return "appendAnsiAsUtf8 writes valid UTF-8";
@@ -123,7 +136,7 @@ public:
         if (carried != unfinishedTailByDecodeAnsi(first))
             return "unfinishedUtf8Tail finds the sequence that more bytes complete";
         const qsizetype kept = first.size() - qsizetype(carried);
-        if (QString::fromUtf8(ansiAsUtf8(first.left(kept)) + ansiAsUtf8(first.mid(kept) + second)) != ansi_)
+        if (utf16OfUtf8(ansiAsUtf8(first.left(kept)) + ansiAsUtf8(first.mid(kept) + second)) != ansi_)
             return "appendAnsiAsUtf8 in pieces cut before the unfinished tail decodes as whole";
         for (const bool bigEndian : {false, true}) {
             if (fromGeneralized(transcoded<Utf16ToUtf8>(bigEndian, {first, second})) != utf16_[bigEndian])

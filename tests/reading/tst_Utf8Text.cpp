@@ -12,6 +12,7 @@ using namespace strandel;
 using strandel::testing::Utf8TextReference;
 using strandel::testing::ansiAsUtf8;
 using strandel::testing::transcoded;
+using strandel::testing::utf16OfUtf8;
 using strandel::testing::viewOf;
 
 namespace {
@@ -37,8 +38,9 @@ QByteArray trickyBytes(QRandomGenerator& random)
         } else if (kind < 8) {
             const char32_t code = random.bounded(2) == 0 ? edgeCodes[random.bounded(int(std::size(edgeCodes)))]
                                                          : char32_t(random.bounded(0x110000));
+            // Not QString::fromUcs4, which drops a U+FEFF at the start.
             if (code < 0xD800 || code > 0xDFFF)
-                bytes += QString::fromUcs4(&code, 1).toUtf8();
+                bytes += QStringView(QChar::fromUcs4(code)).toUtf8();
         } else {
             bytes += char(random.bounded(256));
         }
@@ -92,6 +94,7 @@ void Utf8TextTest::validity_data()
     QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << true;
     QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << true;
     QTest::newRow("first after surrogates") << QByteArray("\xEE\x80\x80") << true;
+    QTest::newRow("byte-order mark at the start") << QByteArray("\xEF\xBB\xBF" "b") << true;
     QTest::newRow("byte-order mark inside text") << QByteArray("a\xEF\xBB\xBF" "b") << true;
     QTest::newRow("smallest three-byte") << QByteArray("\xE0\xA0\x80") << true;
     QTest::newRow("smallest four-byte") << QByteArray("\xF0\x90\x80\x80") << true;
@@ -183,6 +186,7 @@ void Utf8TextTest::ansiDecodingAsUtf8_data()
     QTest::newRow("above 10FFFF") << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\u00F4\u0090\u20AC\u20AC");
     QTest::newRow("truncated sequence at end") << QByteArray("ok\xE2\x82") << QStringLiteral("ok\u00E2\u201A");
     QTest::newRow("valid beside invalid") << QByteArray("\xC3\xA9\xE9\xF0\x9F\x98\x80") << QStringLiteral("\u00E9\u00E9\U0001F600");
+    QTest::newRow("byte-order mark at the start") << QByteArray("\xEF\xBB\xBF" "b\xFF") << QStringLiteral("\uFEFFb\u00FF");
     QTest::newRow("byte-order mark inside text") << QByteArray("a\xEF\xBB\xBF\xEF\xBB") << QStringLiteral("a\uFEFF\u00EF\u00BB");
     QTest::newRow("long ascii run then invalid") << QByteArray("abcdefghijklmnopqrstuvwxyz\x96") << QStringLiteral("abcdefghijklmnopqrstuvwxyz\u2013");
 }
@@ -192,9 +196,10 @@ void Utf8TextTest::ansiDecodingAsUtf8()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeAnsi(viewOf(bytes)), text);
+    QCOMPARE(utf16OfUtf8(ansiAsUtf8(bytes)), text);
     std::string out = "kept ";
     appendAnsiAsUtf8(viewOf(bytes), out);
-    QCOMPARE(QString::fromStdString(out), QStringLiteral("kept ") + text);
+    QCOMPARE(utf16OfUtf8(out), QStringLiteral("kept ") + text);
 }
 
 // More than one piece of the transcoder, valid and invalid pieces, with sequences across the
@@ -205,7 +210,7 @@ void Utf8TextTest::longInvalidTextAcrossPieces()
         QByteArray bytes(shift, 'a');
         for (int i = 0; i < 6000; ++i)
             bytes += (i % 1000 == 999) ? QByteArray("\xE9") : QByteArray("\xE2\x82\xAC\xF0\x9F\x98\x80x");
-        QCOMPARE(QString::fromStdString(ansiAsUtf8(bytes)), decodeAnsi(viewOf(bytes)));
+        QCOMPARE(utf16OfUtf8(ansiAsUtf8(bytes)), decodeAnsi(viewOf(bytes)));
     }
 }
 
@@ -250,7 +255,7 @@ void Utf8TextTest::utf16()
     QCOMPARE(holdsEncodedSurrogate(out), loneSurrogate);
     QCOMPARE(isValidUtf8(out), !loneSurrogate);
     if (!loneSurrogate)
-        QCOMPARE(QString::fromStdString(out), text);
+        QCOMPARE(utf16OfUtf8(out), text);
     QByteArrayList bytesOneByOne;
     for (const char byte : bytes)
         bytesOneByOne << QByteArray(1, byte);
@@ -285,7 +290,7 @@ void Utf8TextTest::utf32()
     QFETCH(QString, text);
     QCOMPARE(decodeUtf32(viewOf(bytes), bigEndian), text);
     const std::string out = transcoded<Utf32ToUtf8>(bigEndian, {bytes});
-    QCOMPARE(QString::fromStdString(out), text);
+    QCOMPARE(utf16OfUtf8(out), text);
     QVERIFY(isValidUtf8(out));
     Utf32ToUtf8 byteByByte(bigEndian);
     std::string pieced;
