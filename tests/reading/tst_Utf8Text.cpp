@@ -281,6 +281,10 @@ void Utf8TextTest::utf32_data()
     QTest::newRow("surrogate code point") << QByteArray("\0\xD8\0\0", 4) << false << QStringLiteral("\uFFFD");
     QTest::newRow("incomplete unit at end") << QByteArray("b\0\0\0c\0", 6) << false << QStringLiteral("b\uFFFD");
     QTest::newRow("nul") << QByteArray("\0\0\0\0", 4) << true << QString(QChar(0));
+    QTest::newRow("U+FEFF first after the mark") << QByteArray("\xFF\xFE\0\0a\0\0\0", 8) << false
+                                                 << QStringLiteral("\uFEFFa");
+    QTest::newRow("U+FEFF inside text") << QByteArray("\0\0\0a\0\0\xFE\xFF\0\0\0b", 12) << true
+                                        << QStringLiteral("a\uFEFFb");
 }
 
 void Utf8TextTest::utf32()
