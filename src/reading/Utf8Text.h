@@ -17,7 +17,8 @@ bool isValidUtf8(std::string_view bytes);
 
 // How many bytes at the end of `bytes` (0 to 3) begin a UTF-8 sequence that more bytes could
 // still complete, so that a reader carries them into its next piece before judging them. Text
-// cut there decodes piece by piece exactly as it decodes whole.
+// cut there decodes piece by piece exactly as it decodes whole, and its pieces are valid exactly
+// when the whole is.
 size_t unfinishedUtf8Tail(std::string_view bytes);
 
 // decodeAnsi's decoding written as UTF-8, appended to out: valid sequences are copied as they

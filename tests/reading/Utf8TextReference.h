@@ -136,7 +136,10 @@ public:
         if (carried != unfinishedTailByDecodeAnsi(first))
             return "unfinishedUtf8Tail finds the sequence that more bytes complete";
         const qsizetype kept = first.size() - qsizetype(carried);
-        if (utf16OfUtf8(ansiAsUtf8(first.left(kept)) + ansiAsUtf8(first.mid(kept) + second)) != ansi_)
+        const QByteArray carriedOn = first.mid(kept) + second;
+        if ((isValidUtf8(viewOf(first.left(kept))) && isValidUtf8(viewOf(carriedOn))) != isValidUtf8(viewOf(bytes_)))
+            return "isValidUtf8 in pieces cut before the unfinished tail judges as whole";
+        if (utf16OfUtf8(ansiAsUtf8(first.left(kept)) + ansiAsUtf8(carriedOn)) != ansi_)
             return "appendAnsiAsUtf8 in pieces cut before the unfinished tail decodes as whole";
         for (const bool bigEndian : {false, true}) {
             if (fromGeneralized(transcoded<Utf16ToUtf8>(bigEndian, {first, second})) != utf16_[bigEndian])
