@@ -102,8 +102,6 @@ const std::array<EncodedCharacter, 128>& windows1252AsUtf8()
     return table;
 }
 
-// ---- Validation -------------------------------------------------------------------------------
-
 // The check by sequence, with runs of ASCII skipped sixteen bytes at a time.
 bool validUtf8Sse2(const unsigned char* p, const unsigned char* end)
 {
@@ -272,8 +270,6 @@ STRANDEL_AVX2 bool validUtf8Avx2(const unsigned char* p, const unsigned char* en
     return _mm256_testz_si256(state.error, state.error);
 }
 
-// ---- Counting ---------------------------------------------------------------------------------
-
 // Equal bytes are counted in byte-wide counters (at most 255 blocks before they are summed).
 STRANDEL_AVX2 size_t byteCountAvx2(const unsigned char* p, const unsigned char* end, unsigned char byte)
 {
@@ -316,8 +312,6 @@ size_t byteCountSse2(const unsigned char* p, const unsigned char* end, unsigned 
     }
     return count + size_t(std::count(p, end, byte));
 }
-
-// ---- Transcoding ------------------------------------------------------------------------------
 
 // decodeAnsi's decoding of a block as UTF-8, by sequence; out has room for three bytes per byte.
 char* ansiAsUtf8Into(const unsigned char* p, const unsigned char* end, char* out)
