@@ -1,6 +1,7 @@
 // Measures the byte paths of the reading: the UTF-8 check, decodeAnsi's decoding written as UTF-8,
-// the line-feed count and the UTF-16 transcoder, on generated log text (mostly ASCII), on mixed
-// text of many scripts and on log text in Windows-1252. Not a test: run it by hand.
+// the line-feed count, the count of UTF-16 units and the UTF-16 transcoder, on generated log text
+// (mostly ASCII), on mixed text of many scripts and on log text in Windows-1252. Not a test: run
+// it by hand.
 //   bench_utf8_text [megabytes of log text, 1024 by default]
 #include "reading/Utf8Text.h"
 
@@ -105,6 +106,7 @@ void measureText(const char* name, const std::string& text)
         return out.size();
     });
     measure("  countByte", text.size(), [&] { return countByte(view, '\n'); });
+    measure("  utf16Length", text.size(), [&] { return utf16Length(view); });
     measure("  countByte (SSE2 path)", text.size(), [&] { return utf8Paths::countByteSse2(view, '\n'); });
 }
 

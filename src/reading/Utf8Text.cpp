@@ -580,6 +580,25 @@ QString utf16FromGeneralizedUtf8(std::string_view bytes)
     return text;
 }
 
+size_t utf16Length(std::string_view utf8)
+{
+    // One unit per byte that is not a continuation byte, a second one per four-byte lead. As
+    // signed bytes, continuation bytes are -128..-65 and four-byte leads -16..-12.
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    size_t units = 0;
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int starts = _mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65)));
+        const int fourByteLeads = _mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17)), _mm_cmplt_epi8(bytes, _mm_setzero_si128())));
+        units += size_t(__builtin_popcount(unsigned(starts)) + __builtin_popcount(unsigned(fourByteLeads)));
+    }
+    for (; p < end; ++p)
+        units += size_t(!isContinuation(*p)) + size_t(*p >= 0xF0);
+    return units;
+}
+
 bool holdsEncodedSurrogate(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

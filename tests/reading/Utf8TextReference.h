@@ -103,6 +103,8 @@ public:
             return "appendAnsiAsUtf8 writes valid UTF-8";
         if (utf16FromGeneralizedUtf8(ansi) != ansi_)
             return "valid UTF-8 is generalized UTF-8";
+        if (utf16Length(ansi) != size_t(ansi_.size()))
+            return "utf16Length counts the units of decodeAnsi's text";
         if (unfinishedUtf8Tail(view) != unfinishedTailByDecodeAnsi(bytes_))
             return "unfinishedUtf8Tail finds the sequence that more bytes complete";
         if (countByte(view, '\n') != size_t(bytes_.count('\n')))
@@ -114,6 +116,8 @@ public:
             const QString& expected16 = utf16_[bigEndian];
             if (fromGeneralized(utf16) != expected16)
                 return "Utf16ToUtf8 decodes as decodeUtf16";
+            if (utf16Length(utf16) != size_t(expected16.size()))
+                return "utf16Length counts the units of decodeUtf16's text";
             if (holdsEncodedSurrogate(utf16) == expected16.isValidUtf16())
                 return "Utf16ToUtf8 encodes exactly the lone surrogates";
             if (isValidUtf8(utf16) == holdsEncodedSurrogate(utf16))
@@ -121,6 +125,8 @@ public:
             const std::string utf32 = transcoded<Utf32ToUtf8>(bigEndian, {bytes_});
             if (fromGeneralized(utf32) != utf32_[bigEndian])
                 return "Utf32ToUtf8 decodes as decodeUtf32";
+            if (utf16Length(utf32) != size_t(utf32_[bigEndian].size()))
+                return "utf16Length counts the units of decodeUtf32's text";
             if (!isValidUtf8(utf32))
                 return "Utf32ToUtf8 writes valid UTF-8";
         }

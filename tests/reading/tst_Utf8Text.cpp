@@ -252,6 +252,7 @@ void Utf8TextTest::utf16()
     QCOMPARE(decodeUtf16(viewOf(bytes), bigEndian), text);
     const std::string out = transcoded<Utf16ToUtf8>(bigEndian, {bytes});
     QCOMPARE(utf16FromGeneralizedUtf8(out), text);
+    QCOMPARE(utf16Length(out), size_t(text.size()));
     QCOMPARE(holdsEncodedSurrogate(out), loneSurrogate);
     QCOMPARE(isValidUtf8(out), !loneSurrogate);
     if (!loneSurrogate)
