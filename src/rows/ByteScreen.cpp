@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace strandel {
 
 namespace {
@@ -128,7 +130,62 @@ bool findBytePairSse2(const unsigned char* bytes, size_t& i, size_t end, const s
     return false;
 }
 
+std::uint8_t nibbleGroups(const unsigned char* p, const NibbleMasks& m)
+{
+    std::uint8_t groups = 0xFF;
+    for (int k = 0; k < 3; ++k)
+        groups &= m.low[k][p[k] & 0x0F] & m.high[k][p[k] >> 4];
+    return groups;
+}
+
+__attribute__((target("avx2"))) bool screenByNibblesAvx2(
+    const unsigned char* bytes, size_t& i, size_t endStart, const NibbleMasks& m, ScreenedBlock& found)
+{
+    __m256i low[3];
+    __m256i high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.low[k])));
+        high[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.high[k])));
+    }
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 32 <= endStart; i += 32) {
+        __m256i groups = _mm256_set1_epi8(char(0xFF));
+        for (int k = 0; k < 3; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + k));
+            const __m256i lowGroups = _mm256_shuffle_epi8(low[k], _mm256_and_si256(v, nibble));
+            const __m256i highGroups = _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+            groups = _mm256_and_si256(groups, _mm256_and_si256(lowGroups, highGroups));
+        }
+        const std::uint32_t bits = ~std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
+        if (bits != 0) {
+            found = {i, 32, bits};
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+ScreenedBlock screenByNibbles(const unsigned char* bytes, size_t from, size_t endStart, const NibbleMasks& masks)
+{
+    ScreenedBlock found;
+    size_t i = from;
+    if (hasAvx2() && screenByNibblesAvx2(bytes, i, endStart, masks, found))
+        return found;
+    while (i < endStart) {
+        found = {i, std::min<size_t>(64, endStart - i), 0};
+        for (size_t k = 0; k < found.width; ++k) {
+            if (nibbleGroups(bytes + i + k, masks) != 0)
+                found.mask |= std::uint64_t(1) << k;
+        }
+        if (found.mask != 0)
+            return found;
+        i += found.width;
+    }
+    return {endStart, 0, 0};
+}
 
 ScreenedBlock screenStarts(const unsigned char* bytes, size_t from, size_t endStart, const PairScreen& screen)
 {

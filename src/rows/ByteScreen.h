@@ -26,4 +26,16 @@ ScreenedBlock screenStarts(const unsigned char* bytes, size_t from, size_t endSt
 size_t findBytePair(const unsigned char* bytes, size_t from, size_t end, const std::uint8_t* first,
     const std::uint8_t* second, int count);
 
+// For each of the first three bytes of the texts of a set, the groups (one bit each, eight in all)
+// whose texts may hold a byte there, by the byte's low and by its high nibble.
+struct NibbleMasks {
+    std::uint8_t low[3][16] = {};
+    std::uint8_t high[3][16] = {};
+};
+
+// Screens the starts [from, endStart) by the first three bytes of the texts of a set, reading
+// bytes up to endStart + 1: a start passes when one group passes at all three. Returns blocks as
+// screenStarts does.
+ScreenedBlock screenByNibbles(const unsigned char* bytes, size_t from, size_t endStart, const NibbleMasks& masks);
+
 } // namespace strandel

@@ -143,8 +143,9 @@ DecodedCharacter decodeCharacter(const unsigned char* p, const unsigned char* en
     return {lead, 1};
 }
 
-void appendFolded(std::string_view bytes, std::string& out, std::vector<std::uint32_t>* starts)
+bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uint32_t>* starts)
 {
+    bool sameLengths = true;
     const FoldTable& table = foldTable();
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = begin + bytes.size();
@@ -169,6 +170,7 @@ void appendFolded(std::string_view bytes, std::string& out, std::vector<std::uin
             length = 1;
         } else {
             length = encode(table.fold(character.code), out.data() + size);
+            sameLengths = sameLengths && length == character.length;
         }
         if (starts)
             starts->insert(starts->end(), length, std::uint32_t(p - begin));
@@ -178,6 +180,26 @@ void appendFolded(std::string_view bytes, std::string& out, std::vector<std::uin
     out.resize(size);
     if (starts)
         starts->push_back(std::uint32_t(bytes.size()));
+    return sameLengths;
+}
+
+size_t offsetBeforeFolding(std::string_view bytes, size_t foldedOffset)
+{
+    const FoldTable& table = foldTable();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    char encoded[4];
+    size_t folded = 0;
+    const unsigned char* p = begin;
+    while (p < end) {
+        const DecodedCharacter character = decodeCharacter(p, end);
+        const bool stray = character.length == 1 && character.code >= 0x80;
+        folded += stray ? 1 : encode(table.fold(character.code), encoded);
+        if (folded > foldedOffset)
+            break;
+        p += character.length;
+    }
+    return size_t(p - begin);
 }
 
 } // namespace strandel

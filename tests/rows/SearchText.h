@@ -48,6 +48,30 @@ struct SearchText {
     }
 };
 
+// Where QString::indexOf finds needle (not empty) from unit fromUnit on, among the places that
+// start and end on a character boundary; -1 when nowhere.
+inline qsizetype firstWholeMatch(const SearchText& text, const QString& needle, Qt::CaseSensitivity mode, qsizetype fromUnit)
+{
+    for (qsizetype at = text.units.indexOf(needle, fromUnit, mode); at >= 0;
+         at = text.units.indexOf(needle, at + 1, mode)) {
+        if (text.startsCharacter[size_t(at)] && text.startsCharacter[size_t(at + needle.size())])
+            return at;
+    }
+    return -1;
+}
+
+// The characters of a text, a surrogate pair as one.
+inline QStringList charactersOf(const QString& text)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        list << text.mid(i, length);
+        i += length - 1;
+    }
+    return list;
+}
+
 inline SearchText searchText(const QStringList& characters)
 {
     SearchText text;

@@ -17,14 +17,11 @@ std::optional<Match> expectedMatch(const SearchText& text, const QString& needle
 {
     if (needle.isEmpty())
         return from <= text.bytes.size() ? std::optional<Match>(Match{from, 0}) : std::nullopt;
-    const qsizetype fromUnit = text.unitOfByte(from);
-    for (qsizetype at = text.units.indexOf(needle, fromUnit, mode); at >= 0;
-         at = text.units.indexOf(needle, at + 1, mode)) {
-        const size_t end = size_t(at + needle.size());
-        if (text.startsCharacter[size_t(at)] && text.startsCharacter[end])
-            return Match{text.byteOfUnit[size_t(at)], text.byteOfUnit[end] - text.byteOfUnit[size_t(at)]};
-    }
-    return std::nullopt;
+    const qsizetype at = firstWholeMatch(text, needle, mode, text.unitOfByte(from));
+    if (at < 0)
+        return std::nullopt;
+    const size_t end = size_t(at + needle.size());
+    return Match{text.byteOfUnit[size_t(at)], text.byteOfUnit[end] - text.byteOfUnit[size_t(at)]};
 }
 
 QString describe(const std::optional<Match>& match)
@@ -69,17 +66,6 @@ void compareWithQt(const SearchText& text, const QString& needle, Qt::CaseSensit
         while (from < text.bytes.size() && (std::uint8_t(text.bytes[from]) & 0xC0) == 0x80)
             ++from;
     }
-}
-
-QStringList charactersOf(const QString& text)
-{
-    QStringList list;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        list << text.mid(i, length);
-        i += length - 1;
-    }
-    return list;
 }
 
 } // namespace

@@ -1,0 +1,302 @@
+#include "rows/TextSetSearch.h"
+
+#include "rows/CaseFolding.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace strandel {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+// The screen by the first three bytes pays while it passes at most this share of places.
+constexpr double kMostPassingForNibbleScreen = 0.05;
+constexpr int kNibbleGroups = 8;
+// The first stretch folded by a case-ignoring findFirst; each next one is twice as long, so that
+// a match near from costs little and a long way without one costs about twice its length.
+constexpr size_t kFirstFoldedStretch = 256;
+constexpr size_t kLongestFoldedStretch = 1 << 20;
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+} // namespace
+
+
+TextSetSearch::TextSetSearch(const QStringList& items, Qt::CaseSensitivity sensitivity)
+    : fold_(sensitivity == Qt::CaseInsensitive)
+{
+    std::vector<std::string> texts;
+    {
+        std::unordered_map<std::string, int> textOf;
+        textOf.reserve(size_t(items.size()));
+        for (int index = 0; index < items.size(); ++index) {
+            if (items[index].isEmpty()) {
+                emptyItems_.push_back(index);
+                continue;
+            }
+            std::string bytes = fold_ ? toFoldedSearchBytes(items[index]) : toSearchBytes(items[index]);
+            const auto [it, added] = textOf.try_emplace(std::move(bytes), int(texts.size()));
+            if (added) {
+                texts.push_back(it->first);
+                itemsOf_.emplace_back();
+            }
+            itemsOf_[size_t(it->second)].push_back(index);
+        }
+    }
+    for (const std::string& text : texts) {
+        longestText_ = std::max(longestText_, text.size());
+        anyLineBreak_ = anyLineBreak_ || text.find_first_of("\n\r") != std::string::npos;
+    }
+
+    // The trie, depth first over the sorted texts: the texts below a node are a run of them.
+    std::vector<std::uint32_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+    struct Run {
+        std::uint32_t begin, end, depth, node;
+    };
+    std::vector<Run> pending;
+    if (!texts.empty())
+        pending.push_back({0, std::uint32_t(order.size()), 0, 0});
+    textAt_.push_back(-1);
+    firstEdge_.push_back(0);
+    edgeCount_.push_back(0);
+    while (!pending.empty()) {
+        const Run run = pending.back();
+        pending.pop_back();
+        std::uint32_t i = run.begin;
+        if (i < run.end && texts[order[i]].size() == run.depth)
+            textAt_[run.node] = std::int32_t(order[i++]);
+        firstEdge_[run.node] = std::uint32_t(edgeByte_.size());
+        while (i < run.end) {
+            const char byte = texts[order[i]][run.depth];
+            std::uint32_t j = i + 1;
+            while (j < run.end && texts[order[j]][run.depth] == byte)
+                ++j;
+            const std::uint32_t node = std::uint32_t(textAt_.size());
+            textAt_.push_back(-1);
+            firstEdge_.push_back(0);
+            edgeCount_.push_back(0);
+            edgeByte_.push_back(std::uint8_t(byte));
+            edgeTarget_.push_back(node);
+            ++edgeCount_[run.node];
+            pending.push_back({i, j, run.depth + 1, node});
+            i = j;
+        }
+    }
+    for (unsigned b = 0; b < 256; ++b)
+        rootChild_[b] = child(0, std::uint8_t(b));
+    pairNode_.assign(1 << 16, 0);
+    for (unsigned first = 0; first < 256; ++first) {
+        if (rootChild_[first] == 0)
+            continue;
+        const std::uint32_t node = rootChild_[first];
+        for (std::uint32_t e = firstEdge_[node]; e < firstEdge_[node] + edgeCount_[node]; ++e)
+            pairNode_[first << 8 | edgeByte_[e]] = edgeTarget_[e];
+    }
+
+    // The screen: the sorted texts in eight groups of neighbours, which share their first bytes
+    // most; a text shorter than three bytes lets any byte pass where it has none. It is used when
+    // it would pass few places of text made of bytes in equal shares.
+    if (!texts.empty()) {
+        for (size_t rank = 0; rank < order.size(); ++rank) {
+            const std::string& text = texts[order[rank]];
+            const std::uint8_t group = std::uint8_t(1u << (rank * kNibbleGroups / order.size()));
+            for (size_t k = 0; k < 3; ++k) {
+                if (k < text.size()) {
+                    const std::uint8_t b = std::uint8_t(text[k]);
+                    nibbles_.low[k][b & 0x0F] |= group;
+                    nibbles_.high[k][b >> 4] |= group;
+                } else {
+                    for (int n = 0; n < 16; ++n) {
+                        nibbles_.low[k][n] |= group;
+                        nibbles_.high[k][n] |= group;
+                    }
+                }
+            }
+        }
+        double passing = 0;
+        for (int g = 0; g < kNibbleGroups; ++g) {
+            double share = 1;
+            for (int k = 0; k < 3; ++k) {
+                int bytesPassing = 0;
+                for (unsigned b = 0; b < 256; ++b)
+                    bytesPassing += (nibbles_.low[k][b & 0x0F] & nibbles_.high[k][b >> 4] & (1u << g)) != 0;
+                share *= bytesPassing / 256.0;
+            }
+            passing += share;
+        }
+        screenByNibbles_ = passing < kMostPassingForNibbleScreen;
+    }
+}
+
+TextSetSearch::~TextSetSearch() = default;
+
+std::unique_ptr<TextSetSearch::Scratch> TextSetSearch::makeScratch() const
+{
+    return std::make_unique<Scratch>(itemsOf_.size());
+}
+
+bool TextSetSearch::hasEmptyItem() const
+{
+    return !emptyItems_.empty();
+}
+
+bool TextSetSearch::anyItemHoldsLineBreak() const
+{
+    return anyLineBreak_;
+}
+
+std::uint32_t TextSetSearch::child(std::uint32_t node, std::uint8_t byte) const
+{
+    const std::uint8_t* begin = edgeByte_.data() + firstEdge_[node];
+    const std::uint8_t* end = begin + edgeCount_[node];
+    const std::uint8_t* edge = edgeCount_[node] <= 8 ? std::find(begin, end, byte) : std::lower_bound(begin, end, byte);
+    return edge != end && *edge == byte ? edgeTarget_[size_t(edge - edgeByte_.data())] : 0;
+}
+
+// Calls onStart(at, walk) for each place from `from` on where a text may start, in order, until
+// it returns false; walk(report) calls report(text) for each text starting there, shortest
+// first, until report returns false.
+template <typename OnStart>
+void TextSetSearch::forEachPossibleStart(std::string_view text, size_t from, OnStart onStart) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    const auto walk = [&](size_t at, auto report) {
+        std::uint32_t node = rootChild_[bytes[at]];
+        if (node == 0)
+            return;
+        if (textAt_[node] >= 0 && !report(textAt_[node]))
+            return;
+        if (at + 1 >= size)
+            return;
+        node = pairNode_[size_t(bytes[at]) << 8 | bytes[at + 1]];
+        for (size_t k = at + 2; node != 0; ++k) {
+            if (textAt_[node] >= 0 && !report(textAt_[node]))
+                return;
+            if (k >= size)
+                return;
+            node = child(node, bytes[k]);
+        }
+    };
+    size_t at = from;
+    if (screenByNibbles_ && size >= 2) {
+        while (at < size - 2) {
+            const ScreenedBlock block = screenByNibbles(bytes, at, size - 2, nibbles_);
+            for (std::uint64_t mask = block.mask; mask != 0; mask &= mask - 1) {
+                const size_t start = block.at + size_t(__builtin_ctzll(mask));
+                if (!onStart(start, [&](auto report) { walk(start, report); }))
+                    return;
+            }
+            if (block.width == 0)
+                break;
+            at = block.at + block.width;
+        }
+    }
+    for (; at < size; ++at) {
+        if (rootChild_[bytes[at]] != 0 && !onStart(at, [&](auto report) { walk(at, report); }))
+            return;
+    }
+}
+
+size_t TextSetSearch::findFirstExact(std::string_view text, size_t from) const
+{
+    size_t first = npos;
+    forEachPossibleStart(text, from, [&](size_t at, auto walk) {
+        walk([&](std::int32_t) {
+            first = at;
+            return false;
+        });
+        return first == npos;
+    });
+    return first;
+}
+
+size_t TextSetSearch::findFirst(std::string_view text, size_t from, Scratch& scratch) const
+{
+    if (itemsOf_.empty() || from >= text.size())
+        return npos;
+    return fold_ ? findFirstFolded(text, from, scratch) : findFirstExact(text, from);
+}
+
+// Folds a stretch at a time, each twice as long as the one before; the next stretch starts where
+// a text that did not fit in this one could start.
+size_t TextSetSearch::findFirstFolded(std::string_view text, size_t from, Scratch& scratch) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t stretch = std::max(kFirstFoldedStretch, 4 * longestText_);
+    for (size_t at = from; at < text.size();) {
+        size_t end = std::min(text.size(), at + stretch);
+        while (end < text.size() && isContinuation(bytes[end]))
+            ++end;
+        const std::string_view piece = text.substr(at, end - at);
+        scratch.folded_.clear();
+        const bool sameOffsets = appendFolded(piece, scratch.folded_, nullptr);
+        const size_t found = findFirstExact(scratch.folded_, 0);
+        const auto offsetOf = [&](size_t folded) {
+            return at + (sameOffsets ? folded : offsetBeforeFolding(piece, folded));
+        };
+        const size_t folded = scratch.folded_.size();
+        // Every text starting before this place was seen whole.
+        const size_t seenWhole = folded >= longestText_ ? folded - longestText_ + 1 : 0;
+        if (found != npos && (found < seenWhole || end == text.size()))
+            return offsetOf(found);
+        if (end == text.size())
+            break;
+        size_t next = offsetOf(seenWhole);
+        while (next > at && isContinuation(bytes[next]))
+            --next;
+        at = std::max(next, at + 1);
+        stretch = std::min(stretch * 2, kLongestFoldedStretch);
+    }
+    return npos;
+}
+
+void TextSetSearch::collectTexts(std::string_view text, Scratch& scratch) const
+{
+    const size_t texts = itemsOf_.size();
+    forEachPossibleStart(text, 0, [&](size_t, auto walk) {
+        walk([&](std::int32_t found) {
+            if (scratch.seen_[size_t(found)] != scratch.generation_) {
+                scratch.seen_[size_t(found)] = scratch.generation_;
+                scratch.matched_.push_back(found);
+            }
+            return true;
+        });
+        return scratch.matched_.size() < texts;
+    });
+}
+
+void TextSetSearch::findItems(std::string_view line, std::vector<int>& found, Scratch& scratch) const
+{
+    found.clear();
+    if (line.empty())
+        return;
+    found = emptyItems_;
+    if (itemsOf_.empty())
+        return;
+    if (++scratch.generation_ == 0) {
+        std::fill(scratch.seen_.begin(), scratch.seen_.end(), 0);
+        scratch.generation_ = 1;
+    }
+    scratch.matched_.clear();
+    if (fold_) {
+        scratch.folded_.clear();
+        appendFolded(line, scratch.folded_, nullptr);
+        collectTexts(scratch.folded_, scratch);
+    } else {
+        collectTexts(line, scratch);
+    }
+    for (const int text : scratch.matched_)
+        found.insert(found.end(), itemsOf_[size_t(text)].begin(), itemsOf_[size_t(text)].end());
+    if (scratch.matched_.size() > 1 || (!scratch.matched_.empty() && !emptyItems_.empty()))
+        std::sort(found.begin(), found.end());
+}
+
+} // namespace strandel
