@@ -14,15 +14,24 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace strandel;
 
 namespace {
 
-const char* const kWords[] = {"request", "served", "cache", "worker", "thread", "session", "client", "server", "window",
-    "garden", "market", "letter", "quiet", "river", "stone", "bridge", "harbour", "lantern", "island", "morning",
-    "night", "user", "login", "timeout", "retry", "connection", "closed", "opened", "queue", "payload", "bytes",
-    "latency", "upstream", "handler", "route", "status", "config", "reload", "naïve", "straße", "ключ", "東京"};
+// Words of the sets below, which the text holds now and then.
+const char* const kSetWords[] = {"window", "garden", "market", "letter", "quiet", "river", "stone", "bridge", "harbour",
+    "lantern", "island", "morning", "night", "naïve", "straße", "ключ", "東京", "token17", "token512"};
+
+std::string randomWord(QRandomGenerator& random, int minLength, int maxLength)
+{
+    std::string word;
+    const int length = minLength + int(random.bounded(maxLength - minLength + 1));
+    for (int i = 0; i < length; ++i)
+        word += char('a' + random.bounded(26));
+    return word;
+}
 
 std::string generatedLog(double megabytes)
 {
@@ -31,6 +40,9 @@ std::string generatedLog(double megabytes)
     const size_t size = size_t(megabytes * 1024 * 1024);
     text.reserve(size + 256);
     const char* const levels[] = {"INFO ", "DEBUG", "WARN ", "ERROR"};
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 3000; ++i)
+        vocabulary.push_back(randomWord(random, 2, 9));
     char head[96];
     for (unsigned line = 0; text.size() < size; ++line) {
         std::snprintf(head, sizeof head, "2026-12-13 %02u:%02u:%02u.%03u %s [worker-%u] ", line / 3600000 % 24,
@@ -39,11 +51,13 @@ std::string generatedLog(double megabytes)
         text += head;
         const int words = 4 + int(random.bounded(10));
         for (int w = 0; w < words; ++w) {
-            const unsigned pick = random.bounded(int(std::size(kWords)) * 4);
-            if (pick < std::size(kWords))
-                text += kWords[pick];
-            else
+            const unsigned pick = random.bounded(100);
+            if (pick == 0)
+                text += kSetWords[random.bounded(int(std::size(kSetWords)))];
+            else if (pick < 20)
                 text += "id=" + std::to_string(random.bounded(100000));
+            else
+                text += vocabulary[random.bounded(int(vocabulary.size()))];
             text += ' ';
         }
         text += '\n';
@@ -122,6 +136,8 @@ int main(int argc, char** argv)
         text = generatedLog(megabytes);
     }
     std::printf("%.0f MB of text\n", double(text.size()) / 1024 / 1024);
+    // To time other tools on the same input: the text and the sets as files in this folder.
+    const QByteArray dumpFolder = qgetenv("BENCH_MATCHERS_WRITE");
 
     for (const Qt::CaseSensitivity mode : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         timeLiteral(text, QStringLiteral("panic"), mode);
@@ -138,7 +154,19 @@ int main(int argc, char** argv)
     QStringList set100k;
     QRandomGenerator random(7);
     for (int i = 0; i < 100000; ++i)
-        set100k << QStringLiteral("id=%1x").arg(random.bounded(10000000));
+        set100k << QString::fromStdString(randomWord(random, 6, 10));
+    if (!dumpFolder.isEmpty()) {
+        const auto write = [&](const char* name, const QByteArray& bytes) {
+            QFile file(QString::fromLocal8Bit(dumpFolder) + QLatin1Char('/') + QLatin1String(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        };
+        write("text", QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+        write("set20", set20.join(QLatin1Char('\n')).toUtf8() + '\n');
+        write("set1000", set1000.join(QLatin1Char('\n')).toUtf8() + '\n');
+        write("set100k", set100k.join(QLatin1Char('\n')).toUtf8() + '\n');
+        return 0;
+    }
     for (const Qt::CaseSensitivity mode : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         timeSet(text, set20, mode, "20");
         timeSet(text, set1000, mode, "1,000");

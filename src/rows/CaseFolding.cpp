@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <emmintrin.h>
+
 #include <array>
 #include <memory>
 
@@ -103,6 +105,23 @@ std::string searchBytes(QStringView text, Fold fold)
     return bytes;
 }
 
+// Folds the 16-byte blocks of ASCII from p on into out; returns the bytes done.
+size_t foldAsciiBlocks(const unsigned char* p, const unsigned char* end, char* out)
+{
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    size_t done = 0;
+    for (; end - (p + done) >= 16; done += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done));
+        if (_mm_movemask_epi8(v) != 0)
+            break;
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_or_si128(v, _mm_and_si128(upper, caseBit)));
+    }
+    return done;
+}
+
 bool isContinuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
@@ -157,6 +176,13 @@ bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uin
         starts->reserve(starts->size() + bytes.size() * 2 + 1);
     for (const unsigned char* p = begin; p < end;) {
         if (*p < 0x80) {
+            if (!starts) {
+                const size_t done = foldAsciiBlocks(p, end, out.data() + size);
+                size += done;
+                p += done;
+                if (done != 0)
+                    continue;
+            }
             out[size++] = char(asciiFolds[*p]);
             if (starts)
                 starts->push_back(std::uint32_t(p - begin));

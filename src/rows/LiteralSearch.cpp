@@ -152,7 +152,8 @@ size_t findFoldingIntoAscii(const unsigned char* bytes, size_t from, size_t end)
 // outside ASCII that fold into it; the stretch stays in the cache for the second look.
 constexpr size_t kAsciiStretch = 64 * 1024;
 // Bytes folded at a time by the search in folded text.
-constexpr size_t kFoldStretch = 64 * 1024;
+constexpr size_t kFirstFoldStretch = 256;
+constexpr size_t kLongestFoldStretch = 64 * 1024;
 
 } // namespace
 
@@ -265,9 +266,12 @@ std::optional<LiteralSearch::Match> LiteralSearch::findFolded(
     thread_local std::string folded;
     thread_local std::vector<std::uint32_t> starts;
     const size_t n = needle_.size();
-    const size_t stretch = std::max(kFoldStretch, 4 * n);
+    // The first stretch is short, so that a match near from costs little; each next one is twice
+    // as long, so that a long way without a match costs about twice its length.
+    size_t stretch = std::max(kFirstFoldStretch, 4 * n);
+    const size_t longestStretch = std::max(kLongestFoldStretch, 4 * n);
     const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
-    for (size_t at = from; at < haystack.size() && at < startsBefore;) {
+    for (size_t at = from; at < haystack.size() && at < startsBefore; stretch = std::min(2 * stretch, longestStretch)) {
         size_t end = std::min(haystack.size(), at + stretch);
         while (end < haystack.size() && isContinuation(bytes[end]))
             ++end;

@@ -63,28 +63,23 @@ TextSetSearch::TextSetSearch(const QStringList& items, Qt::CaseSensitivity sensi
     std::vector<Run> pending;
     if (!texts.empty())
         pending.push_back({0, std::uint32_t(order.size()), 0, 0});
-    textAt_.push_back(-1);
-    firstEdge_.push_back(0);
-    edgeCount_.push_back(0);
+    nodes_.emplace_back();
     while (!pending.empty()) {
         const Run run = pending.back();
         pending.pop_back();
         std::uint32_t i = run.begin;
         if (i < run.end && texts[order[i]].size() == run.depth)
-            textAt_[run.node] = std::int32_t(order[i++]);
-        firstEdge_[run.node] = std::uint32_t(edgeByte_.size());
+            nodes_[run.node].text = std::int32_t(order[i++]);
+        nodes_[run.node].firstEdge = std::uint32_t(edges_.size());
         while (i < run.end) {
             const char byte = texts[order[i]][run.depth];
             std::uint32_t j = i + 1;
             while (j < run.end && texts[order[j]][run.depth] == byte)
                 ++j;
-            const std::uint32_t node = std::uint32_t(textAt_.size());
-            textAt_.push_back(-1);
-            firstEdge_.push_back(0);
-            edgeCount_.push_back(0);
-            edgeByte_.push_back(std::uint8_t(byte));
-            edgeTarget_.push_back(node);
-            ++edgeCount_[run.node];
+            const std::uint32_t node = std::uint32_t(nodes_.size());
+            nodes_.emplace_back();
+            edges_.push_back({node, std::uint8_t(byte)});
+            ++nodes_[run.node].edgeCount;
             pending.push_back({i, j, run.depth + 1, node});
             i = j;
         }
@@ -96,8 +91,8 @@ TextSetSearch::TextSetSearch(const QStringList& items, Qt::CaseSensitivity sensi
         if (rootChild_[first] == 0)
             continue;
         const std::uint32_t node = rootChild_[first];
-        for (std::uint32_t e = firstEdge_[node]; e < firstEdge_[node] + edgeCount_[node]; ++e)
-            pairNode_[first << 8 | edgeByte_[e]] = edgeTarget_[e];
+        for (std::uint32_t e = nodes_[node].firstEdge; e < nodes_[node].firstEdge + nodes_[node].edgeCount; ++e)
+            pairNode_[first << 8 | edges_[e].byte] = edges_[e].target;
     }
 
     // The screen: the sorted texts in eight groups of neighbours, which share their first bytes
@@ -154,10 +149,18 @@ bool TextSetSearch::anyItemHoldsLineBreak() const
 
 std::uint32_t TextSetSearch::child(std::uint32_t node, std::uint8_t byte) const
 {
-    const std::uint8_t* begin = edgeByte_.data() + firstEdge_[node];
-    const std::uint8_t* end = begin + edgeCount_[node];
-    const std::uint8_t* edge = edgeCount_[node] <= 8 ? std::find(begin, end, byte) : std::lower_bound(begin, end, byte);
-    return edge != end && *edge == byte ? edgeTarget_[size_t(edge - edgeByte_.data())] : 0;
+    const Node& n = nodes_[node];
+    const Edge* begin = edges_.data() + n.firstEdge;
+    const Edge* end = begin + n.edgeCount;
+    if (n.edgeCount <= 8) {
+        for (const Edge* edge = begin; edge != end; ++edge) {
+            if (edge->byte == byte)
+                return edge->target;
+        }
+        return 0;
+    }
+    const Edge* edge = std::lower_bound(begin, end, byte, [](const Edge& e, std::uint8_t b) { return e.byte < b; });
+    return edge != end && edge->byte == byte ? edge->target : 0;
 }
 
 // Calls onStart(at, walk) for each place from `from` on where a text may start, in order, until
@@ -172,13 +175,13 @@ void TextSetSearch::forEachPossibleStart(std::string_view text, size_t from, OnS
         std::uint32_t node = rootChild_[bytes[at]];
         if (node == 0)
             return;
-        if (textAt_[node] >= 0 && !report(textAt_[node]))
+        if (nodes_[node].text >= 0 && !report(nodes_[node].text))
             return;
         if (at + 1 >= size)
             return;
         node = pairNode_[size_t(bytes[at]) << 8 | bytes[at + 1]];
         for (size_t k = at + 2; node != 0; ++k) {
-            if (textAt_[node] >= 0 && !report(textAt_[node]))
+            if (nodes_[node].text >= 0 && !report(nodes_[node].text))
                 return;
             if (k >= size)
                 return;

@@ -71,12 +71,19 @@ private:
     size_t longestText_ = 0;
     bool anyLineBreak_ = false;
 
-    // The trie: node 0 is the root; each node's edges are sorted by byte.
-    std::vector<std::int32_t> textAt_; // per node, the text that ends there, or -1
-    std::vector<std::uint32_t> firstEdge_; // per node
-    std::vector<std::uint16_t> edgeCount_; // per node
-    std::vector<std::uint8_t> edgeByte_;
-    std::vector<std::uint32_t> edgeTarget_;
+    // The trie: node 0 is the root; a node's edges are a run sorted by byte. A step reads one
+    // node and one run of edges.
+    struct Node {
+        std::int32_t text = -1; // the text that ends here, or -1
+        std::uint32_t firstEdge = 0;
+        std::uint32_t edgeCount = 0;
+    };
+    struct Edge {
+        std::uint32_t target;
+        std::uint8_t byte;
+    };
+    std::vector<Node> nodes_;
+    std::vector<Edge> edges_;
     std::uint32_t rootChild_[256] = {}; // 0: none
     std::vector<std::uint32_t> pairNode_; // per first two bytes, the node they lead to, or 0
     bool screenByNibbles_ = false;
