@@ -2,8 +2,7 @@
 
 #include <QChar>
 
-#include <emmintrin.h>
-
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -105,23 +104,6 @@ std::string searchBytes(QStringView text, Fold fold)
     return bytes;
 }
 
-// Folds the 16-byte blocks of ASCII from p on into out; returns the bytes done.
-size_t foldAsciiBlocks(const unsigned char* p, const unsigned char* end, char* out)
-{
-    const __m128i beforeA = _mm_set1_epi8('A' - 1);
-    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    size_t done = 0;
-    for (; end - (p + done) >= 16; done += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done));
-        if (_mm_movemask_epi8(v) != 0)
-            break;
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_or_si128(v, _mm_and_si128(upper, caseBit)));
-    }
-    return done;
-}
-
 bool isContinuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
@@ -162,9 +144,8 @@ DecodedCharacter decodeCharacter(const unsigned char* p, const unsigned char* en
     return {lead, 1};
 }
 
-bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uint32_t>* starts)
+void appendFolded(std::string_view bytes, std::string& out, std::vector<std::uint32_t>* starts)
 {
-    bool sameLengths = true;
     const FoldTable& table = foldTable();
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = begin + bytes.size();
@@ -176,13 +157,6 @@ bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uin
         starts->reserve(starts->size() + bytes.size() * 2 + 1);
     for (const unsigned char* p = begin; p < end;) {
         if (*p < 0x80) {
-            if (!starts) {
-                const size_t done = foldAsciiBlocks(p, end, out.data() + size);
-                size += done;
-                p += done;
-                if (done != 0)
-                    continue;
-            }
             out[size++] = char(asciiFolds[*p]);
             if (starts)
                 starts->push_back(std::uint32_t(p - begin));
@@ -196,7 +170,6 @@ bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uin
             length = 1;
         } else {
             length = encode(table.fold(character.code), out.data() + size);
-            sameLengths = sameLengths && length == character.length;
         }
         if (starts)
             starts->insert(starts->end(), length, std::uint32_t(p - begin));
@@ -206,26 +179,33 @@ bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uin
     out.resize(size);
     if (starts)
         starts->push_back(std::uint32_t(bytes.size()));
-    return sameLengths;
 }
 
-size_t offsetBeforeFolding(std::string_view bytes, size_t foldedOffset)
+std::vector<char32_t> foldingTo(char32_t folded)
 {
-    const FoldTable& table = foldTable();
-    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = begin + bytes.size();
-    char encoded[4];
-    size_t folded = 0;
-    const unsigned char* p = begin;
-    while (p < end) {
-        const DecodedCharacter character = decodeCharacter(p, end);
-        const bool stray = character.length == 1 && character.code >= 0x80;
-        folded += stray ? 1 : encode(table.fold(character.code), encoded);
-        if (folded > foldedOffset)
-            break;
-        p += character.length;
-    }
-    return size_t(p - begin);
+    // The code points that fold to another one, by their fold, found once.
+    static const std::vector<std::pair<char32_t, char32_t>> foldedFrom = [] {
+        std::vector<std::pair<char32_t, char32_t>> pairs;
+        const FoldTable& table = foldTable();
+        for (char32_t c = 0; c < kUnicodeEnd; ++c) {
+            if (table.fold(c) != c)
+                pairs.emplace_back(table.fold(c), c);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }();
+    std::vector<char32_t> variants;
+    if (foldCase(folded) == folded)
+        variants.push_back(folded);
+    for (auto it = std::lower_bound(foldedFrom.begin(), foldedFrom.end(), std::make_pair(folded, char32_t(0)));
+         it != foldedFrom.end() && it->first == folded; ++it)
+        variants.push_back(it->second);
+    return variants;
+}
+
+unsigned encodeCharacter(char32_t c, char* out)
+{
+    return encode(c, out);
 }
 
 } // namespace strandel

@@ -31,12 +31,13 @@ DecodedCharacter decodeCharacter(const unsigned char* p, const unsigned char* en
 
 // Appends bytes case folded to out. When starts is given, it gets for each byte appended the
 // offset (in bytes) of the character it was folded from, and one more entry for the end, so
-// that a range of out maps back to a range of the input. True when every character folded to
-// as many bytes as it had, so that an offset in out is the same offset in bytes.
-bool appendFolded(std::string_view bytes, std::string& out, std::vector<std::uint32_t>* starts);
+// that a range of out maps back to a range of the input.
+void appendFolded(std::string_view bytes, std::string& out, std::vector<std::uint32_t>* starts);
 
-// The offset in bytes of the character whose fold holds byte foldedOffset of bytes folded (the
-// end of bytes when foldedOffset is the folded text's end).
-size_t offsetBeforeFolding(std::string_view bytes, size_t foldedOffset);
+// Every code point that folds to folded (itself among them when it is a fold).
+std::vector<char32_t> foldingTo(char32_t folded);
+
+// Writes c as (generalized) UTF-8 to out, which has room for four bytes; returns the length.
+unsigned encodeCharacter(char32_t c, char* out);
 
 } // namespace strandel

@@ -3,6 +3,7 @@
 #include "rows/CaseFolding.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <unordered_map>
 
@@ -14,10 +15,64 @@ constexpr size_t npos = std::string_view::npos;
 // The screen by the first three bytes pays while it passes at most this share of places.
 constexpr double kMostPassingForNibbleScreen = 0.05;
 constexpr int kNibbleGroups = 8;
-// The first stretch folded by a case-ignoring findFirst; each next one is twice as long, so that
-// a match near from costs little and a long way without one costs about twice its length.
-constexpr size_t kFirstFoldedStretch = 256;
-constexpr size_t kLongestFoldedStretch = 1 << 20;
+constexpr std::array<std::uint8_t, 128> asciiFolds = [] {
+    std::array<std::uint8_t, 128> folds{};
+    for (unsigned b = 0; b < 128; ++b)
+        folds[b] = (b >= 'A' && b <= 'Z') ? std::uint8_t(b + 32) : std::uint8_t(b);
+    return folds;
+}();
+
+// The screen's groups that let byte b pass at place k.
+void letPass(NibbleMasks& masks, int k, std::uint8_t b, std::uint8_t group)
+{
+    masks.low[k][b & 0x0F] |= group;
+    masks.high[k][b >> 4] |= group;
+}
+
+void letAnyPass(NibbleMasks& masks, int k, std::uint8_t group)
+{
+    for (int n = 0; n < 16; ++n) {
+        masks.low[k][n] |= group;
+        masks.high[k][n] |= group;
+    }
+}
+
+// Lets pass the first three bytes that text (as the trie holds it) may have in the searched
+// bytes. With case ignored, each character may be any that folds to it; once those differ in
+// length, the places after them may hold anything.
+void addToScreen(NibbleMasks& masks, std::string_view text, bool caseless, std::uint8_t group)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = bytes + text.size();
+    int place = 0;
+    for (const unsigned char* p = bytes; p < end && place < 3;) {
+        const DecodedCharacter character = decodeCharacter(p, end);
+        std::vector<std::string> forms;
+        if (caseless) {
+            for (const char32_t variant : foldingTo(character.code)) {
+                char encoded[4];
+                forms.emplace_back(encoded, encodeCharacter(variant, encoded));
+            }
+        }
+        if (forms.empty())
+            forms.emplace_back(reinterpret_cast<const char*>(p), character.length);
+        bool sameLength = true;
+        for (const std::string& form : forms) {
+            sameLength = sameLength && form.size() == character.length;
+            for (size_t j = 0; j < form.size() && place + int(j) < 3; ++j)
+                letPass(masks, place + int(j), std::uint8_t(form[j]), group);
+        }
+        if (!sameLength) {
+            for (int k = place + 1; k < 3; ++k)
+                letAnyPass(masks, k, group);
+            return;
+        }
+        place += int(character.length);
+        p += character.length;
+    }
+    for (int k = place; k < 3; ++k)
+        letAnyPass(masks, k, group);
+}
 
 bool isContinuation(unsigned char b)
 {
@@ -49,7 +104,6 @@ TextSetSearch::TextSetSearch(const QStringList& items, Qt::CaseSensitivity sensi
         }
     }
     for (const std::string& text : texts) {
-        longestText_ = std::max(longestText_, text.size());
         anyLineBreak_ = anyLineBreak_ || text.find_first_of("\n\r") != std::string::npos;
     }
 
@@ -96,25 +150,10 @@ TextSetSearch::TextSetSearch(const QStringList& items, Qt::CaseSensitivity sensi
     }
 
     // The screen: the sorted texts in eight groups of neighbours, which share their first bytes
-    // most; a text shorter than three bytes lets any byte pass where it has none. It is used when
-    // it would pass few places of text made of bytes in equal shares.
+    // most. It is used when it would pass few places of text made of bytes in equal shares.
     if (!texts.empty()) {
-        for (size_t rank = 0; rank < order.size(); ++rank) {
-            const std::string& text = texts[order[rank]];
-            const std::uint8_t group = std::uint8_t(1u << (rank * kNibbleGroups / order.size()));
-            for (size_t k = 0; k < 3; ++k) {
-                if (k < text.size()) {
-                    const std::uint8_t b = std::uint8_t(text[k]);
-                    nibbles_.low[k][b & 0x0F] |= group;
-                    nibbles_.high[k][b >> 4] |= group;
-                } else {
-                    for (int n = 0; n < 16; ++n) {
-                        nibbles_.low[k][n] |= group;
-                        nibbles_.high[k][n] |= group;
-                    }
-                }
-            }
-        }
+        for (size_t rank = 0; rank < order.size(); ++rank)
+            addToScreen(nibbles_, texts[order[rank]], fold_, std::uint8_t(1u << (rank * kNibbleGroups / order.size())));
         double passing = 0;
         for (int g = 0; g < kNibbleGroups; ++g) {
             double share = 1;
@@ -165,13 +204,14 @@ std::uint32_t TextSetSearch::child(std::uint32_t node, std::uint8_t byte) const
 
 // Calls onStart(at, walk) for each place from `from` on where a text may start, in order, until
 // it returns false; walk(report) calls report(text) for each text starting there, shortest
-// first, until report returns false.
+// first, until report returns false. With case ignored, the walk folds each character on the
+// way: the trie holds the folded texts.
 template <typename OnStart>
 void TextSetSearch::forEachPossibleStart(std::string_view text, size_t from, OnStart onStart) const
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
-    const auto walk = [&](size_t at, auto report) {
+    const auto walkExact = [&](size_t at, auto report) {
         std::uint32_t node = rootChild_[bytes[at]];
         if (node == 0)
             return;
@@ -188,13 +228,46 @@ void TextSetSearch::forEachPossibleStart(std::string_view text, size_t from, OnS
             node = child(node, bytes[k]);
         }
     };
+    const auto walkFolded = [&](size_t at, auto report) {
+        std::uint32_t node = 0;
+        const auto step = [&](std::uint8_t b) { node = node == 0 ? rootChild_[b] : child(node, b); };
+        for (size_t k = at; k < size;) {
+            if (bytes[k] < 0x80) {
+                step(asciiFolds[bytes[k]]);
+                ++k;
+            } else {
+                const DecodedCharacter character = decodeCharacter(bytes + k, bytes + size);
+                if (character.length == 1) {
+                    step(bytes[k]); // a stray byte stays as it is
+                } else {
+                    char folded[4];
+                    const unsigned length = encodeCharacter(foldCase(character.code), folded);
+                    for (unsigned j = 0; j < length && (j == 0 || node != 0); ++j)
+                        step(std::uint8_t(folded[j]));
+                }
+                k += character.length;
+            }
+            if (node == 0 || (nodes_[node].text >= 0 && !report(nodes_[node].text)))
+                return;
+        }
+    };
+    const auto visit = [&](size_t at) {
+        if (fold_)
+            return onStart(at, [&](auto report) { walkFolded(at, report); });
+        return onStart(at, [&](auto report) { walkExact(at, report); });
+    };
+    const auto mayStart = [&](size_t at) {
+        const std::uint8_t b = bytes[at];
+        if (!fold_)
+            return rootChild_[b] != 0;
+        return b < 0x80 ? rootChild_[asciiFolds[b]] != 0 : !isContinuation(b);
+    };
     size_t at = from;
     if (screenByNibbles_ && size >= 2) {
         while (at < size - 2) {
             const ScreenedBlock block = screenByNibbles(bytes, at, size - 2, nibbles_);
             for (std::uint64_t mask = block.mask; mask != 0; mask &= mask - 1) {
-                const size_t start = block.at + size_t(__builtin_ctzll(mask));
-                if (!onStart(start, [&](auto report) { walk(start, report); }))
+                if (!visit(block.at + size_t(__builtin_ctzll(mask))))
                     return;
             }
             if (block.width == 0)
@@ -203,13 +276,15 @@ void TextSetSearch::forEachPossibleStart(std::string_view text, size_t from, OnS
         }
     }
     for (; at < size; ++at) {
-        if (rootChild_[bytes[at]] != 0 && !onStart(at, [&](auto report) { walk(at, report); }))
+        if (mayStart(at) && !visit(at))
             return;
     }
 }
 
-size_t TextSetSearch::findFirstExact(std::string_view text, size_t from) const
+size_t TextSetSearch::findFirst(std::string_view text, size_t from, Scratch&) const
 {
+    if (itemsOf_.empty() || from >= text.size())
+        return npos;
     size_t first = npos;
     forEachPossibleStart(text, from, [&](size_t at, auto walk) {
         walk([&](std::int32_t) {
@@ -219,46 +294,6 @@ size_t TextSetSearch::findFirstExact(std::string_view text, size_t from) const
         return first == npos;
     });
     return first;
-}
-
-size_t TextSetSearch::findFirst(std::string_view text, size_t from, Scratch& scratch) const
-{
-    if (itemsOf_.empty() || from >= text.size())
-        return npos;
-    return fold_ ? findFirstFolded(text, from, scratch) : findFirstExact(text, from);
-}
-
-// Folds a stretch at a time, each twice as long as the one before; the next stretch starts where
-// a text that did not fit in this one could start.
-size_t TextSetSearch::findFirstFolded(std::string_view text, size_t from, Scratch& scratch) const
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t stretch = std::max(kFirstFoldedStretch, 4 * longestText_);
-    for (size_t at = from; at < text.size();) {
-        size_t end = std::min(text.size(), at + stretch);
-        while (end < text.size() && isContinuation(bytes[end]))
-            ++end;
-        const std::string_view piece = text.substr(at, end - at);
-        scratch.folded_.clear();
-        const bool sameOffsets = appendFolded(piece, scratch.folded_, nullptr);
-        const size_t found = findFirstExact(scratch.folded_, 0);
-        const auto offsetOf = [&](size_t folded) {
-            return at + (sameOffsets ? folded : offsetBeforeFolding(piece, folded));
-        };
-        const size_t folded = scratch.folded_.size();
-        // Every text starting before this place was seen whole.
-        const size_t seenWhole = folded >= longestText_ ? folded - longestText_ + 1 : 0;
-        if (found != npos && (found < seenWhole || end == text.size()))
-            return offsetOf(found);
-        if (end == text.size())
-            break;
-        size_t next = offsetOf(seenWhole);
-        while (next > at && isContinuation(bytes[next]))
-            --next;
-        at = std::max(next, at + 1);
-        stretch = std::min(stretch * 2, kLongestFoldedStretch);
-    }
-    return npos;
 }
 
 void TextSetSearch::collectTexts(std::string_view text, Scratch& scratch) const
@@ -289,13 +324,7 @@ void TextSetSearch::findItems(std::string_view line, std::vector<int>& found, Sc
         scratch.generation_ = 1;
     }
     scratch.matched_.clear();
-    if (fold_) {
-        scratch.folded_.clear();
-        appendFolded(line, scratch.folded_, nullptr);
-        collectTexts(scratch.folded_, scratch);
-    } else {
-        collectTexts(line, scratch);
-    }
+    collectTexts(line, scratch);
     for (const int text : scratch.matched_)
         found.insert(found.end(), itemsOf_[size_t(text)].begin(), itemsOf_[size_t(text)].end());
     if (scratch.matched_.size() > 1 || (!scratch.matched_.empty() && !emptyItems_.empty()))

@@ -20,7 +20,7 @@ namespace strandel {
 // line, case ignored as Qt::CaseInsensitive compares.
 //
 // The distinct texts (case folded when case is ignored) form a trie, walked from each place where
-// a text may start; with case ignored the text is folded first, a stretch at a time. The places
+// a text may start, folding each character on the way when case is ignored. The places
 // are screened by the texts' first three bytes, 32 at a time with AVX2, while the set is small
 // enough for the screen to pass few of them; for a larger set a table of the texts' first two
 // bytes rules out most places at the first step. Building costs a sort of the texts, so that a
@@ -45,7 +45,6 @@ public:
         std::vector<std::uint32_t> seen_; // per distinct text, the line it was last found in
         std::uint32_t generation_ = 0;
         std::vector<int> matched_;
-        std::string folded_;
     };
     std::unique_ptr<Scratch> makeScratch() const;
     // The byte offset of the first place at or after `from` where some non-empty item occurs in
@@ -58,8 +57,6 @@ public:
     bool anyItemHoldsLineBreak() const;
 
 private:
-    size_t findFirstExact(std::string_view text, size_t from) const;
-    size_t findFirstFolded(std::string_view text, size_t from, Scratch& scratch) const;
     void collectTexts(std::string_view text, Scratch& scratch) const;
     template <typename OnStart>
     void forEachPossibleStart(std::string_view text, size_t from, OnStart onStart) const;
@@ -68,7 +65,6 @@ private:
     bool fold_;
     std::vector<int> emptyItems_;
     std::vector<std::vector<int>> itemsOf_; // per distinct text, the items that hold it
-    size_t longestText_ = 0;
     bool anyLineBreak_ = false;
 
     // The trie: node 0 is the root; a node's edges are a run sorted by byte. A step reads one
