@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 // The screen by the first three bytes pays while it passes at most this share of places.
-constexpr double kMostPassingForNibbleScreen = 0.05;
+constexpr double kMostPassingForNibbleScreen = 0.25;
 constexpr int kNibbleGroups = 8;
 constexpr std::array<std::uint8_t, 128> asciiFolds = [] {
     std::array<std::uint8_t, 128> folds{};
@@ -21,6 +21,11 @@ constexpr std::array<std::uint8_t, 128> asciiFolds = [] {
         folds[b] = (b >= 'A' && b <= 'Z') ? std::uint8_t(b + 32) : std::uint8_t(b);
     return folds;
 }();
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // The screen's groups that let byte b pass at place k.
 void letPass(NibbleMasks& masks, int k, std::uint8_t b, std::uint8_t group)
@@ -38,14 +43,14 @@ void letAnyPass(NibbleMasks& masks, int k, std::uint8_t group)
 }
 
 // Lets pass the first three bytes that text (as the trie holds it) may have in the searched
-// bytes. With case ignored, each character may be any that folds to it; once those differ in
-// length, the places after them may hold anything.
+// bytes. With case ignored, each character may be any that folds to it, and where those differ
+// in length, the characters after it are let pass at each place where they may then lie.
 void addToScreen(NibbleMasks& masks, std::string_view text, bool caseless, std::uint8_t group)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = bytes + text.size();
-    int place = 0;
-    for (const unsigned char* p = bytes; p < end && place < 3;) {
+    std::vector<size_t> places{0}; // where the next character may start
+    for (const unsigned char* p = bytes; p < end && !places.empty();) {
         const DecodedCharacter character = decodeCharacter(p, end);
         std::vector<std::string> forms;
         if (caseless) {
@@ -56,27 +61,23 @@ void addToScreen(NibbleMasks& masks, std::string_view text, bool caseless, std::
         }
         if (forms.empty())
             forms.emplace_back(reinterpret_cast<const char*>(p), character.length);
-        bool sameLength = true;
-        for (const std::string& form : forms) {
-            sameLength = sameLength && form.size() == character.length;
-            for (size_t j = 0; j < form.size() && place + int(j) < 3; ++j)
-                letPass(masks, place + int(j), std::uint8_t(form[j]), group);
+        std::vector<size_t> next;
+        for (const size_t place : places) {
+            for (const std::string& form : forms) {
+                for (size_t j = 0; j < form.size() && place + j < 3; ++j)
+                    letPass(masks, int(place + j), std::uint8_t(form[j]), group);
+                if (place + form.size() < 3 && std::find(next.begin(), next.end(), place + form.size()) == next.end())
+                    next.push_back(place + form.size());
+            }
         }
-        if (!sameLength) {
-            for (int k = place + 1; k < 3; ++k)
-                letAnyPass(masks, k, group);
-            return;
-        }
-        place += int(character.length);
+        places = std::move(next);
         p += character.length;
     }
-    for (int k = place; k < 3; ++k)
-        letAnyPass(masks, k, group);
-}
-
-bool isContinuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
+    // Where the text ends before the third byte, anything may follow.
+    for (const size_t place : places) {
+        for (size_t k = place; k < 3; ++k)
+            letAnyPass(masks, int(k), group);
+    }
 }
 
 } // namespace
