@@ -138,7 +138,11 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
                     searchedAgain = true;
                     break;
                 }
-                qsizetype emitted = command.emitUnits(file, found, k, std::min(found.count(), k + kUnitsAtOnce));
+                // Yields that would run no event are left out: the units up to the next one that
+                // might are emitted at once.
+                qsizetype emitted = c.events.eventsDue()
+                    ? 0
+                    : command.emitUnits(file, found, k, std::min(found.count(), k + kUnitsAtOnce));
                 if (emitted == 0) {
                     command.emitUnit(file, found, k, range->firstLine + found.lines[size_t(k)]);
                     emitted = 1;
