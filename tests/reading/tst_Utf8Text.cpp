@@ -79,6 +79,7 @@ private slots:
     void encodedSurrogate_data();
     void encodedSurrogate();
     void countByteAcrossBlocks();
+    void utf16LengthOfLongTexts();
     void randomTextsDecodeAsTheReference();
 };
 
@@ -340,6 +341,20 @@ void Utf8TextTest::countByteAcrossBlocks()
             QCOMPARE(utf8Paths::countByteSse2(viewOf(bytes), byte), expected);
             if (utf8Paths::avx2Supported())
                 QCOMPARE(utf8Paths::countByteAvx2(viewOf(bytes), byte), expected);
+        }
+    }
+}
+
+// The byte-wide counters of utf16Length are summed every 127 blocks; long texts of every kind of
+// character around that size.
+void Utf8TextTest::utf16LengthOfLongTexts()
+{
+    for (const char* character : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\xA0\x80"}) {
+        for (const int count : {126 * 16, 127 * 16 + 3, 128 * 16, 127 * 16 * 5 + 7}) {
+            QByteArray text;
+            for (int i = 0; i < count; ++i)
+                text += character;
+            QCOMPARE(utf16Length(viewOf(text)), size_t(utf16FromGeneralizedUtf8(viewOf(text)).size()));
         }
     }
 }
