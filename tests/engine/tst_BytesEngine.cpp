@@ -63,10 +63,10 @@ const QStringList kSearched{QStringLiteral("alpha"), QStringLiteral("ALPHA"), QS
 // X and Y of between X and Y; a typed line break is LF.
 const QStringList kStarts{QStringLiteral("alpha"), QStringLiteral("a"), QStringLiteral("\u212A"), QStringLiteral("k"),
     QStringLiteral("\u03C3"), QStringLiteral("\u00DF"), QStringLiteral("\U00010400"), QStringLiteral("\nbeta"),
-    QStringLiteral("\u00E9"), QStringLiteral("S")};
+    QStringLiteral("\u00E9"), QStringLiteral("S"), QStringLiteral("\n"), QStringLiteral("\u212A\n")};
 const QStringList kEnds{QStringLiteral("beta"), QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("\u03C2"),
     QStringLiteral("x"), QStringLiteral("\U0001F600"), QStringLiteral("e"), QStringLiteral("\nALPHA"),
-    QStringLiteral("n")};
+    QStringLiteral("n"), QStringLiteral("\n\n"), QStringLiteral("a\nb")};
 
 // Byte runs that are no valid UTF-8: a lone lead, cut sequences, a surrogate, overlong forms, a
 // value past U+10FFFF, bytes never used, and Windows-1252 text.
@@ -337,7 +337,8 @@ struct LargeLayout {
     // A line without a break that runs from this offset for longLine bytes (0: none).
     qsizetype longLineFrom;
     qsizetype longLine;
-    // A UTF-8-marked file with LF breaks only, until one CR LF at this offset (0: none).
+    // A UTF-8-marked file with LF breaks only until one CR LF at this offset; -1: LF breaks
+    // only; 0: any break.
     qsizetype firstCrLfAt;
 };
 
@@ -351,10 +352,10 @@ QByteArray largeFile(const LargeLayout& layout, quint32 seed)
     while (file.size() < layout.size) {
         const bool inLongLine = layout.longLine > 0 && file.size() >= layout.longLineFrom
             && file.size() < layout.longLineFrom + layout.longLine;
-        const bool marked = layout.firstCrLfAt > 0;
+        const bool lineFeedsFirst = layout.firstCrLfAt != 0;
         const auto lineBreak = [&] {
-            if (marked) {
-                if (!crLfWritten && file.size() >= layout.firstCrLfAt) {
+            if (lineFeedsFirst) {
+                if (!crLfWritten && layout.firstCrLfAt > 0 && file.size() >= layout.firstCrLfAt) {
                     crLfWritten = true;
                     return QStringLiteral("\r\n");
                 }
@@ -370,7 +371,7 @@ QByteArray largeFile(const LargeLayout& layout, quint32 seed)
                 QString hard = pick(random, kHardToCut);
                 // No break inside the long line, and no CR LF before the marked file's first.
                 if ((inLongLine && (hard.contains(QLatin1Char('\n')) || hard.contains(QLatin1Char('\r'))))
-                    || (marked && !crLfWritten && hard.contains(QLatin1Char('\r'))))
+                    || (lineFeedsFirst && !crLfWritten && hard.contains(QLatin1Char('\r'))))
                     hard = QStringLiteral("\u00E9");
                 cluster += hard;
             }
@@ -423,7 +424,7 @@ const QList<LargeSet>& largeSets()
             {{Encoding::Utf16Be, 3 * kPiece, 0, 0, 0, 0}, {Encoding::Utf8Marked, 3 * kPiece, 0, 0, 0, kPiece + 7777}},
             everyRun()},
         {QStringLiteral("UTF-8 marked with LF only, Windows-1252 with lone CRs, empty"),
-            {{Encoding::Utf8Marked, 2 * kPiece + 100, 0, 0, 0, 0}, {Encoding::Windows1252, 2 * kPiece, -1, 0, 0, 0},
+            {{Encoding::Utf8Marked, 2 * kPiece + 100, 0, 0, 0, -1}, {Encoding::Windows1252, 2 * kPiece, -1, 0, 0, 0},
                 {Encoding::Utf8, 0, 0, 0, 0, 0}},
             everyRun()},
         {QStringLiteral("unmarked UTF-8, one line over 8 MiB"),
@@ -514,7 +515,7 @@ void BytesEngineTest::largeFiles()
     c.before.ignoreCase = ignoreCase;
     c.before.x = pick(random, QStringList{QStringLiteral("alpha"), QStringLiteral("\u212A"), QStringLiteral("\nbeta")});
     c.before.y = pick(random, QStringList{QStringLiteral("beta"), QStringLiteral("\u03C2"), QStringLiteral("\nALPHA")});
-    c.lineNumbers = randomLineNumbers(random, 30000) + QStringLiteral(",1,2");
+    c.lineNumbers = randomLineNumbers(random, 8000) + QStringLiteral(",1,2");
     c.textSet = randomTextSet(random);
     changeOneInput(c, random);
     // The change comes late in a file, so that rows of more than one piece are taken before it.
