@@ -28,6 +28,8 @@ private slots:
     void smallFiles();
     void largeFiles_data();
     void largeFiles();
+    void lineBreaksInXAndY_data();
+    void lineBreaksInXAndY();
     void caseFolding_data();
     void caseFolding();
     void fifo_data();
@@ -522,6 +524,57 @@ void BytesEngineTest::largeFiles()
     c.changeAtRow = 2000 + random.bounded(8000);
     c.changeAtFile = c.files.size() > 1 ? 1 : -1;
     expectSameAsPlain(c);
+}
+
+// A line break typed in X or Y stands for CR LF in a file whose first line ends in CR LF, also
+// where X is dropped from a piece and Y appended to it; elsewhere it stays LF.
+void BytesEngineTest::lineBreaksInXAndY_data()
+{
+    QTest::addColumn<QStringList>("breaks"); // the break after each line, in turn
+    QTest::addColumn<int>("encoding");
+    QTest::addRow("CR LF") << QStringList{QStringLiteral("\r\n")} << int(Encoding::Utf8);
+    QTest::addRow("LF") << QStringList{QStringLiteral("\n")} << int(Encoding::Utf8);
+    QTest::addRow("CR LF first, then LF") << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n")}
+                                           << int(Encoding::Utf8);
+    QTest::addRow("LF first, then CR LF") << QStringList{QStringLiteral("\n"), QStringLiteral("\r\n")}
+                                           << int(Encoding::Utf8);
+    QTest::addRow("lone CR first, then CR LF") << QStringList{QStringLiteral("\r"), QStringLiteral("\r\n")}
+                                                << int(Encoding::Utf8);
+    QTest::addRow("UTF-8 marked, CR LF") << QStringList{QStringLiteral("\r\n")} << int(Encoding::Utf8Marked);
+    QTest::addRow("UTF-16 LE, CR LF first, then LF") << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n")}
+                                                      << int(Encoding::Utf16Le);
+}
+
+void BytesEngineTest::lineBreaksInXAndY()
+{
+    QFETCH(QStringList, breaks);
+    QFETCH(int, encoding);
+    const QStringList lines{QStringLiteral("alpha one"), QStringLiteral("beta two"), QStringLiteral("\u212Aelvin"),
+        QString(), QStringLiteral("ALPHA beta"), QStringLiteral("kelvin"), QString(), QStringLiteral("alpha")};
+    FileBuilder file{Encoding(encoding)};
+    file.mark();
+    for (qsizetype l = 0; l < lines.size(); ++l)
+        file.text(lines[l] + breaks[l % breaks.size()]);
+    const QStringList starts{QStringLiteral("alpha"), QStringLiteral("\nbeta"), QStringLiteral("k\n"),
+        QStringLiteral("\n"), QStringLiteral("e\n\n")};
+    const QStringList ends{QStringLiteral("\n"), QStringLiteral("\n\n"), QStringLiteral("beta"),
+        QStringLiteral("a\nb"), QStringLiteral("n\n")};
+    for (const QString& x : starts) {
+        for (const QString& y : ends) {
+            for (int options = 0; options < 8; ++options) {
+                Case c;
+                c.command = Command::Between;
+                c.files = {fileOf(QStringLiteral("breaks.txt"), file.bytes())};
+                c.before.x = x;
+                c.before.y = y;
+                c.before.includeX = options & 1;
+                c.before.includeY = options & 2;
+                c.before.ignoreCase = options & 4;
+                c.after = c.before;
+                expectSameAsPlain(c);
+            }
+        }
+    }
 }
 
 // Qt's case-insensitive comparison is the rule, in the files and in the searched texts alike:
