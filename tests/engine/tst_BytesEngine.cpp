@@ -519,6 +519,12 @@ void BytesEngineTest::largeFiles()
     c.before.y = pick(random, QStringList{QStringLiteral("beta"), QStringLiteral("\u03C2"), QStringLiteral("\nALPHA")});
     c.lineNumbers = randomLineNumbers(random, 8000) + QStringLiteral(",1,2");
     c.textSet = randomTextSet(random);
+    // Texts that lie across the offsets, in one case or another.
+    const QStringList cut{QStringLiteral("alpha"), QStringLiteral("KELVIN"), QStringLiteral("\u212A"),
+        QStringLiteral("\U0001F600"), QStringLiteral("\u03C3"), QStringLiteral("\u00DF"), QStringLiteral("\U00010428")};
+    if (random.bounded(3) != 0)
+        c.before.text = pick(random, cut);
+    c.textSet.insert(random.bounded(int(c.textSet.size()) + 1), pick(random, cut));
     changeOneInput(c, random);
     // The change comes late in a file, so that rows of more than one piece are taken before it.
     c.changeAtRow = 2000 + random.bounded(8000);
