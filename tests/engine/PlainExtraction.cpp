@@ -417,7 +417,7 @@ Outcome engineOutcome(const Case& c, QStringList* paths)
     BetweenCommand between(f.context, dialog, dialogPointer);
     FakeTextSetItems set;
     set.list = c.textSet;
-    TextSetCommand textSets(f.context, set, dialogPointer, [] { });
+    TextSetCommand textSets(f.context, set, dialogPointer, [] {});
     setMainWindowInputs(f.inputs, c.before, c.lineNumbers);
 
     bool changed = false;

@@ -48,19 +48,18 @@ const QStringList kWords{QStringLiteral("alpha"), QStringLiteral("ALPHA"), QStri
     QStringLiteral("sun"), QStringLiteral("SUN"), QStringLiteral("\u03BF\u03B4\u03BF\u03C2"),
     QStringLiteral("\u039F\u0394\u039F\u03A3"), QStringLiteral("\u03BF\u03B4\u03BF\u03C3"),
     QStringLiteral("\u0130stanbul"), QStringLiteral("istanbul"), QStringLiteral("\u0131stanbul"),
-    QStringLiteral("ISTANBUL"), QStringLiteral("stra\u00DFe"), QStringLiteral("STRA\u1E9EE"),
-    QStringLiteral("STRASSE"), QStringLiteral("\U00010428\U0001042F"), QStringLiteral("\U00010400\U00010407"),
-    QStringLiteral("\U0001F600"), QStringLiteral("\u00E9t\u00E9"), QStringLiteral("\u00C9T\u00C9"),
-    QStringLiteral("\u20AC5"), QStringLiteral("")};
+    QStringLiteral("ISTANBUL"), QStringLiteral("stra\u00DFe"), QStringLiteral("STRA\u1E9EE"), QStringLiteral("STRASSE"),
+    QStringLiteral("\U00010428\U0001042F"), QStringLiteral("\U00010400\U00010407"), QStringLiteral("\U0001F600"),
+    QStringLiteral("\u00E9t\u00E9"), QStringLiteral("\u00C9T\u00C9"), QStringLiteral("\u20AC5"), QStringLiteral("")};
 
 // The texts searched for: the words' pieces in either case.
 const QStringList kSearched{QStringLiteral("alpha"), QStringLiteral("ALPHA"), QStringLiteral("beta"),
     QStringLiteral("kelvin"), QStringLiteral("\u212A"), QStringLiteral("K"), QStringLiteral("sun"),
-    QStringLiteral("\u017F"), QStringLiteral("S"), QStringLiteral("\u039F\u0394\u039F\u03A3"),
-    QStringLiteral("\u03C2"), QStringLiteral("\u03C3"), QStringLiteral("i"), QStringLiteral("I"),
-    QStringLiteral("\u0130"), QStringLiteral("\u0131"), QStringLiteral("\u00DF"), QStringLiteral("\u1E9E"),
-    QStringLiteral("ss"), QStringLiteral("\U00010428"), QStringLiteral("\U00010400"), QStringLiteral("\U0001F600"),
-    QStringLiteral("\u00C9"), QStringLiteral("a b"), QStringLiteral(" ")};
+    QStringLiteral("\u017F"), QStringLiteral("S"), QStringLiteral("\u039F\u0394\u039F\u03A3"), QStringLiteral("\u03C2"),
+    QStringLiteral("\u03C3"), QStringLiteral("i"), QStringLiteral("I"), QStringLiteral("\u0130"),
+    QStringLiteral("\u0131"), QStringLiteral("\u00DF"), QStringLiteral("\u1E9E"), QStringLiteral("ss"),
+    QStringLiteral("\U00010428"), QStringLiteral("\U00010400"), QStringLiteral("\U0001F600"), QStringLiteral("\u00C9"),
+    QStringLiteral("a b"), QStringLiteral(" ")};
 
 // X and Y of between X and Y; a typed line break is LF.
 const QStringList kStarts{QStringLiteral("alpha"), QStringLiteral("a"), QStringLiteral("\u212A"), QStringLiteral("k"),
@@ -70,17 +69,21 @@ const QStringList kEnds{QStringLiteral("beta"), QStringLiteral("a"), QStringLite
     QStringLiteral("x"), QStringLiteral("\U0001F600"), QStringLiteral("e"), QStringLiteral("\nALPHA"),
     QStringLiteral("n"), QStringLiteral("\n\n"), QStringLiteral("a\nb")};
 
+// Windows-1252 text, with the five bytes that code has no character for.
+const QList<QByteArray> kWindows1252{
+    QByteArray("\x93quoted\x94"), QByteArray("\xE9t\xE9"), QByteArray("\x81\x8D\x8F\x90\x9D")};
+
 // Byte runs that are no valid UTF-8: a lone lead, cut sequences, a surrogate, overlong forms, a
 // value past U+10FFFF, bytes never used, and Windows-1252 text.
-const QList<QByteArray> kInvalidUtf8{QByteArray("\xC3"), QByteArray("\xE2\x82"), QByteArray("\xED\xA0\x80"),
-    QByteArray("\xC0\xAF"), QByteArray("\xE0\x80\x80"), QByteArray("\xF4\x90\x80\x80"), QByteArray("\xFF"),
-    QByteArray("\x80"), QByteArray("\xF0\x9F\x98"), QByteArray("\xF8\x88\x80\x80\x80"), QByteArray("\x93quoted\x94"),
-    QByteArray("\xE9t\xE9"), QByteArray("\x81\x8D\x8F\x90\x9D")};
+const QList<QByteArray> kInvalidUtf8
+    = QList<QByteArray>{QByteArray("\xC3"), QByteArray("\xE2\x82"), QByteArray("\xED\xA0\x80"), QByteArray("\xC0\xAF"),
+          QByteArray("\xE0\x80\x80"), QByteArray("\xF4\x90\x80\x80"), QByteArray("\xFF"), QByteArray("\x80"),
+          QByteArray("\xF0\x9F\x98"), QByteArray("\xF8\x88\x80\x80\x80")}
+    + kWindows1252;
 
 const QStringList kLineBreaks{QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
 
-template <typename T>
-const T& pick(QRandomGenerator& random, const QList<T>& list)
+template <typename T> const T& pick(QRandomGenerator& random, const QList<T>& list)
 {
     return list[random.bounded(int(list.size()))];
 }
@@ -144,7 +147,7 @@ public:
         case Encoding::Utf8:
             break;
         case Encoding::Windows1252:
-            bytes_ += pick(random, kInvalidUtf8.mid(10));
+            bytes_ += pick(random, kWindows1252);
             break;
         case Encoding::Utf16Le:
         case Encoding::Utf16Be:
@@ -178,15 +181,14 @@ public:
     bool oddityAllowed() const { return encoding_ != Encoding::Utf8; }
     qsizetype size() const { return bytes_.size(); }
     const QByteArray& bytes() const { return bytes_; }
-    void cutTo(qsizetype size) { bytes_.truncate(size); }
 
 private:
     void unit(char32_t code)
     {
         const int width = int(unitSize());
         for (int k = 0; k < width; ++k) {
-            const int shift = encoding_ == Encoding::Utf16Be || encoding_ == Encoding::Utf32Be ? 8 * (width - 1 - k)
-                                                                                                : 8 * k;
+            const int shift
+                = encoding_ == Encoding::Utf16Be || encoding_ == Encoding::Utf32Be ? 8 * (width - 1 - k) : 8 * k;
             bytes_ += char((code >> shift) & 0xFF);
         }
     }
@@ -268,7 +270,8 @@ QString randomLineNumbers(QRandomGenerator& random, int largest)
     QStringList numbers;
     const int count = 1 + random.bounded(5);
     for (int i = 0; i < count; ++i)
-        numbers << QString::number(1 + random.bounded(largest)) + (random.bounded(3) == 0 ? QStringLiteral(" ") : QString());
+        numbers << QString::number(1 + random.bounded(largest))
+                + (random.bounded(3) == 0 ? QStringLiteral(" ") : QString());
     return numbers.join(QLatin1Char(','));
 }
 
@@ -540,15 +543,15 @@ void BytesEngineTest::lineBreaksInXAndY_data()
     QTest::addColumn<int>("encoding");
     QTest::addRow("CR LF") << QStringList{QStringLiteral("\r\n")} << int(Encoding::Utf8);
     QTest::addRow("LF") << QStringList{QStringLiteral("\n")} << int(Encoding::Utf8);
-    QTest::addRow("CR LF first, then LF") << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n")}
-                                           << int(Encoding::Utf8);
-    QTest::addRow("LF first, then CR LF") << QStringList{QStringLiteral("\n"), QStringLiteral("\r\n")}
-                                           << int(Encoding::Utf8);
-    QTest::addRow("lone CR first, then CR LF") << QStringList{QStringLiteral("\r"), QStringLiteral("\r\n")}
-                                                << int(Encoding::Utf8);
+    QTest::addRow("CR LF first, then LF")
+        << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n")} << int(Encoding::Utf8);
+    QTest::addRow("LF first, then CR LF")
+        << QStringList{QStringLiteral("\n"), QStringLiteral("\r\n")} << int(Encoding::Utf8);
+    QTest::addRow("lone CR first, then CR LF")
+        << QStringList{QStringLiteral("\r"), QStringLiteral("\r\n")} << int(Encoding::Utf8);
     QTest::addRow("UTF-8 marked, CR LF") << QStringList{QStringLiteral("\r\n")} << int(Encoding::Utf8Marked);
-    QTest::addRow("UTF-16 LE, CR LF first, then LF") << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n")}
-                                                      << int(Encoding::Utf16Le);
+    QTest::addRow("UTF-16 LE, CR LF first, then LF")
+        << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n")} << int(Encoding::Utf16Le);
 }
 
 void BytesEngineTest::lineBreaksInXAndY()
@@ -563,8 +566,8 @@ void BytesEngineTest::lineBreaksInXAndY()
         file.text(lines[l] + breaks[l % breaks.size()]);
     const QStringList starts{QStringLiteral("alpha"), QStringLiteral("\nbeta"), QStringLiteral("k\n"),
         QStringLiteral("\n"), QStringLiteral("e\n\n")};
-    const QStringList ends{QStringLiteral("\n"), QStringLiteral("\n\n"), QStringLiteral("beta"),
-        QStringLiteral("a\nb"), QStringLiteral("n\n")};
+    const QStringList ends{QStringLiteral("\n"), QStringLiteral("\n\n"), QStringLiteral("beta"), QStringLiteral("a\nb"),
+        QStringLiteral("n\n")};
     for (const QString& x : starts) {
         for (const QString& y : ends) {
             for (int options = 0; options < 8; ++options) {
@@ -625,7 +628,8 @@ void BytesEngineTest::fifo_data()
     QTest::addColumn<Command>("command");
     for (const Encoding encoding : {Encoding::Utf8Invalid, Encoding::Utf8Marked, Encoding::Utf16Le}) {
         for (const Command command : {Command::AllLines, Command::Containing, Command::Between, Command::TextSet})
-            QTest::addRow("encoding %d, %s", int(encoding), qPrintable(commandName(command))) << int(encoding) << command;
+            QTest::addRow("encoding %d, %s", int(encoding), qPrintable(commandName(command)))
+                << int(encoding) << command;
     }
 }
 
@@ -667,7 +671,8 @@ void BytesEngineTest::fifo()
     c.command = command;
     InputFile stream = fileOf(QStringLiteral("stream"), bytes);
     stream.existingPath = path;
-    c.files = {fileOf(QStringLiteral("before.txt"), "alpha\nbeta\n"), stream, fileOf(QStringLiteral("after.txt"), "beta")};
+    c.files
+        = {fileOf(QStringLiteral("before.txt"), "alpha\nbeta\n"), stream, fileOf(QStringLiteral("after.txt"), "beta")};
     c.before.text = QStringLiteral("alpha");
     c.before.x = QStringLiteral("alpha");
     c.before.y = QStringLiteral("beta");
