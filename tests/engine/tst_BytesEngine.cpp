@@ -626,10 +626,11 @@ void BytesEngineTest::fifo_data()
 {
     QTest::addColumn<int>("encoding");
     QTest::addColumn<Command>("command");
-    for (const Encoding encoding : {Encoding::Utf8Invalid, Encoding::Utf8Marked, Encoding::Utf16Le}) {
+    const QList<std::pair<Encoding, const char*>> encodings{{Encoding::Utf8Invalid, "unmarked, invalid UTF-8"},
+        {Encoding::Utf8Marked, "UTF-8 marked"}, {Encoding::Utf16Le, "UTF-16 LE"}};
+    for (const auto& [encoding, name] : encodings) {
         for (const Command command : {Command::AllLines, Command::Containing, Command::Between, Command::TextSet})
-            QTest::addRow("encoding %d, %s", int(encoding), qPrintable(commandName(command)))
-                << int(encoding) << command;
+            QTest::addRow("%s, %s", name, qPrintable(commandName(command))) << int(encoding) << command;
     }
 }
 
