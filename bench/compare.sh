@@ -3,11 +3,11 @@
 # files, in one invocation, and prints a Markdown table of medians and ratios (ours / peer).
 #
 #   bench/compare.sh [CORPUS_FOLDER] [RUNS]
-#   bench/compare.sh --profile default|many-small [RUNS]
+#   bench/compare.sh --profile default|many-small|large-logs [RUNS]
 #
 # Without a corpus folder, build/corpus-1g is made with strandel_make_corpus (1 GB). With a
 # profile of strandel_make_corpus, its 1 GB corpus is used: build/corpus-1g for default,
-# build/corpus-small-1g for many-small, made when missing. The table's header names the profile
+# build/corpus-small-1g for many-small, build/corpus-logs-1g for large-logs, made when missing. The table's header names the profile
 # when it is known. The page cache is warmed first. Needs a built tree (scripts/setup.sh);
 # installs the peers when missing.
 set -euo pipefail
@@ -17,7 +17,8 @@ if [ "${1:-}" = --profile ]; then
   case ${2:-} in
     default) corpus=build/corpus-1g ;;
     many-small) corpus=build/corpus-small-1g ;;
-    *) echo "usage: $0 [CORPUS_FOLDER] [RUNS] | --profile default|many-small [RUNS]" >&2; exit 2 ;;
+    large-logs) corpus=build/corpus-logs-1g ;;
+    *) echo "usage: $0 [CORPUS_FOLDER] [RUNS] | --profile default|many-small|large-logs [RUNS]" >&2; exit 2 ;;
   esac
   runs=${3:-5}
 else
@@ -27,6 +28,7 @@ fi
 case $corpus in
   build/corpus-1g) profile=default ;;
   build/corpus-small-1g) profile=many-small ;;
+  build/corpus-logs-1g) profile=large-logs ;;
   *) profile="" ;;
 esac
 

@@ -13,7 +13,11 @@
 // has a UTF-8 mark, one in two hundred is UTF-16 LE with a mark, one in two hundred is in
 // Windows-1252 bytes, a fifth have CR LF, the rest are plain UTF-8 with LF; many repeated lines.
 //
-//   make_corpus [--profile default|many-small] FOLDER [MEGABYTES]      (1024 by default)
+// large-logs: four log files of about 18, 22, 27 and 33 % of the size (176 to 340 MB per
+// gigabyte), one of them with a UTF-8 mark and CR LF, one with CR LF, two plain UTF-8; a few
+// lines of Windows-1252 bytes in one of them.
+//
+//   make_corpus [--profile default|many-small|large-logs] FOLDER [MEGABYTES]      (1024 by default)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -374,18 +378,41 @@ void writeManySmallCorpus(Tree& tree, std::uint64_t total)
     }
 }
 
+void writeLargeLogsCorpus(Tree& tree, std::uint64_t total)
+{
+    Writer writer(20261214);
+    const double shares[] = {0.18, 0.22, 0.27, 0.33};
+    const char* const names[] = {"gateway.log", "orders.log", "search.log", "batch.log"};
+    for (int i = 0; i < 4; ++i) {
+        std::string text = writer.fileText(std::size_t(double(total) * shares[i]), kLog);
+        if (i == 0) {
+            text = "\xEF\xBB\xBF" + withCrLf(text);
+        } else if (i == 1) {
+            text = withCrLf(text);
+        } else if (i == 2) {
+            // A stray Western byte now and then, as old tools leave in logs.
+            for (std::size_t at = text.size() / 7; at < text.size(); at += text.size() / 7) {
+                const std::size_t lineEnd = text.find('\n', at);
+                if (lineEnd != std::string::npos)
+                    text.insert(lineEnd, " caf\xE9");
+            }
+        }
+        tree.write(tree.root() / "services" / names[i], text);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    const char* const usage = "usage: %s [--profile default|many-small] FOLDER [MEGABYTES]\n";
+    const char* const usage = "usage: %s [--profile default|many-small|large-logs] FOLDER [MEGABYTES]\n";
     int first = 1;
     std::string profile = "default";
     if (argc > 1 && std::strcmp(argv[1], "--profile") == 0) {
         profile = argc > 2 ? argv[2] : "";
         first = 3;
     }
-    if (argc <= first || (profile != "default" && profile != "many-small")) {
+    if (argc <= first || (profile != "default" && profile != "many-small" && profile != "large-logs")) {
         std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
@@ -393,8 +420,10 @@ int main(int argc, char* argv[])
     Tree tree(argv[first]);
     if (profile == "default")
         writeDefaultCorpus(tree, total);
-    else
+    else if (profile == "many-small")
         writeManySmallCorpus(tree, total);
+    else
+        writeLargeLogsCorpus(tree, total);
     std::printf("%d files, %llu bytes in %s\n", tree.files(), static_cast<unsigned long long>(tree.written()),
                 tree.root().c_str());
     return 0;

@@ -113,6 +113,8 @@ public:
 
     void setPulse(std::function<void()> pulse) { pulse_ = std::move(pulse); }
     void setOnInterrupt(std::function<void()> onInterrupt) { onInterrupt_ = std::move(onInterrupt); }
+    // Only an interruption needs a yield at once; the pulse may wait for the next one.
+    bool eventsDue() const override { return interrupted(); }
 
 protected:
     void runEvents() override;

@@ -1,9 +1,8 @@
 #include "engine/BetweenCommand.h"
 
 #include "engine/FileRun.h"
-#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
-#include "platform/Background.h"
+#include "reading/TextPieces.h"
 
 #include <algorithm>
 
@@ -12,9 +11,6 @@ namespace strandel {
 namespace {
 
 const QString kNoFiles = QStringLiteral("No files added.");
-
-// A text this long takes the search some milliseconds.
-constexpr qsizetype kLongText = qsizetype(1) << 20;
 
 QString withCrLf(QString text)
 {
@@ -26,86 +22,36 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
     return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
+// Where each UTF-16 unit of text starts in its generalized UTF-8, and the end.
+std::vector<qsizetype> unitOffsets(QStringView text, std::string& utf8)
+{
+    std::vector<qsizetype> byteToUnit;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const size_t before = utf8.size();
+        appendGeneralizedUtf8(text.sliced(i, pair ? 2 : 1), utf8);
+        byteToUnit.resize(utf8.size(), i);
+        (void)before;
+        if (pair)
+            ++i;
+    }
+    byteToUnit.push_back(text.size());
+    return byteToUnit;
+}
+
 } // namespace
-
-// The raw pieces of a file's whole text, found by a reading worker with X, Y and the case mode
-// of X as they stood when the search was made.
-class BetweenCommand::PiecesBetween : public FileSearch {
-public:
-    PiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity mode)
-        : search_(x, y)
-        , mode_(mode)
-    {
-    }
-
-    bool searchesFor(const QString& x, const QString& y, Qt::CaseSensitivity mode) const
-    {
-        return search_.typedX() == x && search_.typedY() == y && mode_ == mode;
-    }
-
-    FoundInFile search(const TextSpans& data) const override
-    {
-        FoundInFile found;
-        const Qt::CaseSensitivity mode = mode_;
-        found.pieces = search_.pieces(data.text(), [mode] { return mode; });
-        return found;
-    }
-
-private:
-    const BetweenSearch search_;
-    const Qt::CaseSensitivity mode_;
-};
-
-BetweenSearch::Pair::Pair(QString x_, QString y_)
-    : x(std::move(x_))
-    , y(std::move(y_))
-    , yFinder(y, Qt::CaseSensitive)
-    , xExact(x, Qt::CaseSensitive)
-    , xAnyCase(x, Qt::CaseInsensitive)
-{
-}
-
-BetweenSearch::BetweenSearch(const QString& x, const QString& y)
-    : lf_(x, y)
-{
-    if (x.contains(QLatin1Char('\n')) || y.contains(QLatin1Char('\n')))
-        crLf_.emplace(withCrLf(x), withCrLf(y));
-}
-
-bool firstLineEndsInCrLf(QStringView text)
-{
-    const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
-    return lineFeed > 0 && text[lineFeed - 1] == QLatin1Char('\r');
-}
-
-std::vector<QStringView> BetweenSearch::pieces(
-    QStringView text, const std::function<Qt::CaseSensitivity()>& caseOfX) const
-{
-    std::vector<QStringView> found;
-    const Pair& pair = pairFor(crLf_ && firstLineEndsInCrLf(text));
-    // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
-    if (pair.y.isEmpty())
-        return found;
-    qsizetype segmentStart = 0;
-    for (;;) {
-        const qsizetype yAt = pair.yFinder.indexIn(text, segmentStart);
-        if (yAt < 0)
-            break;
-        // Each segment is searched on its own, so a missing X never costs more than its segment.
-        const QStringView segment = text.sliced(segmentStart, yAt - segmentStart);
-        const TextFinder& xFinder = caseOfX() == Qt::CaseInsensitive ? pair.xAnyCase : pair.xExact;
-        const qsizetype xAt = xFinder.indexIn(segment);
-        if (xAt >= 0)
-            found.push_back(segment.sliced(xAt));
-        segmentStart = yAt + pair.y.size();
-    }
-    return found;
-}
 
 std::vector<QStringView> GetPiecesBetween(
     QStringView text, const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
 {
-    return BetweenSearch(x, y).pieces(text, [caseOfX] { return caseOfX; });
+    std::string utf8;
+    const std::vector<qsizetype> unitAt = unitOffsets(text, utf8);
+    std::vector<QStringView> pieces;
+    for (const RawPiece& raw : piecesBetween(utf8, x, y, caseOfX)) {
+        const qsizetype from = unitAt[raw.at];
+        pieces.push_back(text.sliced(from, unitAt[raw.at + raw.length] - from));
+    }
+    return pieces;
 }
 
 const BetweenCommand::DialogValues& BetweenCommand::dialogValues()
@@ -118,58 +64,60 @@ const BetweenCommand::DialogValues& BetweenCommand::dialogValues()
     return values_;
 }
 
-void BetweenCommand::searchText(Guarded& guard, RunFile& file)
-{
-    const QString& path = file.path;
-    const QStringView text = file.read.data.text();
-    ExtractionContext& c = context_;
-    const auto currentSearch = [&]() -> const BetweenSearch& {
-        const DialogValues& values = dialogValues();
-        if (!search_ || search_->typedX() != values.x || search_->typedY() != values.y)
-            search_.emplace(values.x, values.y);
-        return *search_;
-    };
-    // Worked out once per file: a file may hold a million pieces.
-    const bool crLfText = firstLineEndsInCrLf(text);
-    std::vector<QStringView> pieces;
-    guard.step(148, [&] {
-        const DialogValues& values = dialogValues();
-        if (file.found
-            && static_cast<const PiecesBetween&>(*file.foundBy).searchesFor(values.x, values.y, compareMode(c.inputs))) {
-            pieces = std::move(file.found->pieces);
-            return;
-        }
-        if (text.size() < kLongText) {
-            pieces = currentSearch().pieces(text, [&] { return compareMode(c.inputs); });
-            return;
-        }
-        // A long text is searched beside the event loop, with its own copy of the search and the
-        // case option as it stands: no event runs inside the search of a short text either.
-        const BetweenSearch search = currentSearch();
-        const Qt::CaseSensitivity mode = compareMode(c.inputs);
-        runAlongsideEvents(c.events, [&] { pieces = search.pieces(text, [mode] { return mode; }); });
-    });
-    QString joined;
-    for (const QStringView raw : pieces) {
-        QStringView piece = raw;
-        if (guard.test(154, [&] { return dialogValues().includeStart == 0; })) {
-            guard.step(156, [&] {
-                const qsizetype startLength = currentSearch().pairFor(crLfText).x.size();
-                piece = piece.sliced(std::min(startLength, piece.size()));
-            });
-        }
-        if (guard.test(158, [&] { return dialogValues().includeEnd == 1; })) {
-            guard.step(160, [&] {
-                joined = piece.toString() + currentSearch().pairFor(crLfText).y;
-                piece = joined;
-            });
-        }
-        if (guard.test(162, [&] { return piece.isEmpty(); }))
-            continue;
-        emitResult(c, guard, 164, path, piece);
-        guard.step(184, [&] { file.nothingFound = false; });
+// The run of the dialog as the file loop runs it: the workers find the raw pieces with X, Y and
+// the case mode as they stand at a file's start; the include options, and X and Y they drop and
+// add, are read for every piece.
+class BetweenCommand::BetweenRun : public RunCommand {
+public:
+    BetweenRun(BetweenCommand& command, Guarded& guard)
+        : command_(command)
+        , guard_(guard)
+    {
     }
-}
+
+    std::shared_ptr<const FileSearch> currentSearch() override
+    {
+        const DialogValues& values = command_.dialogValues();
+        const Qt::CaseSensitivity mode = compareMode(command_.context_.inputs);
+        std::shared_ptr<FileSearch> made = searchPiecesBetween(values.x, values.y, mode);
+        made->hashesTexts = command_.context_.inputs.checkValue(Option::RemoveDuplicates) == 1;
+        if (!search_ || !made->sameAs(*search_))
+            search_ = std::move(made);
+        return search_;
+    }
+
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64) override
+    {
+        ExtractionContext& c = command_.context_;
+        const auto pair = [&](const QString& text) {
+            const DialogValues& values = command_.dialogValues();
+            const bool converted = found.crLfText && (values.x.contains(QLatin1Char('\n')) || values.y.contains(QLatin1Char('\n')));
+            return converted ? withCrLf(text) : text;
+        };
+        const bool includeStart = !guard_.test(154, [&] { return command_.dialogValues().includeStart == 0; });
+        const bool includeEnd = guard_.test(158, [&] { return command_.dialogValues().includeEnd == 1; });
+        if (includeStart && !includeEnd) {
+            // The raw piece as the worker kept it; never empty.
+            emitResult(c, guard_, 164, file.path, ResultText(QStringView(), found.texts, k));
+            guard_.step(184, [&] { file.nothingFound = false; });
+            return;
+        }
+        QString piece = found.texts.text(k).toString();
+        if (!includeStart)
+            guard_.step(156, [&] { piece.remove(0, pair(command_.dialogValues().x).size()); });
+        if (includeEnd)
+            guard_.step(160, [&] { piece += pair(command_.dialogValues().y); });
+        if (guard_.test(162, [&] { return piece.isEmpty(); }))
+            return;
+        emitResult(c, guard_, 164, file.path, ResultText(QStringView(piece)));
+        guard_.step(184, [&] { file.nothingFound = false; });
+    }
+
+private:
+    BetweenCommand& command_;
+    Guarded& guard_;
+    std::shared_ptr<const FileSearch> search_;
+};
 
 void BetweenCommand::startBetweenRun()
 {
@@ -179,11 +127,7 @@ void BetweenCommand::startBetweenRun()
     if (RunInProgress)
         return;
     guard.step(104, [&] { RunInProgress = true; });
-    const WhenStopped endRunWhenStopped([this] {
-        search_.reset();
-        workerSearch_.reset();
-        RunInProgress = false;
-    });
+    const WhenStopped endRunWhenStopped([this] { RunInProgress = false; });
     valuesRead_ = false;
     if (guard.test(106, [&] { return dialogValues().x.isEmpty() || dialogValues().y.isEmpty(); })) {
         guard.step(210, [&] { c.boxes.message(kFillOutBetweenTexts); });
@@ -193,14 +137,6 @@ void BetweenCommand::startBetweenRun()
         guard.step(110, [&] { c.results.clearRows(); });
         setColumnLayout(c, guard, 112);
         const qsizetype fileCount = guard.value(128, qsizetype(0), [&] { return c.files.rowCount(); });
-        // Files are searched by the workers with X, Y and the case mode as they stand.
-        const auto plan = [&] {
-            const DialogValues& values = dialogValues();
-            const Qt::CaseSensitivity mode = compareMode(c.inputs);
-            if (!workerSearch_ || !workerSearch_->searchesFor(values.x, values.y, mode))
-                workerSearch_ = std::make_shared<PiecesBetween>(values.x, values.y, mode);
-            return ReadPlan{kNoLineLimit, {}, workerSearch_};
-        };
         static const FileLoopSteps steps{.path = 130,
             .progress = 132,
             .caption = 134,
@@ -212,13 +148,9 @@ void BetweenCommand::startBetweenRun()
             .pointerDefault = 200,
             .progressZero = 202,
             .progressIdle = 204};
-        FileRun run(c, guard, steps, pointer_, ReadAhead::Kind::Pieces, progressShare);
-        // The pieces of the reader lie one after another in one text, which is searched whole,
-        // so that a pair is found wherever the reader's pieces happen to be cut.
-        run.forEachFile(fileCount, plan, [&](RunFile& file) { searchText(guard, file); });
+        BetweenRun betweenRun(*this, guard);
+        FileRun(c, guard, steps, pointer_, progressShare).forEachFile(fileCount, betweenRun);
     }
-    search_.reset();
-    workerSearch_.reset();
     guard.step(212, [&] { RunInProgress = false; });
 }
 

@@ -1,7 +1,6 @@
 #include "engine/LineCommands.h"
 
 #include "engine/FileRun.h"
-#include "engine/ReadAhead.h"
 #include "engine/ResultRows.h"
 #include "platform/VbNumber.h"
 
@@ -88,46 +87,63 @@ const LineCommands::Labels kByNumber{.setFlag = 104,
     .noFilesMessage = 204,
     .clearFlag = 208};
 
-// How much text a line command takes between two yields: little enough to search in well under
-// a millisecond.
-constexpr qsizetype kStretchChars = 1 << 16;
-
 Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
     return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
-// Every line a selector selects in a file, found by a reading worker.
-class SelectedLines : public FileSearch {
+// A line command as the file loop runs it: its search as the fields and options stand, and the
+// emit step for every selected line.
+class LineRun : public RunCommand {
 public:
-    explicit SelectedLines(std::shared_ptr<const LineSelector> selector)
-        : selector_(std::move(selector))
+    LineRun(ExtractionContext& context, Guarded& guard, int emitStep,
+        const std::function<std::shared_ptr<FileSearch>()>& makeSearch)
+        : context_(context)
+        , guard_(guard)
+        , emitStep_(emitStep)
+        , makeSearch_(makeSearch)
     {
     }
 
-    FoundInFile search(const TextSpans& lines) const override { return searchLines(lines, 0, lines.count()); }
-
-    bool searchesLineByLine() const override { return true; }
-
-    FoundInFile searchLines(const TextSpans& lines, qsizetype from, qsizetype to) const override
+    std::shared_ptr<const FileSearch> currentSearch() override
     {
-        FoundInFile found;
-        for (qsizetype next = selector_->nextSelected(lines, from, to); next < to;
-             next = selector_->nextSelected(lines, next + 1, to)) {
-            found.lines.push_back(next);
-            found.texts.add(lines.at(next));
+        if (!search_ || context_.inputs.inputsVersion() != inputsSeen_) {
+            inputsSeen_ = context_.inputs.inputsVersion();
+            std::shared_ptr<FileSearch> made = makeSearch_();
+            made->hashesTexts = context_.inputs.checkValue(Option::RemoveDuplicates) == 1;
+            if (!search_ || !made->sameAs(*search_))
+                search_ = std::move(made);
         }
-        return found;
+        return search_;
+    }
+
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64) override
+    {
+        emitResult(context_, guard_, emitStep_, file.path, ResultText(QStringView(), found.texts, k));
+        file.nothingFound = false;
+    }
+
+    qsizetype emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to) override
+    {
+        // Without the duplicate test every selected line becomes a row as it is: the emit
+        // step's test, the layout's test and the row, for all of them at once.
+        if (context_.inputs.checkValue(Option::RemoveDuplicates) != 0)
+            return 0;
+        const bool twoColumns = context_.inputs.checkValue(Option::ShowSource) == 1;
+        guard_.step(emitStep_ + (twoColumns ? 4 : 8),
+            [&] { context_.results.addRows(found.texts, from, to, twoColumns ? &file.path : nullptr); });
+        file.nothingFound = false;
+        return to - from;
     }
 
 private:
-    std::shared_ptr<const LineSelector> selector_;
+    ExtractionContext& context_;
+    Guarded& guard_;
+    const int emitStep_;
+    const std::function<std::shared_ptr<FileSearch>()>& makeSearch_;
+    std::shared_ptr<const FileSearch> search_;
+    quint64 inputsSeen_ = 0;
 };
-
-std::shared_ptr<const FileSearch> searchWith(const std::shared_ptr<const LineSelector>& selector)
-{
-    return std::make_shared<SelectedLines>(selector);
-}
 
 } // namespace
 
@@ -160,107 +176,17 @@ void LineCommands::run(const Command& command)
         command.prepare(guard);
 
     const qsizetype fileCount = guard.value(labels.fileLoop, qsizetype(0), [&] { return c.files.rowCount(); });
-    quint64 inputsSeen = c.inputs.inputsVersion();
-    std::shared_ptr<const LineSelector> selector = command.makeSelector();
-    std::shared_ptr<const FileSearch> search = searchWith(selector);
-    std::optional<LineScreen> screen = selector->screen();
-    // The next line of the current file to test, and the end of the stretch under way: after a
-    // selected line the search goes on to the stretch's end.
-    qsizetype j = 0;
-    qsizetype stretchEnd = 0;
-    // Called before line j of the file is tested. A change of the inputs that changes what is
-    // selected makes a new search; what the workers found with the old one is not used.
-    const auto refreshSelector = [&](RunFile& file) {
-        if (c.inputs.inputsVersion() == inputsSeen)
-            return;
-        inputsSeen = c.inputs.inputsVersion();
-        std::shared_ptr<const LineSelector> current = command.makeSelector();
-        if (current->selectsAs(*selector))
-            return;
-        selector = std::move(current);
-        search = searchWith(selector);
-        if (selector->screen() == screen)
-            return;
-        screen = selector->screen();
-        // The lines the old screen left out may hold the new text: the file is read again whole
-        // and the run goes on from the line after the last one taken.
-        if (file.read.keptLineNumbers) {
-            const qsizetype line = j > 0 ? (*file.read.keptLineNumbers)[size_t(j - 1)] + 1 : 0;
-            file.read = c.readers.ReadFileToStringLine(file.path);
-            for (const ReportedFailure& failure : file.read.failures)
-                c.errorReport.report(failure);
-            j = std::min(line, file.read.data.count());
-            stretchEnd = 0;
-        }
-    };
-
     const FileLoopSteps steps{.path = labels.path,
         .progress = labels.progress,
         .caption = labels.caption,
         .yieldFile = labels.yieldFile,
         .pointerBusy = labels.hourglass,
         .read = labels.read,
+        .yieldUnit = labels.yieldLine,
         .blankCheck = command.blankRowStep ? labels.blankCheck : 0,
         .blankRow = labels.blankRow};
-    FileRun run(c, guard, steps, c.pointer, ReadAhead::Kind::Lines, progressShare);
-    const auto plan = [&] { return ReadPlan{selector->linesNeeded(), screen, search}; };
-    run.forEachFile(fileCount, plan, [&](RunFile& file) {
-        const TextSpans& lines = file.read.data;
-        j = 0;
-        stretchEnd = 0;
-        // Set when the events of a yield just ran and the next line has not been tested since.
-        bool yielded = false;
-        // The lines a worker selected with the current search are taken one after another, with
-        // a yield before each; when a change of the inputs makes a new search, the rest of the
-        // file is searched here, from the line after the last one taken.
-        if (file.found && file.foundBy == search) {
-            const std::vector<qsizetype>& selected = file.found->lines;
-            for (size_t k = 0; k < selected.size(); ++k) {
-                guard.step(labels.yieldLine, [&] { c.events.yield(); });
-                refreshSelector(file);
-                if (search != file.foundBy) {
-                    yielded = true;
-                    break;
-                }
-                const qsizetype next = selected[k];
-                emitResult(c, guard, labels.emitStep, file.path, ResultText(lines.at(next), file.found->texts, qsizetype(k)));
-                file.nothingFound = false;
-                j = next + 1;
-            }
-            // A change made after the last selected line applies to the lines after it (a
-            // screened read holds only the lines that may be selected, so more may follow).
-            if (search == file.foundBy && (j < lines.count() || file.read.keptLineNumbers)) {
-                guard.step(labels.yieldLine, [&] { c.events.yield(); });
-                refreshSelector(file);
-                yielded = true;
-            }
-            if (search == file.foundBy)
-                j = lines.count();
-        }
-        // Lines are taken a stretch at a time, with a yield before each stretch and after each
-        // selected line: events run no later than with a yield per line, and the fields and
-        // options they change apply from the next line on.
-        while (j < lines.count()) {
-            if (!yielded)
-                guard.step(labels.yieldLine, [&] { c.events.yield(); });
-            yielded = false;
-            refreshSelector(file);
-            const qsizetype count = lines.count();
-            if (j >= count)
-                break;
-            if (j >= stretchEnd)
-                stretchEnd = std::max(j + 1, lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, count));
-            const qsizetype next
-                = guard.value(labels.test, j, [&] { return selector->nextSelected(lines, j, stretchEnd); });
-            if (next >= stretchEnd) {
-                j = stretchEnd;
-                continue;
-            }
-            emitResult(c, guard, labels.emitStep, file.path, lines.at(next));
-            file.nothingFound = false;
-            j = next + 1;
-        }
-    });
+    LineRun lineRun(c, guard, labels.emitStep, command.makeSearch);
+    FileRun(c, guard, steps, c.pointer, progressShare).forEachFile(fileCount, lineRun);
     guard.step(labels.pointerDefault, [&] { c.pointer.setPointer(Pointer::Default); });
     guard.step(labels.progressZero, [&] { c.progress.setValue(0); });
     guard.step(labels.progressIdle, [&] { c.progress.setText(kProgressIdle); });
@@ -275,7 +201,7 @@ void LineCommands::startAllLinesRun()
         .clearBeforeChecks = true,
         .blankRowStep = false,
         .prepare = {},
-        .makeSelector = [] { return selectEveryLine(); }});
+        .makeSearch = [] { return searchEveryLine(); }});
 }
 
 void LineCommands::startContainingRun()
@@ -286,8 +212,8 @@ void LineCommands::startContainingRun()
         .clearBeforeChecks = false,
         .blankRowStep = true,
         .prepare = {},
-        .makeSelector = [this] {
-            return selectLinesWithText(context_.inputs.fieldText(Field::ContainingText), compareMode(context_.inputs), true);
+        .makeSearch = [this] {
+            return searchLinesWithText(context_.inputs.fieldText(Field::ContainingText), compareMode(context_.inputs), true);
         }});
 }
 
@@ -299,8 +225,8 @@ void LineCommands::startNotContainingRun()
         .clearBeforeChecks = false,
         .blankRowStep = true,
         .prepare = {},
-        .makeSelector = [this] {
-            return selectLinesWithText(context_.inputs.fieldText(Field::NotContainingText), compareMode(context_.inputs), false);
+        .makeSearch = [this] {
+            return searchLinesWithText(context_.inputs.fieldText(Field::NotContainingText), compareMode(context_.inputs), false);
         }});
 }
 
@@ -332,7 +258,7 @@ void LineCommands::startByNumberRun()
         .clearBeforeChecks = false,
         .blankRowStep = false,
         .prepare = [this](Guarded& guard) { readLineNumbers(guard); },
-        .makeSelector = [this] { return selectLinesNumbered(numberList_); }});
+        .makeSearch = [this] { return searchLinesNumbered(numberList_); }});
 }
 
 } // namespace strandel

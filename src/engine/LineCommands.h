@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
-#include "engine/LineSelectors.h"
+#include "engine/FileSearch.h"
 
 #include <QStringView>
 
@@ -43,9 +43,9 @@ private:
         bool clearBeforeChecks = false;
         bool blankRowStep = false;
         std::function<void(Guarded&)> prepare;
-        // Built from the current fields and options, and built again whenever they change during
+        // Made from the current fields and options, and made again whenever they change during
         // the run.
-        std::function<std::unique_ptr<LineSelector>()> makeSelector;
+        std::function<std::shared_ptr<FileSearch>()> makeSearch;
     };
 
     void run(const Command& command);

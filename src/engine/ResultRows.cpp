@@ -79,13 +79,6 @@ QString fileEntry(const ReportList& files, qsizetype position)
     return files.firstText(position - 1).toString();
 }
 
-void readAheadFrom(
-    ReadAhead& ahead, const ReportList& files, qsizetype position, qsizetype fileCount, const ReadPlan& plan)
-{
-    ahead.startFrom(position, std::min(fileCount, files.rowCount()),
-        [&files](qsizetype entry) { return files.firstText(entry - 1).toString(); }, plan);
-}
-
 double progressShare(qsizetype position, qsizetype count)
 {
     if (count == 0)

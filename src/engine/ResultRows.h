@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
-#include "engine/ReadAhead.h"
+#include "rows/KeptTexts.h"
 
 namespace strandel {
 
@@ -39,11 +39,6 @@ void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, cons
 
 // The entry text of file i (1-based), failing as the list view does for a position out of range.
 QString fileEntry(const ReportList& files, qsizetype position);
-
-// Has the read-ahead read the entries of the file list that a run over its first fileCount
-// entries reaches from position on.
-void readAheadFrom(
-    ReadAhead& ahead, const ReportList& files, qsizetype position, qsizetype fileCount, const ReadPlan& plan);
 
 // The share of files begun: position / entry count * 100.
 double progressShare(qsizetype position, qsizetype count);

@@ -1,7 +1,6 @@
 #include "engine/TextSetCommand.h"
 
 #include "engine/ResultRows.h"
-#include "engine/TextSetMatcher.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +11,6 @@ namespace strandel {
 namespace {
 
 const QString kNoFiles = QStringLiteral("No files added.");
-
-// How much text the run passes between two yields when a worker found nothing in it.
-constexpr qsizetype kStretchChars = 1 << 16;
 
 // The whole-number part of the share of files begun, computed exactly (7 of 100 files is 7).
 double wholeProgressShare(qsizetype position, qsizetype count)
@@ -28,54 +24,6 @@ Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
     return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
-
-// The lines of a file that hold texts of the set, with the texts each holds, found by a reading
-// worker in one comparison mode. A matcher keeps scratch state of its own, so each worker thread
-// builds one for the search it runs.
-class TextsOfSet : public FileSearch {
-public:
-    TextsOfSet(QStringList items, Qt::CaseSensitivity mode)
-        : items_(std::move(items))
-        , mode_(mode)
-        , id_(++lastId)
-    {
-    }
-
-    Qt::CaseSensitivity mode() const { return mode_; }
-
-    FoundInFile search(const TextSpans& lines) const override { return searchLines(lines, 0, lines.count()); }
-
-    bool searchesLineByLine() const override { return true; }
-
-    FoundInFile searchLines(const TextSpans& lines, qsizetype from, qsizetype to) const override
-    {
-        thread_local quint64 matcherId = 0;
-        thread_local std::unique_ptr<TextSetMatcher> matcher;
-        if (matcherId != id_) {
-            matcher = std::make_unique<TextSetMatcher>(items_);
-            matcherId = id_;
-        }
-        FoundInFile found;
-        std::vector<int> items;
-        for (qsizetype j = from; j < to; ++j) {
-            matcher->findItems(lines.at(j), mode_, items);
-            if (items.empty())
-                continue;
-            found.lines.push_back(j);
-            found.texts.add(lines.at(j));
-            found.itemStarts.push_back(qsizetype(found.items.size()));
-            found.items.insert(found.items.end(), items.begin(), items.end());
-        }
-        found.itemStarts.push_back(qsizetype(found.items.size()));
-        return found;
-    }
-
-private:
-    static inline std::atomic<quint64> lastId{0};
-    const QStringList items_;
-    const Qt::CaseSensitivity mode_;
-    const quint64 id_;
-};
 
 } // namespace
 
@@ -135,6 +83,82 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultTe
     lastLookup = {lookedUp && added, present || oneColumn, c.results.rowCount(), c.inputs.inputsVersion()};
 }
 
+// The text-set run as the file loop runs it: the workers find the lines holding texts of the set
+// in the comparison mode that holds; each pair of such a line and a text it holds is a candidate
+// row, tried in list order with the results list locked for the line.
+class TextSetCommand::TextSetRun : public RunCommand {
+public:
+    TextSetRun(TextSetCommand& command, Guarded& guard, const QStringList& items)
+        : command_(command)
+        , guard_(guard)
+        , items_(items)
+    {
+    }
+
+    Qt::CaseSensitivity caseMode()
+    {
+        ExtractionContext& c = command_.context_;
+        if (!modeRead_ || c.inputs.inputsVersion() != modeVersion_) {
+            modeVersion_ = c.inputs.inputsVersion();
+            mode_ = compareMode(c.inputs);
+            modeRead_ = true;
+        }
+        return mode_;
+    }
+
+    std::shared_ptr<const FileSearch> currentSearch() override
+    {
+        const Qt::CaseSensitivity mode = caseMode();
+        if (!search_ || mode != searchMode_) {
+            search_ = searchTextsOfSet(items_, mode);
+            searchMode_ = mode;
+        }
+        return search_;
+    }
+
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64) override
+    {
+        ExtractionContext& c = command_.context_;
+        guard_.step(144, [&] { command_.setResultsEnabled(false); });
+        std::vector<int> items(found.items.begin() + found.itemStarts[size_t(k)],
+            found.items.begin() + found.itemStarts[size_t(k) + 1]);
+        // The two-column key holds the line as text.
+        const QString line = c.inputs.checkValue(Option::ShowSource) == 1 ? found.texts.text(k).toString() : QString();
+        const ResultText text(line, found.texts, k);
+        Qt::CaseSensitivity mode = caseMode();
+        quint64 inputsSeen = c.inputs.inputsVersion();
+        KeyLookup lastLookup;
+        for (qsizetype f = 0; f < qsizetype(items.size()); ++f) {
+            const int item = items[size_t(f)];
+            command_.addPair(guard_, file.path, text, lastLookup);
+            // An error report during a pair runs events, so "Turn off case sensitivity" may
+            // change there; the items after it then follow the new mode.
+            if (c.inputs.inputsVersion() == inputsSeen)
+                continue;
+            inputsSeen = c.inputs.inputsVersion();
+            if (caseMode() == mode)
+                continue;
+            mode = caseMode();
+            guard_.step(152, [&] {
+                const std::string bytes = found.texts.text(k).toString().toStdString();
+                findItemsOfSet(*currentSearch(), bytes, items);
+            });
+            f = std::upper_bound(items.begin(), items.end(), item) - items.begin() - 1;
+        }
+        guard_.step(180, [&] { command_.setResultsEnabled(true); });
+    }
+
+private:
+    TextSetCommand& command_;
+    Guarded& guard_;
+    const QStringList& items_;
+    std::shared_ptr<const FileSearch> search_;
+    Qt::CaseSensitivity searchMode_ = Qt::CaseSensitive;
+    Qt::CaseSensitivity mode_ = Qt::CaseSensitive;
+    quint64 modeVersion_ = 0;
+    bool modeRead_ = false;
+};
+
 QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
 {
     ExtractionContext& c = context_;
@@ -145,85 +169,16 @@ QString TextSetCommand::extract(Guarded& guard, const QStringList& items)
         if (c.results.headerCount() > 0)
             c.results.setHeaderCaption(1, firstCaption);
     });
-    TextSetMatcher matcher(items);
-    std::vector<int> found;
-
     const qsizetype fileCount = guard.value(126, qsizetype(0), [&] { return c.files.rowCount(); });
-    // The comparison mode, read again only when an option changed.
-    quint64 modeVersion = c.inputs.inputsVersion();
-    Qt::CaseSensitivity currentMode = compareMode(c.inputs);
-    const auto caseMode = [&] {
-        if (c.inputs.inputsVersion() != modeVersion) {
-            modeVersion = c.inputs.inputsVersion();
-            currentMode = compareMode(c.inputs);
-        }
-        return currentMode;
-    };
-    // Files are searched by the workers in the comparison mode that holds.
-    std::shared_ptr<const TextsOfSet> search = std::make_shared<TextsOfSet>(items, currentMode);
-    const auto plan = [&] {
-        if (caseMode() != search->mode())
-            search = std::make_shared<TextsOfSet>(items, caseMode());
-        return ReadPlan{kNoLineLimit, {}, search};
-    };
-    static const FileLoopSteps steps{
-        .path = 128, .progress = 130, .caption = 132, .headerCaption = 134, .pointerBusy = 136, .read = 138};
-    FileRun run(c, guard, steps, dialogPointer_, ReadAhead::Kind::Lines, wholeProgressShare);
-    run.forEachFile(fileCount, plan, [&](RunFile& file) {
-        const TextSpans& lines = file.read.data;
-        const auto* foundBy = static_cast<const TextsOfSet*>(file.foundBy.get());
-        // The next of the lines the worker found to hold texts of the set.
-        size_t nextFound = 0;
-        qsizetype stretchEnd = 0;
-        for (qsizetype j = 0; j < lines.count();) {
-            guard.step(142, [&] { c.events.yield(); });
-            // The items are tried in list order. An error report during a pair runs events, so
-            // "Turn off case sensitivity" may change there; the items after it then follow the new mode.
-            Qt::CaseSensitivity mode = caseMode();
-            const bool useWorker = file.found && mode == foundBy->mode();
-            if (file.found) {
-                while (nextFound < file.found->lines.size() && file.found->lines[nextFound] < j)
-                    ++nextFound;
-            }
-            const bool workerFound
-                = file.found && nextFound < file.found->lines.size() && file.found->lines[nextFound] == j;
-            // Lines the worker found nothing in are passed a stretch at a time, a yield before each
-            // stretch, so that a change of the mode applies from the next stretch on.
-            if (useWorker && !workerFound) {
-                if (j >= stretchEnd)
-                    stretchEnd = lines.firstStartingAfter(lines.span(j).start + kStretchChars, j, lines.count());
-                const qsizetype nextLine
-                    = nextFound < file.found->lines.size() ? file.found->lines[nextFound] : lines.count();
-                j = std::max(j + 1, std::min(nextLine, stretchEnd));
-                continue;
-            }
-            guard.step(144, [&] { setResultsEnabled(false); });
-            const QStringView line = lines.at(j);
-            if (useWorker) {
-                found.assign(file.found->items.begin() + file.found->itemStarts[nextFound],
-                    file.found->items.begin() + file.found->itemStarts[nextFound + 1]);
-            } else {
-                guard.step(152, [&] { matcher.findItems(line, mode, found); });
-            }
-            const ResultText text = workerFound ? ResultText(line, file.found->texts, qsizetype(nextFound)) : line;
-            quint64 inputsSeen = c.inputs.inputsVersion();
-            KeyLookup lastLookup;
-            for (qsizetype f = 0; f < qsizetype(found.size()); ++f) {
-                const int item = found[size_t(f)];
-                addPair(guard, file.path, text, lastLookup);
-                if (c.inputs.inputsVersion() == inputsSeen)
-                    continue;
-                inputsSeen = c.inputs.inputsVersion();
-                if (caseMode() == mode)
-                    continue;
-                mode = caseMode();
-                guard.step(152, [&] { matcher.findItems(line, mode, found); });
-                f = std::upper_bound(found.begin(), found.end(), item) - found.begin() - 1;
-            }
-            guard.step(180, [&] { setResultsEnabled(true); });
-            ++j;
-        }
-    });
+    static const FileLoopSteps steps{.path = 128,
+        .progress = 130,
+        .caption = 132,
+        .headerCaption = 134,
+        .pointerBusy = 136,
+        .read = 138,
+        .yieldUnit = 142};
+    TextSetRun textSetRun(*this, guard, items);
+    FileRun(c, guard, steps, dialogPointer_, wholeProgressShare).forEachFile(fileCount, textSetRun);
     return firstCaption;
 }
 

@@ -41,6 +41,7 @@ private:
     };
     void addPair(Guarded& guard, const QString& path, const ResultText& line, KeyLookup& lastLookup);
     void setResultsEnabled(bool enabled);
+    class TextSetRun;
 
     ExtractionContext& context_;
     const TextSetItems& set_;

@@ -114,6 +114,9 @@ public:
             stopRequested_ = true;
     }
     bool stopRequested() const { return stopRequested_; }
+    // True when a yield now would run events or end the work. While it is false a yield does
+    // nothing, so work may take many small steps between two yields without changing anything.
+    virtual bool eventsDue() const { return true; }
     bool workRunning() const { return workDepth_ > 0; }
 
     // One command's work, for as long as it lives.

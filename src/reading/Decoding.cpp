@@ -169,10 +169,11 @@ QString decodeUtf32(std::string_view bytes, bool bigEndian)
     for (size_t i = 0; i < units; ++i, p += 4) {
         const char32_t code = bigEndian ? (char32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]
                                         : (char32_t(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
+        // QChar::fromUcs4, not QString::fromUcs4, which takes a U+FEFF for a mark and drops it.
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             text += QChar(0xFFFD);
         else
-            text += QString::fromUcs4(&code, 1);
+            text += QStringView(QChar::fromUcs4(code));
     }
     if (bytes.size() % 4 != 0)
         text += QChar(0xFFFD);

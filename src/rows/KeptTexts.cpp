@@ -87,6 +87,47 @@ KeptShape keptShape(QStringView text)
     return {bytes, ascii ? TextForm::Ascii : TextForm::Utf8};
 }
 
+// True when UTF-8 text holds a lone surrogate in its three-byte generalized form (ED A0..BF).
+bool holdsEncodedSurrogate(std::string_view text)
+{
+    for (size_t at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1)) {
+        if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
+// The UTF-16 code units of generalized UTF-8.
+QString unitsOf(std::string_view text)
+{
+    QString units;
+    units.reserve(qsizetype(text.size()));
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        char32_t code = *p;
+        int length = 1;
+        if (code >= 0xF0 && end - p >= 4) {
+            code = ((code & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            length = 4;
+        } else if (code >= 0xE0 && end - p >= 3) {
+            code = ((code & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            length = 3;
+        } else if (code >= 0xC0 && end - p >= 2) {
+            code = ((code & 0x1F) << 6) | (p[1] & 0x3F);
+            length = 2;
+        }
+        if (code >= 0x10000) {
+            units += QChar(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            units += QChar(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units += QChar(char16_t(code));
+        }
+        p += length;
+    }
+    return units;
+}
+
 } // namespace
 
 KeptTexts::~KeptTexts()
@@ -121,6 +162,30 @@ void KeptTexts::release()
     chunkRoom_ = 0;
 }
 
+char* KeptTexts::chunkRoom(size_t size)
+{
+    if (chunkRoom_ < size) {
+        chunks_.push_back(chunkPool().take());
+        chunkRoom_ = kChunkBytes - kChunkLead;
+    }
+    char* out = chunks_.back().get() + (kChunkBytes - chunkRoom_);
+    return out;
+}
+
+std::uint32_t KeptTexts::hashOf(const Entry& entry)
+{
+    return ReportList::textHash(std::string_view(entry.data, entry.size));
+}
+
+void KeptTexts::keep(Entry entry, bool withHash)
+{
+    if (withHash) {
+        entry.hash = hashOf(entry);
+        entry.hashed = true;
+    }
+    entries_.push_back(entry);
+}
+
 void KeptTexts::add(QStringView text)
 {
     Entry entry;
@@ -128,11 +193,7 @@ void KeptTexts::add(QStringView text)
     if (room == 0) {
         entry.data = "";
     } else if (room < kOwnBufferBytes) {
-        if (chunkRoom_ < room) {
-            chunks_.push_back(chunkPool().take());
-            chunkRoom_ = kChunkBytes - kChunkLead;
-        }
-        char* out = chunks_.back().get() + (kChunkBytes - chunkRoom_);
+        char* out = chunkRoom(room);
         const KeptShape shape = encodeForKeeping(text, out);
         chunkRoom_ -= shape.size;
         entry.data = out;
@@ -151,8 +212,50 @@ void KeptTexts::add(QStringView text)
         entry.ownBuffer = std::uint32_t(ownBuffers_.size());
         ownBuffers_.emplace_back(std::move(buffer));
     }
-    entry.hash = ReportList::textHash(std::string_view(entry.data, entry.size));
-    entries_.push_back(entry);
+    keep(entry, true);
+}
+
+void KeptTexts::addUtf8(std::string_view text, bool withHash)
+{
+    bool ascii = true;
+    for (const char byte : text) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii && holdsEncodedSurrogate(text)) {
+        add(unitsOf(text));
+        return;
+    }
+    Entry entry;
+    entry.size = text.size();
+    entry.form = ascii ? TextForm::Ascii : TextForm::Utf8;
+    if (text.empty()) {
+        entry.data = "";
+    } else if (text.size() < kOwnBufferBytes) {
+        char* out = chunkRoom(text.size());
+        std::memcpy(out, text.data(), text.size());
+        chunkRoom_ -= text.size();
+        entry.data = out;
+    } else {
+        auto buffer = std::make_unique_for_overwrite<char[]>(text.size());
+        std::memcpy(buffer.get(), text.data(), text.size());
+        entry.data = buffer.get();
+        entry.ownBuffer = std::uint32_t(ownBuffers_.size());
+        ownBuffers_.emplace_back(std::move(buffer));
+    }
+    keep(entry, withHash);
+}
+
+size_t KeptTexts::heldBytes() const
+{
+    size_t bytes = chunks_.size() * kChunkBytes + entries_.size() * sizeof(Entry);
+    for (const Entry& entry : entries_) {
+        if (entry.ownBuffer != kInChunk)
+            bytes += entry.size;
+    }
+    return bytes;
 }
 
 void KeptTexts::append(KeptTexts&& later)

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <string_view>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,13 +26,26 @@ public:
     KeptTexts& operator=(const KeptTexts&) = delete;
 
     void add(QStringView text);
+    // Keeps UTF-8 text (a lone surrogate in its three-byte generalized form is kept in the
+    // UTF-16 form). The duplicate test's hash is made now when withHash, else when first asked for.
+    void addUtf8(std::string_view text, bool withHash);
     // Moves the texts of later after these.
     void append(KeptTexts&& later);
 
     qsizetype count() const { return qsizetype(entries_.size()); }
     // Valid while the batch lives.
     RowText text(qsizetype k) const;
-    std::uint32_t hash(qsizetype k) const { return entries_[size_t(k)].hash; }
+    std::uint32_t hash(qsizetype k) const
+    {
+        Entry& entry = entries_[size_t(k)];
+        if (!entry.hashed) {
+            entry.hash = hashOf(entry);
+            entry.hashed = true;
+        }
+        return entry.hash;
+    }
+    // The memory the texts hold.
+    size_t heldBytes() const;
     // The buffer of text k, shared, when it has one of its own; nothing for a text in a chunk.
     std::shared_ptr<char[]> ownBuffer(qsizetype k) const;
 
@@ -45,11 +60,16 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t ownBuffer = kInChunk;
         TextForm form = TextForm::Ascii;
+        bool hashed = false;
     };
+    static std::uint32_t hashOf(const Entry& entry);
+    // Room for size more bytes in the chunk being filled.
+    char* chunkRoom(size_t size);
+    void keep(Entry entry, bool withHash);
 
     void release();
 
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t chunkRoom_ = 0;
     std::vector<std::shared_ptr<char[]>> ownBuffers_;

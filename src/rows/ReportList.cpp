@@ -210,6 +210,31 @@ void ReportList::addRow(QStringView first, KeptTexts& texts, qsizetype k)
     appendRow(path, in);
 }
 
+void ReportList::addRows(KeptTexts& texts, qsizetype from, qsizetype to, const QString* path)
+{
+    if (from >= to)
+        return;
+    const std::uint32_t pathId = path ? internPath(*path) : kNoPath;
+    const bool indexed = path ? bool(pairIndex_) : bool(firstTextIndex_);
+    for (qsizetype k = from; k < to; ++k) {
+        // Only an index needs the hash; without one a row is its bytes and a record.
+        Incoming in{texts.text(k), indexed ? texts.hash(k) : 0u, texts.ownBuffer(k)};
+        if (indexed) {
+            if (path)
+                appendRow(pathId, in);
+            else
+                appendRow(in);
+            continue;
+        }
+        rows_.push_back(Row{store(in), pathId});
+        if (path)
+            ++pathRowCounts_[pathId];
+    }
+    changeCount_ += std::uint64_t(to - from);
+    if (listener_)
+        listener_->rowsAppended();
+}
+
 bool ReportList::containsFirst(const Incoming& text) const
 {
     const std::uint32_t path = findPath(text.text, text.hash);

@@ -63,6 +63,8 @@ public:
     // Text k of a batch, as it was made; a text with a buffer of its own is shared, not copied.
     void addRow(KeptTexts& texts, qsizetype k);
     void addRow(QStringView first, KeptTexts& texts, qsizetype k);
+    // Texts [from, to) of a batch as rows, in order: one-column rows, or two-column rows of path.
+    void addRows(KeptTexts& texts, qsizetype from, qsizetype to, const QString* path);
 
     // The texts stay valid until the rows are cleared. Inline, since an export reads every cell.
     RowText firstText(qsizetype row) const

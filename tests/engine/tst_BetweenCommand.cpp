@@ -56,7 +56,7 @@ class BetweenCommandTest : public QObject {
 private slots:
     void piecesBetween_data();
     void piecesBetween();
-    void caseModeIsReadForEverySegment();
+    void caseModeChangedDuringARunAppliesFromTheNextFile();
     void includeOptions_data();
     void includeOptions();
     void pieceSpanningLinesKeepsItsLineBreak();
@@ -143,14 +143,24 @@ void BetweenCommandTest::piecesBetween()
     QCOMPARE(texts(GetPiecesBetween(text, x, y, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive)), pieces);
 }
 
-void BetweenCommandTest::caseModeIsReadForEverySegment()
+void BetweenCommandTest::caseModeChangedDuringARunAppliesFromTheNextFile()
 {
-    const BetweenSearch search(QStringLiteral("a"), QStringLiteral(";"));
-    int asked = 0;
-    const auto pieces
-        = search.pieces(u"A1;A2;A3;", [&] { return ++asked == 2 ? Qt::CaseInsensitive : Qt::CaseSensitive; });
-    QCOMPARE(asked, 3);
-    QCOMPARE(texts(pieces), QStringList{"A2"});
+    // The case of X is taken at a file's start: ticking "Turn off case sensitivity" while the
+    // run yields inside the first file changes nothing there, and applies to the second file.
+    BetweenFixture f;
+    f.addFile("one.txt", "A1;A2;a3;");
+    f.addFile("two.txt", "A1;A2;a3;");
+    f.dialog.set("a", ";", 1, 0);
+    bool ticked = false;
+    f.events.onYield = [&](long long) {
+        if (!ticked && f.results.rowCount() == 1) {
+            f.inputs.setCheck(Option::IgnoreCase, 1);
+            ticked = true;
+        }
+    };
+    f.between.startBetweenRun();
+    QVERIFY(ticked);
+    QCOMPARE(f.resultRows(), (QStringList{"a3", "A1", "A2", "a3"}));
 }
 
 void BetweenCommandTest::includeOptions_data()
@@ -351,7 +361,8 @@ void BetweenCommandTest::progressAndPointerResetAfterEveryFile()
     QCOMPARE(f.dialogPointer.history,
         (std::vector<Pointer>{Pointer::Busy, Pointer::Default, Pointer::Busy, Pointer::Default}));
     QVERIFY(f.pointer.history.empty());
-    QCOMPARE(f.events.yields, 2);
+    // At least the yield of each file; the run also yields between pieces and while it waits.
+    QVERIFY(f.events.yields >= 2);
 }
 
 void BetweenCommandTest::ownRunFlagIndependentOfTheMainWindow()
@@ -381,10 +392,13 @@ void BetweenCommandTest::changesDuringTheRunApplyFromTheNextFile()
     f.addFile("a.txt", "<a>;<b>;");
     f.addFile("b.txt", "<a>;(b);");
     f.dialog.set("<", ";", 1, 1);
-    f.events.onYield = [&](long long yields) {
-        if (yields == 2) {
+    // Changed in the yield of the second file.
+    bool changed = false;
+    f.events.onYield = [&](long long) {
+        if (!changed && f.progress.texts.endsWith(QStringLiteral("Processing: b.txt"))) {
             f.dialog.set("(", ";", 0, 0);
             f.inputs.setCheck(Option::ShowSource, 1);
+            changed = true;
         }
     };
     f.between.startBetweenRun();

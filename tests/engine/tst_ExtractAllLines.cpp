@@ -16,6 +16,8 @@ private slots:
     void secondClickDuringRunDoesNothing();
     void deletedFileGivesReportsAndOneEmptyRow();
     void optionChangedDuringRunAppliesToLaterRows();
+    void rowsTakenManyAtATimeAreThoseTakenOneByOne_data();
+    void rowsTakenManyAtATimeAreThoseTakenOneByOne();
 };
 
 void ExtractAllLinesTest::noFilesEmptiesResultsAndKeepsHeaders()
@@ -150,6 +152,50 @@ void ExtractAllLinesTest::optionChangedDuringRunAppliesToLaterRows()
     // The headers stay as the run set them; the later row takes the two-column form.
     QCOMPARE(f.headers(), QStringList{"Results/7000"});
     QCOMPARE(f.resultRows(), (QStringList{"x", b + "|y"}));
+}
+
+void ExtractAllLinesTest::rowsTakenManyAtATimeAreThoseTakenOneByOne_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("showSource");
+    for (int showSource = 0; showSource < 2; ++showSource) {
+        const char* layout = showSource ? "two columns" : "one column";
+        QTest::addRow("every line, %s", layout) << 0 << showSource;
+        QTest::addRow("containing, %s", layout) << 1 << showSource;
+        QTest::addRow("not containing, %s", layout) << 2 << showSource;
+    }
+}
+
+// Between two yields that run events, the run adds the rows a worker found many at a time; the
+// rows, their order and their columns are those of one row per yield.
+void ExtractAllLinesTest::rowsTakenManyAtATimeAreThoseTakenOneByOne()
+{
+    QFETCH(int, command);
+    QFETCH(int, showSource);
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += (i % 7 == 0 ? "error " : "line ") + QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
+    const auto run = [&](bool oneByOne) {
+        ExtractionFixture f;
+        f.events.eventsAlwaysDue = oneByOne;
+        f.addFile("big.log", big);
+        f.addFile("small.txt", "error here\n\nlast");
+        f.addFile("caf\xC3\xA9.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 error\r\nnone");
+        f.inputs.setCheck(Option::ShowSource, showSource);
+        f.inputs.setField(Field::ContainingText, "error");
+        f.inputs.setField(Field::NotContainingText, "error");
+        if (command == 0)
+            f.commands.startAllLinesRun();
+        else if (command == 1)
+            f.commands.startContainingRun();
+        else
+            f.commands.startNotContainingRun();
+        // Each run has its own folder: the rows are compared without it.
+        return f.resultRows().replaceInStrings(f.folder.path(QString()), QString());
+    };
+    const QStringList oneByOne = run(true);
+    QVERIFY(oneByOne.size() > 2);
+    QCOMPARE(run(false), oneByOne);
 }
 
 QTEST_GUILESS_MAIN(ExtractAllLinesTest)

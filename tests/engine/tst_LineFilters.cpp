@@ -124,11 +124,12 @@ void LineFiltersTest::caseOptionReadAtEveryLine()
     f.addFile("a.txt", "x alpha\nAlpha\nALPHA\nalpha\n");
     f.inputs.setField(Field::ContainingText, "alpha");
     f.inputs.setCheck(Option::IgnoreCase, 0);
-    // Yields: one before the file, one before the lines, then one after each extracted line.
-    f.events.onYield = [&](long long count) {
-        if (count == 3)
+    // The case option is ticked in the yield after the first row, the text changed in the one
+    // after the second.
+    f.events.onYield = [&](long long) {
+        if (f.results.rowCount() == 1 && f.inputs.checkValue(Option::IgnoreCase) == 0)
             f.inputs.setCheck(Option::IgnoreCase, 1);
-        if (count == 4)
+        if (f.results.rowCount() == 2 && f.inputs.fieldText(Field::ContainingText) != "zzz")
             f.inputs.setField(Field::ContainingText, "zzz");
     };
     f.commands.startContainingRun();

@@ -96,6 +96,9 @@ public:
 
     long long yields = 0;
     std::function<void(long long)> onYield;
+    // Set to let work take many steps between two yields, as between a real loop's events.
+    bool eventsAlwaysDue = true;
+    bool eventsDue() const override { return eventsAlwaysDue; }
 
 protected:
     void runEvents() override;

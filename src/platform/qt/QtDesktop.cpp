@@ -256,6 +256,11 @@ bool QtEventLoop::insideYield()
     return yieldDepth > 0;
 }
 
+bool QtEventLoop::eventsDue() const
+{
+    return stopRequested() || coarseMilliseconds() - eventsRanAt_ >= 15;
+}
+
 void QtEventLoop::runEvents()
 {
     if (coarseMilliseconds() - eventsRanAt_ < 15)

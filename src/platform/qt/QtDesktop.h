@@ -78,6 +78,7 @@ public:
     QtEventLoop();
     // True while a command's yield runs events (a close then ends the program at once).
     static bool insideYield();
+    bool eventsDue() const override;
 
 protected:
     void runEvents() override;

@@ -1,0 +1,370 @@
+#include "engine/FileSearch.h"
+
+#include "reading/TextPieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace strandel {
+
+namespace {
+
+bool isMarkedRule(LineRule rule)
+{
+    return rule != LineRule::Stream;
+}
+
+// Calls visit(text of the line, index of the line, start, end after its break) for every line
+// of the piece, in order, until visit returns false.
+template <typename Visit>
+void forEachLine(const LinePiece& piece, Visit&& visit)
+{
+    const std::string_view t = piece.text;
+    qint64 line = piece.firstLine;
+    size_t at = 0;
+    while (at < t.size()) {
+        const size_t end = lineEnd(t, at, piece.rule);
+        if (!visit(lineText(t.substr(at, end - at), piece.rule), line++, at, end))
+            return;
+        at = end;
+    }
+    // The text after the last break of a marked file is a line, empty or not; an empty text is
+    // one empty line under every rule.
+    if (piece.endsFile && (t.empty() || endsInBreak(t, piece.rule)) && (isMarkedRule(piece.rule) || piece.emptyText))
+        visit(std::string_view(), line, t.size(), t.size());
+}
+
+class EveryLine : public FileSearch {
+public:
+    bool sameAs(const FileSearch& other) const override { return dynamic_cast<const EveryLine*>(&other); }
+
+    void searchPiece(const LinePiece& piece, FoundRows& found) const override
+    {
+        forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
+            found.texts.addUtf8(line, hashesTexts);
+            found.lines.push_back(index);
+            return true;
+        });
+    }
+};
+
+class LinesWithText : public FileSearch {
+public:
+    LinesWithText(const QString& text, Qt::CaseSensitivity mode, bool containing)
+        : text_(text)
+        , mode_(mode)
+        , containing_(containing)
+        , search_(text, mode)
+        , lineByLine_(text.isEmpty() || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+    {
+    }
+
+    bool sameAs(const FileSearch& other) const override
+    {
+        const auto* same = dynamic_cast<const LinesWithText*>(&other);
+        return same && same->text_ == text_ && same->mode_ == mode_ && same->containing_ == containing_;
+    }
+
+    void searchPiece(const LinePiece& piece, FoundRows& found) const override
+    {
+        if (lineByLine_) {
+            forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
+                const bool holds = !line.empty() && (text_.isEmpty() || search_.find(line));
+                if (holds == containing_)
+                    keep(found, line, index);
+                return true;
+            });
+            return;
+        }
+        const std::string_view t = piece.text;
+        if (containing_) {
+            // One search over the whole piece: a match lies inside one line, since the text holds
+            // no line break.
+            size_t at = 0;
+            qint64 line = piece.firstLine;
+            while (at < t.size()) {
+                const std::optional<LiteralSearch::Match> match = search_.find(t, at);
+                if (!match)
+                    break;
+                const size_t start = lineStart(t, at, match->at, piece.rule);
+                const size_t end = lineEnd(t, match->at, piece.rule);
+                line += countLineBreaks(t, at, start, piece.rule);
+                keep(found, lineText(t.substr(start, end - start), piece.rule), line);
+                ++line;
+                at = end;
+            }
+            return;
+        }
+        std::optional<LiteralSearch::Match> next = search_.find(t, 0);
+        forEachLine(piece, [&](std::string_view line, qint64 index, size_t start, size_t end) {
+            if (next && next->at < end && end > start) {
+                next = search_.find(t, end);
+                return true;
+            }
+            keep(found, line, index);
+            return true;
+        });
+    }
+
+private:
+    void keep(FoundRows& found, std::string_view line, qint64 index) const
+    {
+        found.texts.addUtf8(line, hashesTexts);
+        found.lines.push_back(index);
+    }
+
+    const QString text_;
+    const Qt::CaseSensitivity mode_;
+    const bool containing_;
+    const LiteralSearch search_;
+    const bool lineByLine_;
+};
+
+class LinesNumbered : public FileSearch {
+public:
+    explicit LinesNumbered(const std::vector<double>& numbers)
+    {
+        for (const double value : numbers) {
+            if (value >= 1 && value == std::floor(value) && value < 1e15)
+                numbers_.push_back(qint64(value));
+        }
+        std::sort(numbers_.begin(), numbers_.end());
+        numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
+    }
+
+    bool sameAs(const FileSearch& other) const override
+    {
+        const auto* same = dynamic_cast<const LinesNumbered*>(&other);
+        return same && same->numbers_ == numbers_;
+    }
+
+    std::optional<qint64> linesNeeded() const override { return numbers_.empty() ? 0 : numbers_.back(); }
+
+    void searchPiece(const LinePiece& piece, FoundRows& found) const override
+    {
+        if (numbers_.empty())
+            return;
+        forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
+            if (std::binary_search(numbers_.begin(), numbers_.end(), index + 1)) {
+                found.texts.addUtf8(line, hashesTexts);
+                found.lines.push_back(index);
+            }
+            return index + 1 < numbers_.back();
+        });
+    }
+
+private:
+    std::vector<qint64> numbers_;
+};
+
+class TextsOfSet : public FileSearch {
+public:
+    TextsOfSet(const QStringList& items, Qt::CaseSensitivity mode)
+        : items_(items)
+        , mode_(mode)
+        , id_(++lastId)
+    {
+    }
+
+    bool sameAs(const FileSearch& other) const override
+    {
+        const auto* same = dynamic_cast<const TextsOfSet*>(&other);
+        return same && same->mode_ == mode_ && same->items_ == items_;
+    }
+
+    void searchPiece(const LinePiece& piece, FoundRows& found) const override
+    {
+        const TextSetSearch& search = matcher();
+        TextSetSearch::Scratch& scratch = scratchFor(search);
+        const bool lineByLine = search.hasEmptyItem() || search.anyItemHoldsLineBreak();
+        // The end of the last unit's items is kept last; units of this piece go before it.
+        if (!found.itemStarts.empty())
+            found.itemStarts.pop_back();
+        std::vector<int> items;
+        const auto keep = [&](std::string_view line, qint64 index) {
+            search.findItems(line, items, scratch);
+            if (items.empty())
+                return;
+            found.texts.addUtf8(line, hashesTexts);
+            found.lines.push_back(index);
+            found.itemStarts.push_back(qsizetype(found.items.size()));
+            found.items.insert(found.items.end(), items.begin(), items.end());
+        };
+        if (lineByLine) {
+            forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
+                keep(line, index);
+                return true;
+            });
+        } else {
+            const std::string_view t = piece.text;
+            size_t at = 0;
+            qint64 line = piece.firstLine;
+            while (at < t.size()) {
+                const size_t match = search.findFirst(t, at, scratch);
+                if (match == std::string_view::npos)
+                    break;
+                const size_t start = lineStart(t, at, match, piece.rule);
+                const size_t end = lineEnd(t, match, piece.rule);
+                line += countLineBreaks(t, at, start, piece.rule);
+                keep(lineText(t.substr(start, end - start), piece.rule), line);
+                ++line;
+                at = end;
+            }
+        }
+        found.itemStarts.push_back(qsizetype(found.items.size()));
+    }
+
+    void findItemsInLine(std::string_view line, std::vector<int>& found) const
+    {
+        const TextSetSearch& search = matcher();
+        search.findItems(line, found, scratchFor(search));
+    }
+
+private:
+    // Built once, by the first thread that searches: a set of a million texts takes a while.
+    const TextSetSearch& matcher() const
+    {
+        std::call_once(built_, [this] { search_ = std::make_unique<TextSetSearch>(items_, mode_); });
+        return *search_;
+    }
+
+    // Scratch state is a thread's own, made once per search.
+    TextSetSearch::Scratch& scratchFor(const TextSetSearch& search) const
+    {
+        thread_local quint64 scratchOf = 0;
+        thread_local std::unique_ptr<TextSetSearch::Scratch> scratch;
+        if (scratchOf != id_) {
+            scratch = search.makeScratch();
+            scratchOf = id_;
+        }
+        return *scratch;
+    }
+
+    static inline std::atomic<quint64> lastId{0};
+    const QStringList items_;
+    const Qt::CaseSensitivity mode_;
+    const quint64 id_;
+    mutable std::once_flag built_;
+    mutable std::unique_ptr<TextSetSearch> search_;
+};
+
+class PiecesBetween : public FileSearch {
+public:
+    PiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
+        : x_(x)
+        , y_(y)
+        , caseOfX_(caseOfX)
+    {
+    }
+
+    bool sameAs(const FileSearch& other) const override
+    {
+        const auto* same = dynamic_cast<const PiecesBetween*>(&other);
+        return same && same->x_ == x_ && same->y_ == y_ && same->caseOfX_ == caseOfX_;
+    }
+
+    bool searchesWholeText() const override { return true; }
+
+    void searchText(std::string_view text, LineRule rule, FoundRows& found) const override
+    {
+        found.crLfText = firstLineEndsInCrLf(text);
+        size_t counted = 0;
+        qint64 line = 0;
+        for (const RawPiece& raw : piecesBetween(text, x_, y_, caseOfX_)) {
+            line += countLineBreaks(text, counted, raw.at, rule);
+            counted = raw.at;
+            found.texts.addUtf8(text.substr(raw.at, raw.length), hashesTexts);
+            found.lines.push_back(line);
+        }
+    }
+
+private:
+    const QString x_;
+    const QString y_;
+    const Qt::CaseSensitivity caseOfX_;
+};
+
+} // namespace
+
+void FileSearch::searchPiece(const LinePiece&, FoundRows&) const { }
+
+void FileSearch::searchText(std::string_view, LineRule, FoundRows&) const { }
+
+qint64 FileSearch::linesIn(const LinePiece& piece)
+{
+    const std::string_view t = piece.text;
+    qint64 lines = countLineBreaks(t, 0, t.size(), piece.rule);
+    if (!t.empty() && !endsInBreak(t, piece.rule))
+        ++lines; // the file's last line, without a break
+    else if (piece.endsFile && (isMarkedRule(piece.rule) || piece.emptyText))
+        ++lines; // the line after the last break, or the empty text's one line
+    return lines;
+}
+
+std::shared_ptr<FileSearch> searchEveryLine()
+{
+    return std::make_shared<EveryLine>();
+}
+
+std::shared_ptr<FileSearch> searchLinesWithText(const QString& text, Qt::CaseSensitivity mode, bool containing)
+{
+    return std::make_shared<LinesWithText>(text, mode, containing);
+}
+
+std::shared_ptr<FileSearch> searchLinesNumbered(const std::vector<double>& numbers)
+{
+    return std::make_shared<LinesNumbered>(numbers);
+}
+
+std::shared_ptr<FileSearch> searchTextsOfSet(const QStringList& items, Qt::CaseSensitivity mode)
+{
+    return std::make_shared<TextsOfSet>(items, mode);
+}
+
+void findItemsOfSet(const FileSearch& textSetSearch, std::string_view line, std::vector<int>& found)
+{
+    static_cast<const TextsOfSet&>(textSetSearch).findItemsInLine(line, found);
+}
+
+std::shared_ptr<FileSearch> searchPiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
+{
+    return std::make_shared<PiecesBetween>(x, y, caseOfX);
+}
+
+bool firstLineEndsInCrLf(std::string_view text)
+{
+    const size_t lineFeed = text.find('\n');
+    return lineFeed != std::string_view::npos && lineFeed > 0 && text[lineFeed - 1] == '\r';
+}
+
+std::vector<RawPiece> piecesBetween(std::string_view text, const QString& typedX, const QString& typedY, Qt::CaseSensitivity caseOfX)
+{
+    std::vector<RawPiece> found;
+    QString x = typedX;
+    QString y = typedY;
+    if ((x.contains(QLatin1Char('\n')) || y.contains(QLatin1Char('\n'))) && firstLineEndsInCrLf(text)) {
+        x.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        y.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    }
+    // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
+    if (y.isEmpty())
+        return found;
+    const LiteralSearch yFinder(y, Qt::CaseSensitive);
+    const LiteralSearch xFinder(x, caseOfX);
+    size_t segmentStart = 0;
+    for (;;) {
+        const std::optional<LiteralSearch::Match> yAt = yFinder.find(text, segmentStart);
+        if (!yAt)
+            break;
+        // Each segment is searched on its own, so a missing X never costs more than its segment.
+        const std::string_view segment = text.substr(segmentStart, yAt->at - segmentStart);
+        if (const std::optional<LiteralSearch::Match> xAt = xFinder.find(segment))
+            found.push_back({segmentStart + xAt->at, segment.size() - xAt->at});
+        segmentStart = yAt->at + yAt->length;
+    }
+    return found;
+}
+
+} // namespace strandel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "reading/TextFile.h"
+#include "rows/KeptTexts.h"
+#include "rows/LiteralSearch.h"
+#include "rows/TextSetSearch.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace strandel {
+
+// What a search found in one range of a file's lines, in the order the file holds it. A unit is
+// what one emit step takes: a selected line, a piece between X and Y, or a line holding texts of
+// a set (with the items it holds).
+struct FoundRows {
+    // The unit's text as the results list keeps it.
+    KeptTexts texts;
+    // The index, among the lines of the range, of each unit's line (for a piece, the line it
+    // starts in).
+    std::vector<qint64> lines;
+    // Text sets: the items of unit k are items[itemStarts[k]] up to items[itemStarts[k + 1]].
+    std::vector<qsizetype> itemStarts;
+    std::vector<int> items;
+    // The lines the range holds.
+    qint64 lineCount = 0;
+    // Whole-text searches: the first line of the text ends in CR LF.
+    bool crLfText = false;
+
+    qsizetype count() const { return qsizetype(lines.size()); }
+};
+
+// One piece of whole lines of a file, as the search of a range sees it.
+struct LinePiece {
+    std::string_view text;
+    LineRule rule = LineRule::Stream;
+    // The index, among the range's lines, of the piece's first line.
+    qint64 firstLine = 0;
+    // The piece ends the file: its last line may have no break, and under a UTF-8 mark's rule
+    // the text after the last break is one more line even when it is empty.
+    bool endsFile = false;
+    // The file's text is empty: it still gives one empty line.
+    bool emptyText = false;
+};
+
+// A command's search with the run's inputs as they stood when it was made: immutable, shared by
+// the run and the workers, and compared by value. The run uses what a worker found only while
+// the worker's search equals the one the inputs give now.
+class FileSearch {
+public:
+    virtual ~FileSearch() = default;
+    // True when other finds exactly what this search finds, in every file.
+    virtual bool sameAs(const FileSearch& other) const = 0;
+    // True for a search of a file's whole text (between X and Y); otherwise line by line.
+    virtual bool searchesWholeText() const { return false; }
+    // How many of a file's first lines can hold a result; nothing for all of them.
+    virtual std::optional<qint64> linesNeeded() const { return std::nullopt; }
+    // Whether what the search keeps needs the duplicate test's hash.
+    bool hashesTexts = false;
+
+    // Searches one piece of whole lines, adding what it finds (line searches).
+    virtual void searchPiece(const LinePiece& piece, FoundRows& found) const;
+    // Searches a file's whole text (whole-text searches).
+    virtual void searchText(std::string_view text, LineRule rule, FoundRows& found) const;
+
+    // The line breaks up to the end of the piece's last line, and the piece's lines.
+    static qint64 linesIn(const LinePiece& piece);
+};
+
+// Every line.
+std::shared_ptr<FileSearch> searchEveryLine();
+// Lines containing text (containing) or not containing it, as QString::indexOf finds it from a
+// line's first character; an empty line contains nothing, and an empty text every other line.
+std::shared_ptr<FileSearch> searchLinesWithText(const QString& text, Qt::CaseSensitivity mode, bool containing);
+// Lines whose 1-based number is one of the values.
+std::shared_ptr<FileSearch> searchLinesNumbered(const std::vector<double>& numbers);
+// Lines holding texts of the set, with the items each holds. The matcher is built once, by the
+// first worker that searches with it.
+std::shared_ptr<FileSearch> searchTextsOfSet(const QStringList& items, Qt::CaseSensitivity mode);
+
+// The items of a text-set search (searchTextsOfSet) that occur in one line, in list order.
+void findItemsOfSet(const FileSearch& textSetSearch, std::string_view line, std::vector<int>& found);
+
+// The raw pieces between X and Y of a file's whole text (see piecesBetween), X compared in caseOfX.
+std::shared_ptr<FileSearch> searchPiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX);
+
+// True when the first line of the text ends in CR LF.
+bool firstLineEndsInCrLf(std::string_view text);
+
+// The raw pieces of text between X and Y (the text cut at every Y, exactly; in every segment but
+// the last, the first X, compared in caseOfX, starts a piece that runs to the segment's end), as
+// byte ranges of text. X and Y hold line breaks as LF; in a text whose first line ends in CR LF
+// each of them stands for CR LF.
+struct RawPiece {
+    size_t at = 0;
+    size_t length = 0;
+};
+std::vector<RawPiece> piecesBetween(std::string_view text, const QString& x, const QString& y, Qt::CaseSensitivity caseOfX);
+
+} // namespace strandel

@@ -1,0 +1,484 @@
+#include "engine/SearchWorkers.h"
+
+#include "platform/Guard.h"
+#include "reading/TextPieces.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+namespace strandel {
+
+struct RangeJob {
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 skipLines = 0;
+    std::shared_ptr<const FileSearch> search;
+    bool claimed = false;
+    bool done = false;
+    bool dropped = false;
+    FoundRows found;
+    std::optional<QString> failure;
+};
+
+struct FileTask {
+    qsizetype position = 0;
+    QString path;
+    std::shared_ptr<const FileSearch> search;
+    bool openClaimed = false;
+    bool opened = false;
+    bool failed = false;
+    std::shared_ptr<TextFile> file;
+    LineRule rule = LineRule::Stream;
+    std::deque<std::shared_ptr<RangeJob>> ranges;
+};
+
+struct SearchWorkers::Unit {
+    std::shared_ptr<FileTask> task;
+    std::shared_ptr<RangeJob> range; // none: open the file and plan its ranges
+};
+
+namespace {
+
+std::mutex liveMutex;
+std::vector<SearchWorkers*> live;
+std::atomic<int> chosenWorkerCount{0};
+
+QString failureText(const std::exception_ptr& caught)
+{
+    try {
+        std::rethrow_exception(caught);
+    } catch (const Failure& failure) {
+        return failure.description();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
+    }
+}
+
+qint64 heldBytes(const FoundRows& found)
+{
+    return qint64(found.texts.heldBytes()) + qint64(found.lines.size() * sizeof(qint64));
+}
+
+} // namespace
+
+FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 to, const FileSearch& search,
+    qint64 skipLines)
+{
+    FoundRows found;
+    const bool emptyText = file.size() <= file.markLength();
+    TextPieces pieces(file, rule, from, to);
+    std::string_view text;
+    if (search.searchesWholeText()) {
+        std::string whole;
+        bool first = true;
+        std::string_view only;
+        while (pieces.next(text)) {
+            if (first && pieces.endsFile()) {
+                only = text;
+                break;
+            }
+            first = false;
+            whole.append(text);
+        }
+        const std::string_view all = first ? only : std::string_view(whole);
+        search.searchText(all, rule, found);
+        found.lineCount = FileSearch::linesIn({all, rule, 0, true, emptyText});
+        return found;
+    }
+    const std::optional<qint64> needed = search.linesNeeded();
+    qint64 line = 0;
+    while (pieces.next(text)) {
+        LinePiece piece{text, rule, line, pieces.endsFile(), emptyText};
+        if (line < skipLines) {
+            size_t at = 0;
+            while (line < skipLines && at < text.size()) {
+                at = lineEnd(text, at, rule);
+                ++line;
+            }
+            piece.text = text.substr(at);
+            piece.firstLine = line;
+            if (line < skipLines) {
+                line += FileSearch::linesIn(piece);
+                continue;
+            }
+        }
+        search.searchPiece(piece, found);
+        line += FileSearch::linesIn(piece);
+        if (needed && line >= *needed)
+            break;
+    }
+    found.lineCount = line;
+    return found;
+}
+
+SearchWorkers::SearchWorkers()
+{
+    static const bool registered = std::atexit(&SearchWorkers::stopAll) == 0;
+    (void)registered;
+    const std::lock_guard lock(liveMutex);
+    live.push_back(this);
+}
+
+SearchWorkers::~SearchWorkers()
+{
+    {
+        const std::lock_guard lock(liveMutex);
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+    stop();
+}
+
+void SearchWorkers::setWorkerCount(int count)
+{
+    chosenWorkerCount = std::max(0, count);
+}
+
+void SearchWorkers::stopAll()
+{
+    const std::lock_guard lock(liveMutex);
+    for (SearchWorkers* workers : live)
+        workers->stop();
+}
+
+void SearchWorkers::stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        cancelled_ = true;
+        queue_.clear();
+        bytesAhead_ = 0;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+        if (worker.joinable())
+            worker.join();
+    }
+}
+
+void SearchWorkers::startWorkers()
+{
+    if (!workers_.empty())
+        return;
+    // As many as cores, up to four: reading and searching are most of a run's work, and a worker
+    // waits whenever the run falls behind.
+    const int chosen = chosenWorkerCount;
+    const unsigned count
+        = chosen > 0 ? unsigned(chosen) : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    try {
+        for (unsigned i = 0; i < count; ++i)
+            workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: with none at all the run opens and searches every file itself.
+    }
+}
+
+std::shared_ptr<FileTask> SearchWorkers::queueTask(
+    qsizetype position, const QString& path, const std::shared_ptr<const FileSearch>& search)
+{
+    auto task = std::make_shared<FileTask>();
+    task->position = position;
+    task->path = path;
+    task->search = search;
+    queue_.push_back(task);
+    queuedThrough_ = std::max(queuedThrough_, position);
+    return task;
+}
+
+void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
+    const std::function<QString(qsizetype)>& pathAt, const std::shared_ptr<const FileSearch>& search)
+{
+    const qsizetype through = std::min(position + kMostQueued - 1, lastPosition);
+    std::vector<std::pair<qsizetype, QString>> paths;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        if (queue_.empty())
+            queuedThrough_ = position - 1;
+        for (qsizetype entry = std::max(position, queuedThrough_ + 1); entry <= through; ++entry)
+            paths.emplace_back(entry, QString());
+    }
+    if (paths.empty())
+        return;
+    for (auto& [entry, path] : paths)
+        path = pathAt(entry);
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [entry, path] : paths) {
+            if (entry > queuedThrough_)
+                queueTask(entry, path, search);
+        }
+    }
+    startWorkers();
+    changed_.notify_all();
+}
+
+template <typename Ready>
+void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting)
+{
+    constexpr std::chrono::milliseconds kWaitStep(5);
+    while (!ready()) {
+        if (workers_.empty()) {
+            // No worker: the run does the next unit itself.
+            Unit unit;
+            if (findUnit(unit)) {
+                lock.unlock();
+                run(unit);
+                lock.lock();
+                continue;
+            }
+        }
+        if (changed_.wait_for(lock, kWaitStep, ready))
+            return;
+        if (whileWaiting) {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
+    }
+}
+
+TakenFile SearchWorkers::take(qsizetype position, const QString& path,
+    const std::shared_ptr<const FileSearch>& search, const std::function<void()>& whileWaiting)
+{
+    std::unique_lock lock(mutex_);
+    const auto dropFront = [&] {
+        for (const std::shared_ptr<RangeJob>& range : queue_.front()->ranges) {
+            range->dropped = true;
+            if (range->done)
+                bytesAhead_ -= heldBytes(range->found);
+        }
+        queue_.pop_front();
+    };
+    const auto dropAll = [&] {
+        while (!queue_.empty())
+            dropFront();
+    };
+    while (!queue_.empty() && queue_.front()->position < position)
+        dropFront();
+    // A file queued with another path or search is read again, and so is every file after it.
+    if (queue_.empty() || queue_.front()->position != position || queue_.front()->path != path
+        || !queue_.front()->search->sameAs(*search)) {
+        dropAll();
+        queueTask(position, path, search);
+    }
+    bool readAgain = false;
+    for (;;) {
+        lock.unlock();
+        startWorkers();
+        changed_.notify_all();
+        lock.lock();
+        std::shared_ptr<FileTask> task = queue_.front();
+        waitFor(lock, [&] { return task->opened || task->failed; }, whileWaiting);
+        // A regular file changed since its worker opened it is read again, as it is now.
+        if (!readAgain && task->opened && task->file->stamp()) {
+            lock.unlock();
+            const bool same = stampOf(path) == task->file->stamp();
+            lock.lock();
+            if (!same) {
+                readAgain = true;
+                dropAll();
+                queueTask(position, path, search);
+                continue;
+            }
+        }
+        TakenFile taken;
+        taken.task = task;
+        taken.failed = task->failed;
+        if (task->opened) {
+            taken.unicodeMark = task->file->unicodeMark();
+            taken.utf8Mark = task->file->utf8Mark();
+        }
+        return taken;
+    }
+}
+
+std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::function<void()>& whileWaiting)
+{
+    std::unique_lock lock(mutex_);
+    FileTask& task = *file.task;
+    if (file.failed || file.rangesGiven >= qsizetype(task.ranges.size()))
+        return std::nullopt;
+    std::shared_ptr<RangeJob> range = task.ranges[size_t(file.rangesGiven)];
+    waitFor(lock, [&] { return range->done; }, whileWaiting);
+    ++file.rangesGiven;
+    bytesAhead_ -= heldBytes(range->found);
+    changed_.notify_all();
+    TakenRange taken;
+    taken.firstLine = file.linesGiven;
+    taken.search = range->search;
+    taken.failure = range->failure;
+    taken.found = std::move(range->found);
+    file.linesGiven += taken.found.lineCount;
+    // After a failed read the rest of the file is not read.
+    if (taken.failure)
+        file.rangesGiven = qsizetype(task.ranges.size());
+    return taken;
+}
+
+void SearchWorkers::searchAgainFrom(TakenFile& file, qint64 fromLine, const std::shared_ptr<const FileSearch>& search)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        FileTask& task = *file.task;
+        while (qsizetype(task.ranges.size()) > file.rangesGiven) {
+            const std::shared_ptr<RangeJob>& range = task.ranges.back();
+            range->dropped = true;
+            if (range->done)
+                bytesAhead_ -= heldBytes(range->found);
+            task.ranges.pop_back();
+        }
+        auto again = std::make_shared<RangeJob>();
+        again->from = task.file->markLength();
+        again->to = task.file->size();
+        again->skipLines = fromLine;
+        again->search = search;
+        task.ranges.push_back(again);
+        task.search = search;
+        file.linesGiven = 0;
+        // What was queued after the file was queued with the old search.
+        while (queue_.size() > 1 && queue_.back() != file.task) {
+            for (const std::shared_ptr<RangeJob>& range : queue_.back()->ranges) {
+                range->dropped = true;
+                if (range->done)
+                    bytesAhead_ -= heldBytes(range->found);
+            }
+            queue_.pop_back();
+        }
+        queuedThrough_ = task.position;
+    }
+    changed_.notify_all();
+}
+
+void SearchWorkers::release(TakenFile& file)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (!queue_.empty() && queue_.front() == file.task) {
+            const std::deque<std::shared_ptr<RangeJob>>& ranges = queue_.front()->ranges;
+            for (size_t k = 0; k < ranges.size(); ++k) {
+                ranges[k]->dropped = true;
+                if (ranges[k]->done && qsizetype(k) >= file.rangesGiven)
+                    bytesAhead_ -= heldBytes(ranges[k]->found);
+            }
+            queue_.pop_front();
+        }
+    }
+    file = {};
+    changed_.notify_all();
+}
+
+bool SearchWorkers::findUnit(Unit& unit)
+{
+    bool waitedFor = true;
+    for (const std::shared_ptr<FileTask>& task : queue_) {
+        const bool room = waitedFor || bytesAhead_ < kMostAhead;
+        if (!task->openClaimed) {
+            if (!room)
+                return false;
+            task->openClaimed = true;
+            unit = {task, nullptr};
+            return true;
+        }
+        if (task->opened) {
+            for (const std::shared_ptr<RangeJob>& range : task->ranges) {
+                if (range->claimed)
+                    continue;
+                if (!room)
+                    return false;
+                range->claimed = true;
+                unit = {task, range};
+                return true;
+            }
+        }
+        waitedFor = false;
+    }
+    return false;
+}
+
+void SearchWorkers::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Unit unit;
+        changed_.wait(lock, [&] { return stopping_ || findUnit(unit); });
+        if (stopping_)
+            return;
+        lock.unlock();
+        run(unit);
+        lock.lock();
+    }
+}
+
+void SearchWorkers::openFile(FileTask& task)
+{
+    std::shared_ptr<TextFile> file;
+    LineRule rule = LineRule::Stream;
+    std::deque<std::shared_ptr<RangeJob>> ranges;
+    bool failed = false;
+    try {
+        file = std::make_shared<TextFile>(task.path, &cancelled_);
+        rule = file->lineRule();
+        const qint64 textStart = file->markLength();
+        const qint64 size = file->size();
+        const bool whole = task.search->searchesWholeText() || task.search->linesNeeded()
+            || (file->mark() != TextMark::None && file->mark() != TextMark::Utf8) || size - textStart < 2 * kRangeBytes;
+        std::vector<qint64> starts{textStart};
+        if (!whole) {
+            for (qint64 nominal = textStart + kRangeBytes; nominal < size - kRangeBytes / 2; nominal += kRangeBytes) {
+                const qint64 start = firstLineStart(*file, rule, nominal);
+                if (start > starts.back() && start < size)
+                    starts.push_back(start);
+            }
+        }
+        for (size_t k = 0; k < starts.size(); ++k) {
+            auto range = std::make_shared<RangeJob>();
+            range->from = starts[k];
+            range->to = k + 1 < starts.size() ? starts[k + 1] : size;
+            range->search = task.search;
+            ranges.push_back(std::move(range));
+        }
+    } catch (...) {
+        // The run reads a file that cannot be opened itself, at its turn, for its reports.
+        failed = true;
+    }
+    const std::lock_guard lock(mutex_);
+    task.file = std::move(file);
+    task.rule = rule;
+    task.ranges = std::move(ranges);
+    task.failed = failed;
+    task.opened = !failed;
+}
+
+void SearchWorkers::run(Unit& unit)
+{
+    if (!unit.range) {
+        openFile(*unit.task);
+        changed_.notify_all();
+        return;
+    }
+    RangeJob& range = *unit.range;
+    FoundRows found;
+    std::optional<QString> failure;
+    try {
+        found = searchRange(*unit.task->file, unit.task->rule, range.from, range.to, *range.search, range.skipLines);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        range.found = std::move(found);
+        range.failure = std::move(failure);
+        range.done = true;
+        if (!range.dropped)
+            bytesAhead_ += heldBytes(range.found);
+    }
+    changed_.notify_all();
+}
+
+} // namespace strandel

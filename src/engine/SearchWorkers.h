@@ -1,0 +1,118 @@
+#pragma once
+
+#include "engine/FileSearch.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace strandel {
+
+struct FileTask;
+
+// A file as the run takes it from the workers.
+struct TakenFile {
+    std::shared_ptr<FileTask> task;
+    // The file could not be opened: the run reads it itself, for its reports.
+    bool failed = false;
+    // The flags the byte-order-mark check of the file sets.
+    bool unicodeMark = false;
+    bool utf8Mark = false;
+    // The lines of the ranges given so far.
+    qint64 linesGiven = 0;
+    qsizetype rangesGiven = 0;
+};
+
+// What one range of a taken file gave.
+struct TakenRange {
+    FoundRows found;
+    // The index among the file's lines of the range's first line.
+    qint64 firstLine = 0;
+    // The search that found it.
+    std::shared_ptr<const FileSearch> search;
+    // A failure of the system while the range was read (the rest of the file is not read).
+    std::optional<QString> failure;
+};
+
+// The reading workers of one run: they open, read and search the run's next files while the run
+// works through the current one, and the run takes what they found in file-list order. A large
+// file is cut into ranges of whole lines that the workers search at once, so one large log keeps
+// every core busy. Each worker reads into buffers of its own, reused from piece to piece; the
+// workers run at most kMostQueued files and, beyond the file the run waits for, kMostAhead bytes
+// of found text ahead of the run.
+//
+// At its turn a file is used as the workers read it only when its path, its search (by value)
+// and, for a regular file, its identity, size and change times are still what they were; it is
+// read again otherwise. A stream is read once and never again.
+class SearchWorkers {
+public:
+    SearchWorkers();
+    // Stops the workers, waiting for the pieces under way; no thread outlives the run.
+    ~SearchWorkers();
+    SearchWorkers(const SearchWorkers&) = delete;
+    SearchWorkers& operator=(const SearchWorkers&) = delete;
+
+    // Queues the files from position (1-based) through lastPosition, at most kMostQueued ahead,
+    // that are not queued yet; pathAt gives the path at a position.
+    void queueFrom(qsizetype position, qsizetype lastPosition, const std::function<QString(qsizetype)>& pathAt,
+        const std::shared_ptr<const FileSearch>& search);
+
+    // The file at position, opened and planned. While it waits, whileWaiting runs at least every
+    // 10 ms (the run lets events run there; a stop thrown from it ends the wait).
+    TakenFile take(qsizetype position, const QString& path, const std::shared_ptr<const FileSearch>& search,
+        const std::function<void()>& whileWaiting);
+    // The next range of the taken file, in order; nothing once every range was given.
+    std::optional<TakenRange> nextRange(TakenFile& file, const std::function<void()>& whileWaiting);
+    // Searches the rest of the taken file again with search, from its line fromLine on; what was
+    // queued after the file is dropped (it was queued with the old search).
+    void searchAgainFrom(TakenFile& file, qint64 fromLine, const std::shared_ptr<const FileSearch>& search);
+    // The run is done with the taken file.
+    void release(TakenFile& file);
+
+    // How many workers a run starts (the command line's -j); 0 for one a core, up to four.
+    static void setWorkerCount(int count);
+    // Stops the workers of every run: the program may end while a run waits in the event loop.
+    static void stopAll();
+
+    static constexpr qsizetype kMostQueued = 64;
+    static constexpr qint64 kMostAhead = qint64(64) << 20;
+    // A file is cut into ranges of about this many bytes.
+    static constexpr qint64 kRangeBytes = qint64(8) << 20;
+
+private:
+    struct Unit;
+    bool findUnit(Unit& unit);
+    void work();
+    void run(Unit& unit);
+    void openFile(FileTask& task);
+    void stop();
+    void startWorkers();
+    std::shared_ptr<FileTask> queueTask(qsizetype position, const QString& path,
+        const std::shared_ptr<const FileSearch>& search);
+    template <typename Ready>
+    void waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<FileTask>> queue_;
+    qsizetype queuedThrough_ = 0;
+    qint64 bytesAhead_ = 0;
+    bool stopping_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::vector<std::thread> workers_;
+};
+
+// Reads and searches one range of a file, as a worker does; throws Failure when the system fails
+// a read. skipLines lines at the range's start are passed over.
+FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 to, const FileSearch& search,
+    qint64 skipLines = 0);
+
+} // namespace strandel

@@ -1,0 +1,248 @@
+#include "reading/TextPieces.h"
+
+#include "reading/Decoding.h"
+#include "reading/Utf8Text.h"
+
+#include <cstring>
+
+namespace strandel {
+
+namespace {
+
+// The end (just after the break) of the first line break that ends after `from`... precisely:
+// the first break whose last byte lies at or after `from`; npos when none does.
+size_t breakEndingFrom(std::string_view text, size_t from, LineRule rule)
+{
+    for (size_t at = from; at < text.size();) {
+        const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (!found)
+            return std::string_view::npos;
+        const size_t lineFeed = size_t(static_cast<const char*>(found) - text.data());
+        if (rule != LineRule::CrLf || (lineFeed > 0 && text[lineFeed - 1] == '\r'))
+            return lineFeed + 1;
+        at = lineFeed + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The end of the last line break in text, or npos.
+size_t lastBreakEnd(std::string_view text, LineRule rule)
+{
+    size_t end = text.size();
+    while (end > 0) {
+        const void* found = ::memrchr(text.data(), '\n', end);
+        if (!found)
+            return std::string_view::npos;
+        const size_t lineFeed = size_t(static_cast<const char*>(found) - text.data());
+        if (rule != LineRule::CrLf || (lineFeed > 0 && text[lineFeed - 1] == '\r'))
+            return lineFeed + 1;
+        end = lineFeed;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool endsInBreak(std::string_view text, LineRule rule)
+{
+    if (text.empty() || text.back() != '\n')
+        return false;
+    return rule != LineRule::CrLf || (text.size() >= 2 && text[text.size() - 2] == '\r');
+}
+
+std::string_view lineText(std::string_view line, LineRule rule)
+{
+    if (!endsInBreak(line, rule))
+        return line;
+    // A Stream line's CR just before its LF is dropped with the break.
+    const bool crLf = rule != LineRule::Lf && line.size() >= 2 && line[line.size() - 2] == '\r';
+    return line.substr(0, line.size() - (crLf ? 2 : 1));
+}
+
+size_t lineEnd(std::string_view text, size_t from, LineRule rule)
+{
+    const size_t end = breakEndingFrom(text, from, rule);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+size_t lineStart(std::string_view text, size_t from, size_t at, LineRule rule)
+{
+    size_t end = at;
+    while (end > from) {
+        const void* found = ::memrchr(text.data() + from, '\n', end - from);
+        if (!found)
+            return from;
+        const size_t lineFeed = size_t(static_cast<const char*>(found) - text.data());
+        if (rule != LineRule::CrLf || (lineFeed > from && text[lineFeed - 1] == '\r'))
+            return lineFeed + 1;
+        end = lineFeed;
+    }
+    return from;
+}
+
+qint64 countLineBreaks(std::string_view text, size_t from, size_t to, LineRule rule)
+{
+    if (to <= from)
+        return 0;
+    const std::string_view part = text.substr(from, to - from);
+    if (rule != LineRule::CrLf)
+        return qint64(countByte(part, '\n'));
+    qint64 breaks = 0;
+    for (size_t at = breakEndingFrom(part, 0, rule); at != std::string_view::npos; at = breakEndingFrom(part, at, rule))
+        ++breaks;
+    return breaks;
+}
+
+void appendGeneralizedUtf8(QStringView text, std::string& out)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+qint64 firstLineStart(const TextFile& file, LineRule rule, qint64 offset)
+{
+    const qint64 textStart = file.markLength();
+    if (offset <= textStart)
+        return textStart;
+    // A line starts just after a break; the break may begin a byte or two before offset.
+    const qint64 back = rule == LineRule::CrLf ? 2 : 1;
+    qint64 at = std::max(textStart, offset - back);
+    std::string scan;
+    const qint64 kScan = qint64(64) << 10;
+    scan.resize(size_t(kScan) + 1);
+    char carried = 0;
+    bool haveCarried = false;
+    while (at < file.size()) {
+        const qint64 got = file.read(at, scan.data() + 1, kScan);
+        if (got <= 0)
+            break;
+        scan[0] = carried;
+        const std::string_view bytes(scan.data() + (haveCarried ? 0 : 1), size_t(got) + (haveCarried ? 1 : 0));
+        const qint64 bytesStart = at - (haveCarried ? 1 : 0);
+        // The break must end at or after offset.
+        const qint64 from = std::max<qint64>(0, offset - 1 - bytesStart);
+        const size_t end = breakEndingFrom(bytes, size_t(from), rule);
+        if (end != std::string_view::npos)
+            return bytesStart + qint64(end);
+        carried = bytes.back();
+        haveCarried = true;
+        at += got;
+    }
+    return file.size();
+}
+
+TextPieces::TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to)
+    : file_(file)
+    , rule_(rule)
+    , to_(std::min(to, file.size()))
+    , transcodeWhole_(file.mark() != TextMark::None && file.mark() != TextMark::Utf8)
+    , position_(std::max(from, file.markLength()))
+    , rawEnd_(position_)
+{
+}
+
+bool TextPieces::next(std::string_view& piece)
+{
+    if (done_)
+        return false;
+    return transcodeWhole_ ? nextTranscoded(piece) : nextRaw(piece);
+}
+
+bool TextPieces::nextTranscoded(std::string_view& piece)
+{
+    // UTF-16 and UTF-32 files are read whole (they are rarely large) and transcoded at once.
+    const qint64 start = file_.markLength();
+    std::string raw(size_t(file_.size() - start), '\0');
+    raw.resize(size_t(file_.read(start, raw.data(), qint64(raw.size()))));
+    decoded_.clear();
+    const TextMark mark = file_.mark();
+    if (mark == TextMark::Utf16Le || mark == TextMark::Utf16Be) {
+        Utf16ToUtf8 decoder(mark == TextMark::Utf16Be);
+        decoder.append(raw, decoded_);
+        decoder.finish(decoded_);
+    } else {
+        Utf32ToUtf8 decoder(mark == TextMark::Utf32Be);
+        decoder.append(raw, decoded_);
+        decoder.finish(decoded_);
+    }
+    piece = decoded_;
+    endsFile_ = true;
+    done_ = true;
+    rawEnd_ = file_.size();
+    return true;
+}
+
+bool TextPieces::nextRaw(std::string_view& piece)
+{
+    // The part of a line that the last piece left over moves to the front.
+    if (carryFrom_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + carryFrom_, carried_);
+        carryFrom_ = 0;
+    }
+    const bool wholeRest = to_ >= file_.size();
+    for (;;) {
+        const qint64 bufferStart = rawEnd_;
+        const qint64 want = std::max<qint64>(kReadBytes, qint64(carried_));
+        if (buffer_.size() < carried_ + size_t(want))
+            buffer_.resize(carried_ + size_t(want));
+        const qint64 got = file_.read(position_, buffer_.data() + carried_, want);
+        position_ += got;
+        const bool atEnd = got == 0 || position_ >= file_.size();
+        const std::string_view data(buffer_.data(), carried_ + size_t(got));
+        size_t cut = std::string_view::npos;
+        if (!wholeRest && bufferStart + qint64(data.size()) >= to_) {
+            // The range ends with the line that starts before to_.
+            cut = breakEndingFrom(data, size_t(std::max<qint64>(0, to_ - 1 - bufferStart)), rule_);
+            if (cut != std::string_view::npos)
+                done_ = true;
+        }
+        if (cut == std::string_view::npos && atEnd) {
+            cut = data.size();
+            done_ = true;
+            endsFile_ = true;
+        }
+        if (cut == std::string_view::npos)
+            cut = lastBreakEnd(data, rule_);
+        if (cut == std::string_view::npos) {
+            // No line ends in what was read: read on behind it.
+            carried_ = data.size();
+            continue;
+        }
+        const std::string_view raw = data.substr(0, cut);
+        rawEnd_ = bufferStart + qint64(cut);
+        carryFrom_ = cut;
+        carried_ = data.size() - cut;
+        if (isValidUtf8(raw)) {
+            piece = raw;
+        } else {
+            decoded_.clear();
+            appendAnsiAsUtf8(raw, decoded_);
+            piece = decoded_;
+        }
+        return true;
+    }
+}
+
+} // namespace strandel

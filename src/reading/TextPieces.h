@@ -1,0 +1,77 @@
+#pragma once
+
+#include "reading/TextFile.h"
+
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+namespace strandel {
+
+// The text of a file as UTF-8, a piece of whole lines at a time, read into buffers that are
+// reused from piece to piece. A file whose bytes are valid UTF-8 (no mark or the UTF-8 mark) is
+// never converted: a piece is its own bytes. Other text is transcoded once into UTF-8: bytes of
+// invalid sequences as their Windows-1252 characters, UTF-16 and UTF-32 by their marks (a lone
+// surrogate as its three-byte generalized form, so that nothing is lost). A line that crosses the
+// end of a read is carried into the next piece; a line longer than a read makes the buffer grow.
+class TextPieces {
+public:
+    // Reads the lines that start in [from, to) of the file's raw bytes; from must be where a
+    // line starts (firstLineStart gives one) and lie before to, unless to is the file's size:
+    // the range then runs to the end of the file. Only files with no mark or the UTF-8 mark may
+    // be read in ranges; UTF-16 and UTF-32 text is read whole.
+    TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to);
+
+    // The next piece: whole lines, each ending in its break, except that the file's last line
+    // may have none. False once the range is read.
+    bool next(std::string_view& piece);
+    // True when the piece last given ends the file's text.
+    bool endsFile() const { return endsFile_; }
+    // The raw offset of the text after the piece last given (where the next line starts).
+    qint64 rawEnd() const { return rawEnd_; }
+
+    // The bytes read at a time.
+    static constexpr qint64 kReadBytes = qint64(256) << 10;
+
+private:
+    bool nextRaw(std::string_view& piece);
+    bool nextTranscoded(std::string_view& piece);
+
+    const TextFile& file_;
+    const LineRule rule_;
+    const qint64 to_;
+    const bool transcodeWhole_;
+    qint64 position_;      // the next raw byte to read
+    qint64 rawEnd_;
+    bool endsFile_ = false;
+    bool done_ = false;
+    std::string buffer_;   // the carried part of a line, then the bytes read after it
+    size_t carried_ = 0;   // the bytes of a line begun but not given yet
+    size_t carryFrom_ = 0; // where they lie in the buffer until the next piece moves them
+    std::string decoded_;  // a piece transcoded into UTF-8
+};
+
+// The first place at or after `offset` where a line of the file starts (the end of the file when
+// no line starts there); offset lies after the mark.
+qint64 firstLineStart(const TextFile& file, LineRule rule, qint64 offset);
+
+// True when text ends in a line break under rule.
+bool endsInBreak(std::string_view text, LineRule rule);
+
+// Where a line's text ends under rule: before its break (a Stream line's CR before LF dropped).
+// line is one line with its break, or the file's last line without one.
+std::string_view lineText(std::string_view line, LineRule rule);
+
+// The end of the first line of text that starts at `from` (just after its break), or text's size.
+size_t lineEnd(std::string_view text, size_t from, LineRule rule);
+// Where the line holding byte `at` starts, searching back no further than `from`.
+size_t lineStart(std::string_view text, size_t from, size_t at, LineRule rule);
+// Appends the UTF-16 code units of text as generalized UTF-8 (a lone surrogate in its
+// three-byte form).
+void appendGeneralizedUtf8(QStringView text, std::string& out);
+
+// The line breaks in text[from, to) under rule.
+qint64 countLineBreaks(std::string_view text, size_t from, size_t to, LineRule rule);
+
+} // namespace strandel
