@@ -653,20 +653,20 @@ void BytesEngineTest::fifo()
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("stream"));
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    // Held open for the whole run, so that what was written stays in the FIFO.
-    const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // A writer holds the FIFO open from before the run and writes slowly while the run reads:
+    // the stream is read until the writer closes it.
+    const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     QVERIFY(writer >= 0);
-    QVERIFY(::fcntl(writer, F_SETPIPE_SZ, 1 << 20) >= bytes.size());
     std::thread slowWriter([&] {
         // Odd piece sizes, so that the breaks fall anywhere.
         for (qsizetype at = 0; at < bytes.size(); at += 4093) {
             const qsizetype count = std::min<qsizetype>(4093, bytes.size() - at);
             if (::write(writer, bytes.constData() + at, size_t(count)) != count)
-                return;
+                break;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+        ::close(writer);
     });
-    slowWriter.join();
 
     Case c;
     c.command = command;
@@ -681,7 +681,7 @@ void BytesEngineTest::fifo()
     c.before.ignoreCase = true;
     c.after = c.before;
     const QString difference = differenceOf(c);
-    ::close(writer);
+    slowWriter.join();
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
