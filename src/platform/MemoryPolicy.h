@@ -11,13 +11,15 @@ namespace strandel::memoryPolicy {
 // that taking memory four kilobytes at a time, and giving it back after every file only to take
 // it again for the next, costs more than reading and decoding the files.
 //
-// Call apply first in main(), before anything allocates much. When the system offers large
-// pages on request, the program is started once more (the C library reads its large-page
-// setting only at start-up) with that setting on; the environment is then put back as it was,
-// so that programs started from here do not inherit it. Freed memory then stays in the process
-// for the next allocation, and large blocks come from the same reused heap, until
+// Call apply first in main(), before anything allocates much: freed memory then stays in the
+// process for the next allocation, and large blocks come from the same reused heap, until
 // returnFreeMemory hands it back.
-void apply(char** argv);
+void apply();
+
+// Asks the kernel to back the whole two-megabyte pages within [data, data + bytes) with large
+// pages, where it gives them on request: a first touch then maps two megabytes at once instead of
+// four kilobytes. For a large block before it is filled; harmless on memory already in use.
+void askForLargePages(void* data, qsizetype bytes);
 
 // Hands the memory no longer in use back to the system. A run calls it at its end, on a thread
 // of its own: it may take tens of milliseconds.

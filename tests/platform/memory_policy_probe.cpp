@@ -1,6 +1,6 @@
 // Applies the memory policy as a program's main() does, then prints what a program started from
-// here would inherit: GLIBC_TUNABLES (or "<unset>") and the policy's own variable, the name the
-// system gives the process, and its arguments, one per line.
+// here would inherit: GLIBC_TUNABLES (or "<unset>"), the name the system gives the process, and
+// its arguments, one per line.
 #include "platform/MemoryPolicy.h"
 
 #include <cstdio>
@@ -8,10 +8,9 @@
 
 int main(int argc, char* argv[])
 {
-    strandel::memoryPolicy::apply(argv);
+    strandel::memoryPolicy::apply();
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    const char* carried = std::getenv("STRANDEL_TUNABLES_BEFORE");
-    std::printf("%s\n%s\n", tunables ? tunables : "<unset>", carried ? carried : "<unset>");
+    std::printf("%s\n", tunables ? tunables : "<unset>");
     char name[64] = {};
     if (std::FILE* comm = std::fopen("/proc/self/comm", "r")) {
         if (std::fgets(name, sizeof name, comm) == nullptr)

@@ -2,9 +2,8 @@
 #include <QProcess>
 #include <QtTest>
 
-// The memory policy may start a program a second time with the C library's large-page setting;
-// whatever it does, the program must keep its name and its arguments, end as it would, and leave
-// the environment of the programs it starts as it found it.
+// The memory policy once started the program a second time with the C library's large-page
+// setting; it no longer does. The program keeps its name, its arguments and its environment.
 class MemoryPolicyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -27,7 +26,6 @@ void MemoryPolicyTest::environmentAndArgumentsAreKept()
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    environment.remove(QStringLiteral("STRANDEL_TUNABLES_BEFORE"));
     if (!tunables.isNull())
         environment.insert(QStringLiteral("GLIBC_TUNABLES"), tunables);
     probe.setProcessEnvironment(environment);
@@ -37,9 +35,8 @@ void MemoryPolicyTest::environmentAndArgumentsAreKept()
     QCOMPARE(probe.exitCode(), 3);
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
     QCOMPARE(lines.value(0), tunables.isNull() ? QStringLiteral("<unset>") : tunables);
-    QCOMPARE(lines.value(1), QStringLiteral("<unset>"));
-    QCOMPARE(lines.value(2), QStringLiteral("memory_policy_p")); // the system keeps 15 characters
-    QCOMPARE(lines.mid(3, 3), (QStringList{"[two words]", "[]", "[--x=\"y\"]"}));
+    QCOMPARE(lines.value(1), QStringLiteral("memory_policy_p")); // the system keeps 15 characters
+    QCOMPARE(lines.mid(2, 3), (QStringList{"[two words]", "[]", "[--x=\"y\"]"}));
 }
 
 QTEST_GUILESS_MAIN(MemoryPolicyTest)
