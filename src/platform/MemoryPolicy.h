@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <string>
 
 namespace strandel::memoryPolicy {
 
@@ -25,10 +26,23 @@ void askForLargePages(void* data, qsizetype bytes);
 // of its own: it may take tens of milliseconds.
 void returnFreeMemory();
 
-// The memory the process may still take before the system refuses it or ends the process: the
-// least of the memory the system has available, what the process's control group allows beyond
-// what it uses, and its address-space limit beyond its size. Nothing when none can be read.
-std::optional<qint64> availableBytes();
+// Where the system states the process's memory limits: the roots of its proc and sys file
+// systems ("/proc" and "/sys"; a test gives trees of its own).
+struct SystemFiles {
+    std::string proc = "/proc";
+    std::string sys = "/sys";
+};
+
+// The memory the process may still take before the system refuses it or ends the process, the
+// least of:
+// - the memory the system has available (MemAvailable);
+// - under each control group limit of the process's own group and of every group above it
+//   (cgroup v2 memory.max; cgroup v1 memory.limit_in_bytes and hierarchical_memory_limit), the
+//   limit less what that group really uses: its usage less its inactive file cache, which the
+//   kernel drops before it refuses memory;
+// - the address-space limit (RLIMIT_AS) beyond the process's size.
+// Nothing when none can be read.
+std::optional<qint64> availableBytes(const SystemFiles& files = {});
 
 // Whether work that will hold about bytes more at once may go ahead. Checked before a large read,
 // so that a file too large for the memory left is reported as such instead of the system ending
