@@ -1,5 +1,6 @@
 #include "engine/ReadAhead.h"
 
+#include "platform/Desktop.h"
 #include "reading/BufferPool.h"
 
 #include <QFile>
@@ -142,6 +143,13 @@ std::optional<ReadAhead::FileStamp> ReadAhead::stampOf(const QString& path)
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+bool ReadAhead::isStream(const QString& path)
+{
+    struct stat info { };
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0
+        && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 ReadResult ReadAhead::readNow(const QString& path, const ReadPlan& plan, TextReaders& readers) const
 {
     return kind_ == Kind::Lines
@@ -159,6 +167,7 @@ void ReadAhead::start(const QString& path, const ReadPlan& plan)
         job.id = ++lastId_;
         job.path = path;
         job.plan = plan;
+        job.stream = isStream(path);
         queue_.push_back(std::move(job));
     }
     // The workers start with the first file queued: a run that reads only a few lines of each
@@ -217,13 +226,29 @@ TakenFile ReadAhead::take(
             queue_.pop_front();
             dropped = true;
         }
-        // The room made may be what a worker waits for before it reads the wanted file.
-        if (dropped)
+        // A stream is read by a worker even when it was not queued (the workers' reads were
+        // dropped), so that the run's thread never waits on a writer without its events.
+        if (queue_.empty() && !workers_.empty() && !stopping_ && isStream(path)) {
+            Job claimed;
+            claimed.id = ++lastId_;
+            claimed.path = path;
+            claimed.plan = plan;
+            claimed.stream = true;
+            queue_.push_front(std::move(claimed));
+        }
+        const bool streamReached = !queue_.empty() && queue_.front().stream;
+        if (streamReached)
+            queue_.front().claimed = true;
+        // The room made may be what a worker waits for before it reads the wanted file, and a
+        // stream waits for this turn.
+        if (dropped || streamReached)
             changed_.notify_all();
         if (!queue_.empty()) {
             const auto finished = [&] { return queue_.front().done; };
             // Whether the file is long enough to let events run is seen once the wait goes on.
             std::optional<bool> longRead;
+            if (queue_.front().stream)
+                longRead = true;
             while (!changed_.wait_for(lock, kWaitStep, finished)) {
                 if (!whileWaiting || longRead == false)
                     continue;
@@ -244,7 +269,9 @@ TakenFile ReadAhead::take(
     // Room ahead for the workers.
     if (job)
         changed_.notify_all();
-    if (job && job->stamp && stampOf(path) == job->stamp) {
+    if (job && job->escaped)
+        std::rethrow_exception(job->escaped);
+    if (job && ((job->stream && job->stamp) || (job->stamp && stampOf(path) == job->stamp))) {
         readers.UnicodeBomFound = job->unicodeBomFound;
         readers.Utf8BomFound = job->utf8BomFound;
         TakenFile taken{std::move(job->result), std::nullopt};
@@ -255,13 +282,27 @@ TakenFile ReadAhead::take(
     return {readNow(path, plan, readers), std::nullopt};
 }
 
+bool ReadAhead::Job::waitsForAWorker() const
+{
+    return !done && !reading && (!stream || claimed);
+}
+
+ReadAhead::Job* ReadAhead::nextToRead()
+{
+    for (Job& job : queue_) {
+        if (job.waitsForAWorker())
+            return &job;
+    }
+    return nullptr;
+}
+
 bool ReadAhead::mayReadOn() const
 {
     bool anyAhead = false;
     for (const Job& job : queue_) {
-        if (!job.done && !job.reading)
+        if (job.waitsForAWorker())
             return !anyAhead || textAhead_ + bytesBeingRead_ < kMostTextAhead;
-        anyAhead = true;
+        anyAhead = anyAhead || job.done || job.reading;
     }
     return false;
 }
@@ -272,23 +313,25 @@ void ReadAhead::work()
     // load of the machine while the window had nothing to take. The window stays live because
     // its own work between two yields is short, not because the workers wait.
     TextReaders readers;
+    // A stream's writer may keep the read waiting: it ends when the run ends.
+    readers.bytes.whileStreamWaits = [this] {
+        const std::lock_guard lock(mutex_);
+        if (stopping_)
+            throw StopRequested();
+    };
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || mayReadOn(); });
         if (stopping_)
             return;
-        Job* next = nullptr;
-        for (Job& queued : queue_) {
-            if (!queued.done && !queued.reading) {
-                next = &queued;
-                break;
-            }
-        }
+        Job* next = nextToRead();
         next->reading = true;
         Job job;
         job.id = next->id;
         job.path = next->path;
         job.plan = next->plan;
+        job.stream = next->stream;
+        job.claimed = next->claimed;
         lock.unlock();
         // A file that cannot be found is left to the run, which reports it at its turn; so is one
         // whose read fails outside the reader's guarded steps (out of memory), since nothing may
@@ -308,13 +351,15 @@ void ReadAhead::work()
                 job.utf8BomFound = readers.Utf8BomFound;
                 // A failed check of the byte-order mark leaves a module flag as the file before
                 // left it, and only the run's own reader read that file: such a file is read at
-                // its turn.
-                if (!job.result.failures.empty())
+                // its turn. A stream cannot be read again: its read stands with its failures.
+                if (!job.result.failures.empty() && !job.stream)
                     job.stamp.reset();
             }
         } catch (...) {
             job.stamp.reset();
             job.result = {};
+            if (job.stream)
+                job.escaped = std::current_exception();
         }
         // A search that fails is left to the run, which reports its failure at its turn.
         if (job.stamp && job.plan.search) {

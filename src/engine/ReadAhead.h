@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,10 @@ struct ReadPlan {
 // gone) it is read there and then. So a run sees every file, and reports its failures, as it
 // stood when the run reached it. A worker also runs the search a file was queued with over its
 // read, so that the run's thread only takes what was found.
+//
+// A stream (FIFO, pipe, socket) has no stamp that could show it unchanged, and what is read of it
+// is gone from it: it is read once, at the run's turn, by a worker while the run waits with its
+// events running, so that a slow writer holds neither the window nor a stop.
 class ReadAhead {
 public:
     enum class Kind { Lines, Pieces };
@@ -95,8 +100,9 @@ public:
     void startFrom(qsizetype position, qsizetype lastPosition, const std::function<QString(qsizetype)>& pathAt,
         const ReadPlan& plan);
     // The read of path, as its reader would give it now; sets the flags of readers as that
-    // reader would. While the worker is still reading a file of a megabyte or more, whileWaiting
-    // runs every few milliseconds (the run lets events run there); smaller files are waited for.
+    // reader would. While the worker is still reading a file of a megabyte or more, or a stream,
+    // whileWaiting runs every few milliseconds (the run lets events run there, and may end the
+    // wait by throwing); smaller files are waited for.
     // A read ahead is taken only when it was made with the plan's line limit and screen; what its
     // worker found comes with it only when the worker searched with the plan's search.
     TakenFile take(const QString& path, const ReadPlan& plan, TextReaders& readers,
@@ -120,18 +126,28 @@ private:
         QString path;
         ReadPlan plan;
         std::optional<FoundInFile> found;
+        // A stream is read only once the run has reached it (claimed).
+        bool stream = false;
+        bool claimed = false;
+        // What escaped a stream's read, thrown again at the run's turn: the stream cannot be read again.
+        std::exception_ptr escaped;
         bool reading = false;
         bool done = false;
         std::optional<FileStamp> stamp;
         ReadResult result;
         bool unicodeBomFound = false;
         bool utf8BomFound = false;
+        // Not read yet, and a worker may read it now (a stream only once the run has reached it).
+        bool waitsForAWorker() const;
     };
 
     static constexpr qsizetype kMostQueued = 64;
     static constexpr qsizetype kMostTextAhead = qsizetype(8) << 20;
 
     static std::optional<FileStamp> stampOf(const QString& path);
+    static bool isStream(const QString& path);
+    // The first job a worker may read now, if any; called with mutex_ held.
+    Job* nextToRead();
     ReadResult readNow(const QString& path, const ReadPlan& plan, TextReaders& readers) const;
     // Whether the worker may read the next file now; called with mutex_ held.
     bool mayReadOn() const;

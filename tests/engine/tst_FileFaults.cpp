@@ -166,7 +166,8 @@ void FileFaultsTest::specialFilesNeverBlock_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("firstReport"); // empty: read as an empty file
     QTest::newRow("FIFO without a writer") << "fifo" << QString();
-    QTest::newRow("FIFO with an idle writer") << "fifo with writer" << QString();
+    // The run waits, its events running, until the writer closes.
+    QTest::newRow("FIFO whose writer closes without writing") << "fifo with writer" << QString();
     QTest::newRow("socket") << "socket" << firstReadReport(QStringLiteral("No such device or address"));
     QTest::newRow("endless device") << "/dev/zero" << firstReadReport(kDeviceNotRead);
     QTest::newRow("random device") << "/dev/urandom" << firstReadReport(kDeviceNotRead);
@@ -201,9 +202,15 @@ void FileFaultsTest::specialFilesNeverBlock()
     f.files.addRow(path);
     f.addFile("c.txt", "last");
 
+    // The writer closes once the run has the FIFO open: read before, it would be a FIFO without one.
+    f.events.onYield = [&](long long) {
+        if (writer >= 0 && descriptorsOpenOn(path) >= 2) {
+            ::close(writer);
+            writer = -1;
+        }
+    };
     f.commands.startAllLinesRun();
-    if (writer >= 0)
-        ::close(writer);
+    QCOMPARE(writer, -1);
     if (socket >= 0)
         ::close(socket);
     QCOMPARE(f.resultRows(), (QStringList{"first", "", "last"}));
