@@ -90,7 +90,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    memoryPolicy::apply(argv);
+    memoryPolicy::apply();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const qsizetype rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 10'000'000;

@@ -164,7 +164,7 @@ long peakMegabytes()
 
 int main(int argc, char* argv[])
 {
-    memoryPolicy::apply(argv);
+    memoryPolicy::apply();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();

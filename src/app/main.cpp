@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
         std::printf("strandel %s\n", STRANDEL_VERSION);
         return 0;
     }
-    strandel::memoryPolicy::apply(argv);
+    strandel::memoryPolicy::apply();
     const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (headless) {

@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[])
 {
-    strandel::memoryPolicy::apply(argv);
+    strandel::memoryPolicy::apply();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(strandel::kCliName);
     QCoreApplication::setApplicationVersion(QStringLiteral(STRANDEL_VERSION));

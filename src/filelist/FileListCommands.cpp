@@ -21,13 +21,14 @@ void appendLine(ReportList& list, QStringView line)
 
 } // namespace
 
-void LoadListFromTextFile(ReportList& list, const QString& path, MessageBoxes& boxes)
+void LoadListFromTextFile(
+    ReportList& list, const QString& path, MessageBoxes& boxes, const StreamWait& whileStreamWaits)
 {
     if (!FileExists(path)) {
         boxes.message(kFileNotFound);
         return;
     }
-    const QByteArray bytes = readWholeFile(path);
+    const QByteArray bytes = readWholeFile(path, whileStreamWaits);
     // With its size: a NUL byte ends no list.
     QString text = decodeAnsi(std::string_view(bytes.constData(), size_t(bytes.size())));
     // A list saved with a UTF-8 mark would otherwise carry it at the start of its first path.

@@ -4,6 +4,7 @@
 #include "filelist/FileDialogReader.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
+#include "reading/FileBytes.h"
 #include "rows/ReportList.h"
 
 #include <QString>
@@ -21,8 +22,10 @@ inline const QString kRemoveFilenamesContainingPrompt = QStringLiteral("Remove e
 inline const QString kRemoveFilenamesNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
 
 // Appends every line of a list file to list: lines end at CR, CR LF or LF; nothing is trimmed or
-// skipped. "File not found" when the file does not exist.
-void LoadListFromTextFile(ReportList& list, const QString& path, MessageBoxes& boxes);
+// skipped. "File not found" when the file does not exist. A list that is a stream is read until
+// its writer closes, whileStreamWaits running meanwhile.
+void LoadListFromTextFile(
+    ReportList& list, const QString& path, MessageBoxes& boxes, const StreamWait& whileStreamWaits = {});
 
 // What the file list commands reach of the desktop.
 struct FileListServices {
@@ -60,9 +63,10 @@ public:
     // unchanged.
     void dropPaths(const QStringList& paths);
 
+    // A list from a stream lets events run while its writer has nothing more yet.
     void LoadListFromTextFile(ReportList& list, const QString& path)
     {
-        strandel::LoadListFromTextFile(list, path, s_.boxes);
+        strandel::LoadListFromTextFile(list, path, s_.boxes, [this] { s_.events.yield(); });
     }
 
     AddFolder& addFolder() { return addFolder_; }

@@ -1,23 +1,18 @@
 #include "platform/MemoryPolicy.h"
 
-#include <climits>
-#include <sys/resource.h>
 #include <malloc.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace strandel::memoryPolicy {
 
 namespace {
-
-constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kLargePages = "glibc.malloc.hugetlb=1";
-// Carries the first start's GLIBC_TUNABLES to the second start: "set:" and the value, or "unset".
-constexpr const char* kStartedBefore = "STRANDEL_TUNABLES_BEFORE";
 
 // Large blocks up to this size come from the heap, which keeps and reuses them; the C library
 // allows no more.
@@ -25,52 +20,21 @@ constexpr int kHeapBlockLimit = 32 << 20;
 // Freed memory at the heap's end is handed back only beyond this much.
 constexpr int kKeptFreeMemory = 1 << 30;
 
-// True when the kernel gives large pages to memory that asks for them (and only then).
-bool largePagesOnRequest()
-{
-    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(setting, modes);
-    return modes.find("[madvise]") != std::string::npos;
-}
-
-void restoreTunables(const char* before)
-{
-    if (std::strncmp(before, "set:", 4) == 0)
-        ::setenv(kTunables, before + 4, 1);
-    else
-        ::unsetenv(kTunables);
-    ::unsetenv(kStartedBefore);
-}
-
 } // namespace
 
-void apply(char** argv)
+void apply()
 {
-    if (const char* before = std::getenv(kStartedBefore)) {
-        restoreTunables(std::string(before).c_str());
-    } else if (largePagesOnRequest()) {
-        const char* tunables = std::getenv(kTunables);
-        if (tunables == nullptr || std::strstr(tunables, "glibc.malloc.hugetlb") == nullptr) {
-            const std::string before = tunables ? std::string("set:") + tunables : std::string("unset");
-            const std::string withLargePages
-                = tunables && *tunables ? std::string(tunables) + ':' + kLargePages : std::string(kLargePages);
-            // Started by its own file's path, not through /proc/self/exe, so that the system
-            // still names the process after the program.
-            char program[PATH_MAX];
-            const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-            if (length > 0) {
-                program[length] = '\0';
-                ::setenv(kStartedBefore, before.c_str(), 1);
-                ::setenv(kTunables, withLargePages.c_str(), 1);
-                ::execv(program, argv);
-                // Not started again (the file replaced meanwhile, say): go on as started.
-                restoreTunables(before.c_str());
-            }
-        }
-    }
     ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
     ::mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+}
+
+void askForLargePages(void* data, qsizetype bytes)
+{
+    constexpr quintptr kLargePage = quintptr(2) << 20;
+    const quintptr start = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(kLargePage - 1);
+    if (bytes > 0 && end > start)
+        ::madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_HUGEPAGE);
 }
 
 void returnFreeMemory()
@@ -80,74 +44,204 @@ void returnFreeMemory()
 
 namespace {
 
-// The number after key in a file of "key value" lines, in kilobytes when the line says so.
-std::optional<qint64> fieldOf(const char* path, const std::string& key)
+std::optional<qint64> parseNumber(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const long long value = std::strtoll(start, &end, 10);
+    if (end == start)
+        return std::nullopt;
+    return qint64(value);
+}
+
+// The number after key in a file of "key value" lines (meminfo, status, memory.stat), in
+// kilobytes when the line says so.
+std::optional<qint64> fieldOf(const std::string& path, const std::string& key)
 {
     std::ifstream file(path);
-    std::string name;
-    std::string unit;
-    qint64 value = 0;
     std::string line;
     while (std::getline(file, line)) {
-        if (line.compare(0, key.size(), key) != 0)
+        if (line.compare(0, key.size(), key) != 0 || line.size() == key.size()
+            || (line[key.size()] != ' ' && line[key.size()] != '\t'))
             continue;
-        const char* at = line.c_str() + key.size();
-        char* end = nullptr;
-        value = std::strtoll(at, &end, 10);
-        if (end == at)
+        const std::string rest = line.substr(key.size());
+        const std::optional<qint64> value = parseNumber(rest);
+        if (!value)
             return std::nullopt;
-        return std::strstr(end, "kB") ? value * 1024 : value;
+        return rest.find("kB") != std::string::npos ? *value * 1024 : *value;
     }
     return std::nullopt;
 }
 
+// The number a one-value file holds; nothing for "max" (no limit) or when it cannot be read.
 std::optional<qint64> numberIn(const std::string& path)
 {
     std::ifstream file(path);
     std::string text;
     if (!(file >> text) || text == "max")
         return std::nullopt;
-    char* end = nullptr;
-    const qint64 value = std::strtoll(text.c_str(), &end, 10);
-    return end != text.c_str() ? std::optional<qint64>(value) : std::nullopt;
+    return parseNumber(text);
 }
 
-// Room left under the control group (version 2) of the process, when it sets a limit.
-std::optional<qint64> controlGroupRoom()
+std::vector<std::string> split(const std::string& text, char separator)
 {
-    std::ifstream self("/proc/self/cgroup");
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(text);
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+bool listHolds(const std::string& commaList, const std::string& item)
+{
+    const std::vector<std::string> items = split(commaList, ',');
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// One control group hierarchy that may limit the process's memory: where its tree is mounted,
+// and the process's group folder in it.
+struct Hierarchy {
+    bool version2 = false;
+    std::string mountPoint;
+    std::string group;
+};
+
+// The memory hierarchies of the process: the version 2 tree, and the version 1 tree with the
+// memory controller (both, on a hybrid system). Mount points under /sys are taken under
+// files.sys.
+std::vector<Hierarchy> memoryHierarchies(const SystemFiles& files)
+{
+    // The process's group path in each hierarchy: "0::/path" for version 2, "N:memory,...:/path"
+    // for the version 1 memory controller.
+    std::optional<std::string> pathV2;
+    std::optional<std::string> pathV1;
+    {
+        std::ifstream self(files.proc + "/self/cgroup");
+        std::string line;
+        while (std::getline(self, line)) {
+            const std::size_t first = line.find(':');
+            const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+            if (second == std::string::npos)
+                continue;
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            const std::string path = line.substr(second + 1);
+            if (line.compare(0, first, "0") == 0 && controllers.empty())
+                pathV2 = path;
+            else if (listHolds(controllers, "memory"))
+                pathV1 = path;
+        }
+    }
+    std::vector<Hierarchy> hierarchies;
+    std::ifstream mounts(files.proc + "/self/mountinfo");
     std::string line;
-    while (std::getline(self, line)) {
-        if (line.rfind("0::", 0) != 0)
+    while (std::getline(mounts, line)) {
+        // "id parent major:minor root mountpoint options [optional fields] - type source superoptions"
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos)
             continue;
-        const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-        const std::optional<qint64> limit = numberIn(folder + "/memory.max");
-        const std::optional<qint64> used = numberIn(folder + "/memory.current");
-        if (limit && used)
-            return *limit - *used;
+        const std::vector<std::string> before = split(line.substr(0, dash), ' ');
+        const std::vector<std::string> after = split(line.substr(dash + 3), ' ');
+        if (before.size() < 5 || after.size() < 3)
+            continue;
+        const bool version2 = after[0] == "cgroup2";
+        const bool version1Memory = after[0] == "cgroup" && listHolds(after[2], "memory");
+        const std::optional<std::string>& path = version2 ? pathV2 : pathV1;
+        if ((!version2 && !version1Memory) || !path)
+            continue;
+        // The group's path is seen from the hierarchy's root; the mount shows the tree from its own root.
+        const std::string& root = before[3];
+        std::string inside = *path;
+        if (root != "/") {
+            if (inside.compare(0, root.size(), root) != 0
+                || (inside.size() > root.size() && inside[root.size()] != '/'))
+                continue;
+            inside.erase(0, root.size());
+        }
+        std::string mountPoint = before[4];
+        if (mountPoint == "/sys" || mountPoint.compare(0, 5, "/sys/") == 0)
+            mountPoint = files.sys + mountPoint.substr(4);
+        while (!inside.empty() && inside.back() == '/')
+            inside.pop_back();
+        hierarchies.push_back({version2, mountPoint, mountPoint + inside});
+    }
+    return hierarchies;
+}
+
+// What a group really uses: its usage less the inactive file cache the kernel reclaims first.
+std::optional<qint64> usedBy(const Hierarchy& hierarchy, const std::string& folder)
+{
+    const std::optional<qint64> usage
+        = numberIn(folder + (hierarchy.version2 ? "/memory.current" : "/memory.usage_in_bytes"));
+    if (!usage)
+        return std::nullopt;
+    const std::optional<qint64> inactive
+        = fieldOf(folder + "/memory.stat", hierarchy.version2 ? "inactive_file" : "total_inactive_file");
+    return *usage - std::clamp<qint64>(inactive.value_or(0), 0, *usage);
+}
+
+void keepLeast(std::optional<qint64>& least, std::optional<qint64> room)
+{
+    if (room && (!least || *room < *least))
+        least = room;
+}
+
+// The least room under the limits of the process's group and of each group above it.
+std::optional<qint64> controlGroupRoom(const SystemFiles& files)
+{
+    std::optional<qint64> least;
+    for (const Hierarchy& hierarchy : memoryHierarchies(files)) {
+        std::string folder = hierarchy.group;
+        if (!hierarchy.version2) {
+            // The least limit above the group as version 1 applies it, even where the folders
+            // above are not visible.
+            const std::optional<qint64> inherited = fieldOf(folder + "/memory.stat", "hierarchical_memory_limit");
+            const std::optional<qint64> used = usedBy(hierarchy, folder);
+            if (inherited && used)
+                keepLeast(least, *inherited - *used);
+        }
+        for (;;) {
+            const std::optional<qint64> limit
+                = numberIn(folder + (hierarchy.version2 ? "/memory.max" : "/memory.limit_in_bytes"));
+            const std::optional<qint64> used = limit ? usedBy(hierarchy, folder) : std::nullopt;
+            if (limit && used)
+                keepLeast(least, *limit - *used);
+            if (folder.size() <= hierarchy.mountPoint.size())
+                break;
+            folder.erase(folder.rfind('/'));
+        }
+    }
+    return least;
+}
+
+// The soft address-space limit beyond the process's size.
+std::optional<qint64> addressSpaceRoom(const SystemFiles& files)
+{
+    std::ifstream limits(files.proc + "/self/limits");
+    const std::string name = "Max address space";
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.compare(0, name.size(), name) != 0)
+            continue;
+        std::istringstream values(line.substr(name.size()));
+        std::string soft;
+        values >> soft;
+        const std::optional<qint64> limit = soft == "unlimited" ? std::nullopt : parseNumber(soft);
+        const std::optional<qint64> size = fieldOf(files.proc + "/self/status", "VmSize:");
+        if (limit && size)
+            return *limit - *size;
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<qint64> addressSpaceRoom()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return std::nullopt;
-    const std::optional<qint64> size = fieldOf("/proc/self/status", "VmSize:");
-    return size ? std::optional<qint64>(qint64(limit.rlim_cur) - *size) : std::nullopt;
-}
-
 } // namespace
 
-std::optional<qint64> availableBytes()
+std::optional<qint64> availableBytes(const SystemFiles& files)
 {
-    std::optional<qint64> least;
-    for (const std::optional<qint64>& room :
-        {fieldOf("/proc/meminfo", "MemAvailable:"), controlGroupRoom(), addressSpaceRoom()}) {
-        if (room && (!least || *room < *least))
-            least = room;
-    }
+    std::optional<qint64> least = fieldOf(files.proc + "/meminfo", "MemAvailable:");
+    keepLeast(least, controlGroupRoom(files));
+    keepLeast(least, addressSpaceRoom(files));
     return least;
 }
 

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <string>
 
 namespace strandel::memoryPolicy {
 
@@ -11,22 +12,37 @@ namespace strandel::memoryPolicy {
 // that taking memory four kilobytes at a time, and giving it back after every file only to take
 // it again for the next, costs more than reading and decoding the files.
 //
-// Call apply first in main(), before anything allocates much. When the system offers large
-// pages on request, the program is started once more (the C library reads its large-page
-// setting only at start-up) with that setting on; the environment is then put back as it was,
-// so that programs started from here do not inherit it. Freed memory then stays in the process
-// for the next allocation, and large blocks come from the same reused heap, until
+// Call apply first in main(), before anything allocates much: freed memory then stays in the
+// process for the next allocation, and large blocks come from the same reused heap, until
 // returnFreeMemory hands it back.
-void apply(char** argv);
+void apply();
+
+// Asks the kernel to back the whole two-megabyte pages within [data, data + bytes) with large
+// pages, where it gives them on request: a first touch then maps two megabytes at once instead of
+// four kilobytes. For a large block before it is filled; harmless on memory already in use.
+void askForLargePages(void* data, qsizetype bytes);
 
 // Hands the memory no longer in use back to the system. A run calls it at its end, on a thread
 // of its own: it may take tens of milliseconds.
 void returnFreeMemory();
 
-// The memory the process may still take before the system refuses it or ends the process: the
-// least of the memory the system has available, what the process's control group allows beyond
-// what it uses, and its address-space limit beyond its size. Nothing when none can be read.
-std::optional<qint64> availableBytes();
+// Where the system states the process's memory limits: the roots of its proc and sys file
+// systems ("/proc" and "/sys"; a test gives trees of its own).
+struct SystemFiles {
+    std::string proc = "/proc";
+    std::string sys = "/sys";
+};
+
+// The memory the process may still take before the system refuses it or ends the process, the
+// least of:
+// - the memory the system has available (MemAvailable);
+// - under each control group limit of the process's own group and of every group above it
+//   (cgroup v2 memory.max; cgroup v1 memory.limit_in_bytes and hierarchical_memory_limit), the
+//   limit less what that group really uses: its usage less its inactive file cache, which the
+//   kernel drops before it refuses memory;
+// - the address-space limit (RLIMIT_AS) beyond the process's size.
+// Nothing when none can be read.
+std::optional<qint64> availableBytes(const SystemFiles& files = {});
 
 // Whether work that will hold about bytes more at once may go ahead. Checked before a large read,
 // so that a file too large for the memory left is reported as such instead of the system ending

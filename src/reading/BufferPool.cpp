@@ -17,6 +17,8 @@ constexpr qsizetype kSmallestKeptBytes = qsizetype(256) << 10;
 // A buffer of a very large file is given back to the system at once: kept, it would stay beside
 // the next file's and the rows, where memory may be short.
 constexpr qsizetype kLargestKeptBytes = qsizetype(64) << 20;
+// From this size on, a new buffer asks for large pages.
+constexpr qsizetype kLargePagedBytes = qsizetype(4) << 20;
 // A run reads one file ahead and works through another, and holds one raw file while decoding.
 constexpr size_t kMostKept = 3;
 
@@ -26,7 +28,8 @@ public:
     Buffer take(qsizetype size)
     {
         Buffer buffer;
-        if (size * qsizetype(sizeof(typename Buffer::value_type)) >= kSmallestKeptBytes) {
+        const qsizetype bytes = size * qsizetype(sizeof(typename Buffer::value_type));
+        if (bytes >= kSmallestKeptBytes) {
             const std::lock_guard lock(mutex_);
             if (!kept_.empty()) {
                 // The smallest buffer that holds size, or else the largest, grown in place.
@@ -39,7 +42,11 @@ public:
                 kept_.erase(best);
             }
         }
+        const bool fresh = buffer.capacity() < size;
         buffer.resize(size);
+        // Before the first touch of a new block, so that its faults map large pages.
+        if (fresh && bytes >= kLargePagedBytes)
+            memoryPolicy::askForLargePages(buffer.data(), bytes);
         return buffer;
     }
 

@@ -62,11 +62,11 @@ struct DecodedText {
 // of the file from a head of it (whole when the head is the whole file), or nothing when the head
 // cannot tell yet.
 template <typename Decode, typename BreakOf>
-DecodedText readDecoded(
-    const QString& path, qsizetype lineLimit, qsizetype firstChunk, Decode decode, BreakOf breakOf, bool keepBreak)
+DecodedText readDecoded(FileBytes& file, const QString& path, qsizetype lineLimit, qsizetype firstChunk, Decode decode,
+    BreakOf breakOf, bool keepBreak)
 {
     if (lineLimit < 0) {
-        QByteArray bytes = readWholeFile(path);
+        QByteArray bytes = file.whole(path);
         QString text = decode(bytes);
         bufferPool::giveBack(std::move(bytes));
         const QStringView lineBreak = *breakOf(text, true);
@@ -74,7 +74,7 @@ DecodedText readDecoded(
     }
     // Four bytes at least, so that a byte-order mark is always seen whole.
     for (qsizetype chunk = std::max<qsizetype>(firstChunk, 4);; chunk *= 2) {
-        const QByteArray bytes = readFileHead(path, chunk);
+        const QByteArray bytes = file.head(path, chunk);
         QString text = decode(bytes);
         const bool whole = bytes.size() < chunk;
         const std::optional<QStringView> lineBreak = breakOf(text, whole);
@@ -117,18 +117,19 @@ std::optional<QStringView> utf8BreakOf(QStringView text, bool whole)
 // ANSI or Unicode mode.
 class TextStream {
 public:
-    TextStream(const QString& path, bool unicode, qsizetype lineLimit = kNoLineLimit, qsizetype firstChunk = 0)
+    TextStream(FileBytes& file, const QString& path, bool unicode, qsizetype lineLimit = kNoLineLimit,
+        qsizetype firstChunk = 0)
         : text_(readDecoded(
-            path, lineLimit, firstChunk, [unicode](const QByteArray& bytes) { return decodeStream(bytes, unicode); },
-            lineFeedBreak, true)
+            file, path, lineLimit, firstChunk,
+            [unicode](const QByteArray& bytes) { return decodeStream(bytes, unicode); }, lineFeedBreak, true)
                     .text)
     {
     }
 
     // The whole file's bytes, kept undecoded for a screen; only an ANSI stream is read so.
     struct Undecoded { };
-    TextStream(const QString& path, Undecoded)
-        : bytes_(readWholeFile(path))
+    TextStream(FileBytes& file, const QString& path, Undecoded)
+        : bytes_(file.whole(path))
     {
     }
     ~TextStream() { bufferPool::giveBack(std::move(bytes_)); }
@@ -142,6 +143,22 @@ public:
 private:
     QString text_;
     QByteArray bytes_;
+};
+
+// Lets go of a stream a check held open once the read of its file ends, however it ends, so that
+// the next read of the same path opens it again.
+class ReleasedAtEnd {
+public:
+    explicit ReleasedAtEnd(FileBytes& bytes)
+        : bytes_(bytes)
+    {
+    }
+    ~ReleasedAtEnd() { bytes_.release(); }
+    ReleasedAtEnd(const ReleasedAtEnd&) = delete;
+    ReleasedAtEnd& operator=(const ReleasedAtEnd&) = delete;
+
+private:
+    FileBytes& bytes_;
 };
 
 // A statement that needs an open stream fails when there is none, as a call on an unset object would.
@@ -165,7 +182,7 @@ bool FileExists(const QString& path)
 bool TextReaders::CheckByteOrderMark(const QString& path)
 {
     Utf8BomFound = false;
-    const QByteArray head = readFileHead(path, 4);
+    const QByteArray head = bytes.head(path, 4);
     unsigned char first[4] = {0, 0, 0, 0};
     const qsizetype length = std::min<qsizetype>(head.size(), 4);
     for (qsizetype i = 0; i < length; ++i)
@@ -187,6 +204,7 @@ bool TextReaders::CheckByteOrderMark(const QString& path)
 
 ReadResult TextReaders::ReadFileToStringLine(const QString& path, qsizetype lineLimit, const LineScreen* screen)
 {
+    const ReleasedAtEnd released(bytes);
     CollectedFailures failures;
     Guarded guard(failures, kModule, QStringLiteral("ReadFileToStringLine"));
     TextSpans lines;
@@ -205,6 +223,7 @@ ReadResult TextReaders::ReadFileToStringLine(const QString& path, qsizetype line
 
 ReadResult TextReaders::ReadFileToStringNoLine(const QString& path)
 {
+    const ReleasedAtEnd released(bytes);
     CollectedFailures failures;
     Guarded guard(failures, kModule, QStringLiteral("ReadFileToStringNoLine"));
     TextSpans pieces;
@@ -232,9 +251,9 @@ TextSpans TextReaders::ReadFileToStringFSOLine(const QString& path, bool unicode
     const bool screened = screen != nullptr && keptLineNumbers != nullptr && !unicode && lineLimit < 0;
     guard.step(102, [&] {
         if (screened)
-            stream.emplace(path, TextStream::Undecoded{});
+            stream.emplace(bytes, path, TextStream::Undecoded{});
         else
-            stream.emplace(path, unicode, lineLimit, headChunkBytes);
+            stream.emplace(bytes, path, unicode, lineLimit, headChunkBytes);
     });
     if (guard.test(106, [&] { return require(stream).atEnd(); })) {
         lines = TextSpans::oneEmpty();
@@ -270,7 +289,7 @@ TextSpans TextReaders::ReadFileToStringFSO(const QString& path, bool unicode, Fa
     guard.step(104, [&] {
         if (!found)
             throw Failure(QStringLiteral("Object required"));
-        stream.emplace(path, unicode);
+        stream.emplace(bytes, path, unicode);
     });
     if (guard.test(108, [&] { return require(stream).atEnd(); })) {
         pieces = TextSpans::oneEmpty();
@@ -296,25 +315,25 @@ TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink&
 {
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTFLine"));
     DecodedText decoded;
-    QByteArray bytes;
+    QByteArray whole;
     const bool screened = screen != nullptr && keptLineNumbers != nullptr && lineLimit < 0;
     guard.step(106, [&] {
         if (screened)
-            bytes = readWholeFile(path);
+            whole = bytes.whole(path);
         else
-            decoded = readDecoded(path, lineLimit, headChunkBytes, decodeUtf8Marked, utf8BreakOf, false);
+            decoded = readDecoded(bytes, path, lineLimit, headChunkBytes, decodeUtf8Marked, utf8BreakOf, false);
     });
     TextSpans lines;
     guard.step(110, [&] {
         std::optional<TextSpans> kept;
         if (screened) {
-            const std::string_view afterMark = bytesView(bytes, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+            const std::string_view afterMark = bytesView(whole, whole.startsWith("\xEF\xBB\xBF") ? 3 : 0);
             const bool crLf = afterMark.find("\r\n") != std::string_view::npos
                 || afterMark.find('\n') == std::string_view::npos;
             kept = screenLines(afterMark, *screen, crLf ? LineBreaks::CarriageReturnLineFeed : LineBreaks::LineFeed,
                 *keptLineNumbers);
             if (!kept)
-                decoded = {decodeUtf8Marked(bytes), {}};
+                decoded = {decodeUtf8Marked(whole), {}};
         }
         if (kept)
             lines = std::move(*kept);
@@ -323,7 +342,7 @@ TextSpans TextReaders::ReadFileToStringUTFLine(const QString& path, FailureSink&
         else
             lines = splitAtEvery(std::move(decoded.text), decoded.lineBreak);
     });
-    bufferPool::giveBack(std::move(bytes));
+    bufferPool::giveBack(std::move(whole));
     return lines;
 }
 
@@ -332,9 +351,9 @@ QString TextReaders::ReadFileToStringUTF(const QString& path, FailureSink& sink)
     Guarded guard(sink, kModule, QStringLiteral("ReadFileToStringUTF"));
     QString text;
     guard.step(106, [&] {
-        QByteArray bytes = readWholeFile(path);
-        text = decodeUtf8Marked(bytes);
-        bufferPool::giveBack(std::move(bytes));
+        QByteArray whole = bytes.whole(path);
+        text = decodeUtf8Marked(whole);
+        bufferPool::giveBack(std::move(whole));
     });
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Guard.h"
+#include "reading/FileBytes.h"
 #include "reading/LineScreen.h"
 #include "reading/LineSplitting.h"
 
@@ -25,11 +26,13 @@ struct ReadResult {
 constexpr qsizetype kNoLineLimit = -1;
 
 // The reading module: decides a file's decoding from its byte-order mark and reads it as lines
-// or as pieces. Holds the two flags that every byte-order-mark check overwrites.
+// or as pieces. Holds the two flags that every byte-order-mark check overwrites, and the bytes
+// of the file being read: a stream that a check opened is read on from the bytes the check took.
 class TextReaders {
 public:
     bool UnicodeBomFound = false;
     bool Utf8BomFound = false;
+    FileBytes bytes;
 
     // True for a UTF-16 or UTF-32 mark; sets Utf8BomFound. Throws Failure when the file cannot be read.
     bool CheckByteOrderMark(const QString& path);

@@ -19,6 +19,10 @@
 #include <QAccessible>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace strandel;
 using namespace strandel::testing;
 
@@ -49,6 +53,8 @@ private slots:
     void escapeClosesBothDialogsAsTheirCloseDoes();
     void stopKeepsWhatWasDoneAndTheNextRunWorks_data();
     void stopKeepsWhatWasDoneAndTheNextRunWorks();
+    void fifoIsReadWholeWhileTheWindowWaits_data();
+    void fifoIsReadWholeWhileTheWindowWaits();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -549,6 +555,57 @@ void Form1Test::stopKeepsWhatWasDoneAndTheNextRunWorks()
     work.start();
     QCOMPARE(rowsOf(work.rows()), kind == u"folder scan" ? kept + whole : whole);
     QCOMPARE(w.boxes.shown.size(), boxesBefore);
+}
+
+void Form1Test::fifoIsReadWholeWhileTheWindowWaits_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("the writer finishes") << false;
+    QTest::newRow("stopped while the writer waits") << true;
+}
+
+// A FIFO whose writer sends its text in two parts is read whole, from the bytes the byte-order
+// mark was checked on, while the window's events run; a stop ends the wait.
+void Form1Test::fifoIsReadWholeWhileTheWindowWaits()
+{
+    QFETCH(bool, stop);
+    TempFolder folder;
+    Window w;
+    const QString fifo = folder.path("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::write(writer, "abcdefgh\n", 9), ssize_t(9));
+    w.form->fileList().addRow(folder.write("first.txt", "first\n"));
+    w.form->fileList().addRow(fifo);
+    w.form->fileList().addRow(folder.write("last.txt", "last\n"));
+    long long yieldsWhileOpen = 0;
+    w.events.onYield = [&](long long) {
+        // The window reads the FIFO: its reader and this writer hold it.
+        if (writer < 0 || descriptorsOpenOn(fifo) < 2)
+            return;
+        if (++yieldsWhileOpen < 3)
+            return;
+        if (stop) {
+            w.events.requestStop();
+            return;
+        }
+        QCOMPARE(::write(writer, "second line\n", 12), ssize_t(12));
+        ::close(writer);
+        writer = -1;
+    };
+    QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
+    w.events.onYield = {};
+    QVERIFY(yieldsWhileOpen >= 3);
+    QVERIFY(!w.events.workRunning());
+    if (stop) {
+        QVERIFY(writer >= 0);
+        ::close(writer);
+        QTRY_COMPARE(w.resultTexts(), QStringList{"first"});
+    } else {
+        QTRY_COMPARE(w.resultTexts(), (QStringList{"first", "abcdefgh", "second line", "last"}));
+    }
+    QVERIFY(w.boxes.shown.empty());
 }
 
 QTEST_MAIN(Form1Test)

@@ -4,9 +4,11 @@
 #include "app/Form1.h"
 #include "app/Form2.h"
 #include "app/Form3.h"
+#include "support/ControlGroups.h"
 #include "support/TempFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <optional>
@@ -16,7 +18,14 @@
 #include <QStringDecoder>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,18 +43,28 @@ struct CliOutcome {
     QByteArray err;
 };
 
-// Runs strandel-cli in folder with a home folder of its own, within an address-space limit when one is given.
-CliOutcome runCli(const QStringList& arguments, const QString& folder, std::optional<rlim_t> addressSpace = {})
+// The environment strandel-cli runs in: a home folder of its own, no display, and CLI naming the
+// program for a shell script.
+QProcessEnvironment cliEnvironment(const QTemporaryDir& home)
 {
-    QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("CLI"), kCli);
+    return environment;
+}
+
+CliOutcome outcomeOf(QProcess& process);
+
+// Runs strandel-cli in folder with a home folder of its own, within an address-space limit when one is given.
+CliOutcome runCli(const QStringList& arguments, const QString& folder, std::optional<rlim_t> addressSpace = {})
+{
+    QTemporaryDir home;
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(cliEnvironment(home));
     process.setWorkingDirectory(folder);
     if (addressSpace) {
         process.setChildProcessModifier([limit = *addressSpace] {
@@ -54,6 +73,25 @@ CliOutcome runCli(const QStringList& arguments, const QString& folder, std::opti
         });
     }
     process.start(kCli, arguments);
+    return outcomeOf(process);
+}
+
+// Runs a bash script in folder, in strandel-cli's environment ($CLI names it), with input on
+// its standard input (a pipe).
+CliOutcome runScript(const QString& script, const QString& folder, const QByteArray& input = {})
+{
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment(home));
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    process.write(input);
+    process.closeWriteChannel();
+    return outcomeOf(process);
+}
+
+CliOutcome outcomeOf(QProcess& process)
+{
     CliOutcome outcome;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -140,6 +178,11 @@ private slots:
     void interruptedRunLeavesWholeRows();
     void helpAndVersion();
     void fileTooLargeForTheMemoryLeft();
+    void fileTooLargeForAParentGroupsLimit();
+    void streamsAreReadWhole_data();
+    void streamsAreReadWhole();
+    void socketAsStandardInputIsReadWhole();
+    void growingFileIsReadToItsSizeAtOpen();
 };
 
 void CommandLineTest::textFileIsTheWindowsSave_data()
@@ -462,6 +505,11 @@ void CommandLineTest::helpAndVersion()
 // ends the program part way.
 void CommandLineTest::fileTooLargeForTheMemoryLeft()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space for its shadow memory: under the address-space "
+          "limit this case sets, the program cannot start at all. The limits themselves are covered by "
+          "tst_memory_policy.");
+#endif
     TempFolder temp;
     temp.write("first.txt", "first row\n");
     temp.write("last.txt", "last row\n");
@@ -475,6 +523,183 @@ void CommandLineTest::fileTooLargeForTheMemoryLeft()
     QCOMPARE(outcome.out, QByteArray("first row\n\nlast row\n"));
     QVERIFY2(outcome.err.contains("Cannot allocate memory in Corvane2021/08/31.Extract1.ReadFileToStringFSOLine at line 102"),
         outcome.err.constData());
+}
+
+// The same under a memory limit set by the system on the group above the program's own (cgroup
+// v1 or v2, whichever the machine lets a test set): the system would otherwise end the program
+// part way, with every row lost.
+void CommandLineTest::fileTooLargeForAParentGroupsLimit()
+{
+    const LimitedGroups groups(qint64(512) << 20);
+    if (groups.leaf.isEmpty())
+        QSKIP(qPrintable("no control group limit can be set here: " + groups.whyNot));
+    TempFolder temp;
+    temp.write("first.txt", "first row\n");
+    temp.write("last.txt", "last row\n");
+    QFile huge(temp.path("huge.txt"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(256) << 20)); // sparse: no disk space taken
+    huge.close();
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment(home));
+    process.setWorkingDirectory(temp.path(""));
+    process.setChildProcessModifier([&groups] {
+        if (!groups.joinLeaf())
+            ::_exit(125);
+    });
+    process.start(kCli, {"all-lines", "first.txt", "huge.txt", "last.txt"});
+    const CliOutcome outcome = outcomeOf(process);
+    if (outcome.exitStatus == 125)
+        QSKIP(qPrintable("a process cannot be moved into " + groups.leaf));
+    QCOMPARE(outcome.exitStatus, 2);
+    QCOMPARE(outcome.out, QByteArray("first row\n\nlast row\n"));
+    QVERIFY2(outcome.err.contains("Cannot allocate memory in Corvane2021/08/31.Extract1.ReadFileToStringFSOLine at line 102"),
+        outcome.err.constData());
+}
+
+void CommandLineTest::streamsAreReadWhole_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("rows");
+
+    QByteArray numbers;
+    for (int i = 1; i <= 100000; ++i)
+        numbers += QByteArray::number(i) + '\n';
+    QByteArray million;
+    for (int i = 0; i < 1000000; ++i)
+        million += "line " + QByteArray::number(i) + '\n';
+    // Paths that all name one.txt, in three spellings, so that a path cut short names nothing.
+    QByteArray paths;
+    QByteArray listedRows;
+    for (int i = 0; i < 100000; ++i) {
+        paths += i % 3 == 0 ? "one.txt\n" : i % 3 == 1 ? "./one.txt\n" : ".//one.txt\n";
+        listedRows += "row\n";
+    }
+    const QString slowWriter = QStringLiteral("{ printf 'first\\n'; sleep 0.3; printf 'sec'; sleep 0.3; printf 'ond\\nthird\\n'; }");
+    const QByteArray slowRows = "first\nsecond\nthird\n";
+
+    QTest::newRow("a pipe through /dev/stdin") << QStringLiteral("printf 'abcdefgh\\n' | \"$CLI\" all-lines /dev/stdin")
+                                               << QByteArray() << QByteArray("abcdefgh\n");
+    QTest::newRow("100,000 lines through /dev/stdin")
+        << QStringLiteral("seq 1 100000 | \"$CLI\" all-lines /dev/stdin") << QByteArray() << numbers;
+    QTest::newRow("standard input given on") << QStringLiteral("\"$CLI\" all-lines /dev/stdin") << numbers << numbers;
+    QTest::newRow("a million lines through a process substitution")
+        << QStringLiteral("\"$CLI\" all-lines <(cat million.txt)")
+        << QByteArray() << million;
+    QTest::newRow("a slow writer through a process substitution")
+        << QStringLiteral("\"$CLI\" all-lines <(%1)").arg(slowWriter) << QByteArray() << slowRows;
+    // The writer holds the FIFO open before strandel-cli starts: a FIFO without one gives nothing.
+    QTest::newRow("a slow writer through a FIFO")
+        << QStringLiteral("mkfifo fifo && exec 3<>fifo && %1 >&3 3>&- & exec 3>&-; \"$CLI\" all-lines one.txt fifo one.txt 3>&-")
+               .arg(slowWriter)
+        << QByteArray() << "row\n" + slowRows + "row\n";
+    QTest::newRow("a list of 100,000 paths through /dev/stdin")
+        << QStringLiteral("\"$CLI\" all-lines --list /dev/stdin") << paths << listedRows;
+    QTest::newRow("a UTF-16 stream keeps its mark")
+        << QStringLiteral("printf '\\377\\376a\\000\\n\\000b\\000' | \"$CLI\" all-lines /dev/stdin") << QByteArray()
+        << QByteArray("a\nb\n");
+    // Lines by number read only the head they need, from the one descriptor the mark was checked on.
+    QTest::newRow("lines by number through /dev/stdin")
+        << QStringLiteral("seq 1 100000 | \"$CLI\" by-number 1,2,30000 /dev/stdin") << QByteArray()
+        << QByteArray("1\n2\n30000\n");
+}
+
+// A pipe, a process substitution, standard input and a FIFO are read once, from one descriptor,
+// until their writer closes: no byte is lost, however slowly the writer writes.
+void CommandLineTest::streamsAreReadWhole()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, rows);
+    TempFolder temp;
+    temp.write("one.txt", "row\n");
+    if (script.contains("million.txt"))
+        temp.write("million.txt", rows);
+    const CliOutcome outcome = runScript(script, temp.path(""), input);
+    QVERIFY2(outcome.err.isEmpty(), outcome.err.constData());
+    QCOMPARE(outcome.exitStatus, 0);
+    QCOMPARE(outcome.out.size(), rows.size());
+    QCOMPARE(outcome.out, rows);
+}
+
+// Standard input that is a socket: the system opens no socket by its name, so /dev/stdin is read
+// through the descriptor the program was given.
+void CommandLineTest::socketAsStandardInputIsReadWhole()
+{
+    int ends[2];
+    QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+    TempFolder temp;
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment(home));
+    process.setWorkingDirectory(temp.path(""));
+    process.setChildProcessModifier([end = ends[1]] { ::dup2(end, STDIN_FILENO); });
+    process.start(kCli, {"all-lines", "/dev/stdin"});
+    QVERIFY(process.waitForStarted());
+    ::close(ends[1]);
+    const QByteArray sent = "abcdefgh\nsecond line\n";
+    QCOMPARE(::write(ends[0], sent.constData(), size_t(sent.size())), ssize_t(sent.size()));
+    ::close(ends[0]);
+    const CliOutcome outcome = outcomeOf(process);
+    QVERIFY2(outcome.err.isEmpty(), outcome.err.constData());
+    QCOMPARE(outcome.exitStatus, 0);
+    QCOMPARE(outcome.out, sent);
+}
+
+// A file that a writer keeps appending to is read up to the size it had when it was opened: the
+// read ends with whole lines of what was there, however long the writer goes on. Each time the
+// program opens the file, the size is taken; the file only grows, so that size is at least the
+// one the program saw, and the program's rows are never longer than the largest taken.
+void CommandLineTest::growingFileIsReadToItsSizeAtOpen()
+{
+    TempFolder temp;
+    QByteArray block;
+    for (int i = 0; i < 65536; ++i)
+        block += "0123456789abcde\n"; // 1 MiB of 16-byte lines
+    const QString path = temp.write("growing.txt", block);
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(opens >= 0);
+    QVERIFY(::inotify_add_watch(opens, QFile::encodeName(path).constData(), IN_OPEN) >= 0);
+    QFile appended(path);
+    QVERIFY(appended.open(QIODevice::Append));
+    std::atomic<bool> cliEnded{false};
+    std::atomic<qint64> largestAtOpen{0};
+    // About 250 MB/s, up to 1 GiB.
+    std::thread writer([&] {
+        for (int i = 0; i < 1024 && !cliEnded; ++i) {
+            if (appended.write(block) != block.size() || !appended.flush())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    });
+    std::thread watcher([&] {
+        // Every open is queued by the time the program has ended: the queue is read to its end.
+        char events[4096];
+        for (;;) {
+            const bool ended = cliEnded;
+            pollfd ready{opens, POLLIN, 0};
+            if (::poll(&ready, 1, 5) > 0 && ::read(opens, events, sizeof events) > 0)
+                largestAtOpen = std::max<qint64>(largestAtOpen, QFileInfo(path).size());
+            else if (ended)
+                break;
+        }
+    });
+    const CliOutcome outcome = runCli({"all-lines", "growing.txt"}, temp.path(""));
+    cliEnded = true;
+    writer.join();
+    watcher.join();
+    ::close(opens);
+    appended.close();
+    QFile::remove(path);
+    QCOMPARE(outcome.exitStatus, 0);
+    QVERIFY(outcome.out.size() >= block.size());
+    QVERIFY2(outcome.out.size() <= largestAtOpen, qPrintable(QStringLiteral("%1 bytes of rows, the file at most %2 at an open")
+                                                           .arg(outcome.out.size()).arg(qint64(largestAtOpen))));
+    QCOMPARE(outcome.out.size() % 16, 0);
+    QVERIFY(outcome.out.startsWith(block));
+    QVERIFY(outcome.out.endsWith("0123456789abcde\n"));
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QtTest>
 
-#include <chrono>
-#include <thread>
 
 #include <cstring>
 
@@ -169,7 +167,8 @@ void FileFaultsTest::specialFilesNeverBlock_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("firstReport"); // empty: read as an empty file
     QTest::newRow("FIFO without a writer") << "fifo" << QString();
-    QTest::newRow("FIFO with a writer that closes") << "fifo with writer" << QString();
+    // The run waits, its events running, until the writer closes.
+    QTest::newRow("FIFO whose writer closes without writing") << "fifo with writer" << QString();
     QTest::newRow("socket") << "socket" << firstReadReport(QStringLiteral("No such device or address"));
     QTest::newRow("endless device") << "/dev/zero" << firstReadReport(kDeviceNotRead);
     QTest::newRow("random device") << "/dev/urandom" << firstReadReport(kDeviceNotRead);
@@ -204,16 +203,15 @@ void FileFaultsTest::specialFilesNeverBlock()
     f.files.addRow(path);
     f.addFile("c.txt", "last");
 
-    // A FIFO is read until its writer closes: this writer writes nothing and closes a little later.
-    std::thread closer;
-    if (writer >= 0)
-        closer = std::thread([writer] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The writer closes once the run has the FIFO open: read before, it would be a FIFO without one.
+    f.events.onYield = [&](long long) {
+        if (writer >= 0 && descriptorsOpenOn(path) >= 2) {
             ::close(writer);
-        });
+            writer = -1;
+        }
+    };
     f.commands.startAllLinesRun();
-    if (closer.joinable())
-        closer.join();
+    QCOMPARE(writer, -1);
     if (socket >= 0)
         ::close(socket);
     QCOMPARE(f.resultRows(), (QStringList{"first", "", "last"}));

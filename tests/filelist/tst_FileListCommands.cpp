@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace strandel;
 using namespace strandel::testing;
 
@@ -63,6 +67,7 @@ private slots:
     void listFileLineRules();
     void listFilesLoadedInOrderMissingOneTold();
     void listFileTooManyIsAnErrorReport();
+    void listFromAFifoIsReadWholeWhileEventsRun();
     void removeFilenames_data();
     void removeFilenames();
     void removeOnAMillionRows();
@@ -219,6 +224,30 @@ void FileListCommandsTest::listFileTooManyIsAnErrorReport()
     QCOMPARE(c.boxes.errorReports().size(), 1);
     QVERIFY(c.boxes.errorReports()[0].contains("Form1.PushButton21_Click at line 104"));
     QVERIFY(!c.boxes.texts().contains(kTooMany));
+}
+
+// A list file that is a FIFO is read until its writer closes, however it sends its paths: events
+// run meanwhile, and no path is lost or cut.
+void FileListCommandsTest::listFromAFifoIsReadWholeWhileEventsRun()
+{
+    Commands c;
+    const QString fifo = c.temp.path("list");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::write(writer, "/a/first\n/a/sec", 15), ssize_t(15));
+    c.events.onYield = [&](long long) {
+        if (writer < 0 || descriptorsOpenOn(fifo) < 2)
+            return;
+        QCOMPARE(::write(writer, "ond\r\n/b/third", 13), ssize_t(13));
+        ::close(writer);
+        writer = -1;
+    };
+    c.dialogs.openAnswers.push_back({fifo});
+    c.commands->PushButton21_Click();
+    QCOMPARE(writer, -1);
+    QCOMPARE(c.rows(), (QStringList{"/a/first", "/a/second", "/b/third"}));
+    QCOMPARE(c.boxes.errorReports(), QStringList());
 }
 
 void FileListCommandsTest::removeFilenames_data()

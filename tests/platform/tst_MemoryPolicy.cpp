@@ -1,15 +1,77 @@
+#include "platform/MemoryPolicy.h"
+#include "support/ControlGroups.h"
+#include "support/TempFiles.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
-// The memory policy may start a program a second time with the C library's large-page setting;
-// whatever it does, the program must keep its name and its arguments, end as it would, and leave
-// the environment of the programs it starts as it found it.
+#include <unistd.h>
+
+using namespace strandel;
+using namespace strandel::testing;
+
+namespace {
+
+// Files of a fixture tree: a path under the tree (starting with "proc/" or "sys/") and its text.
+using Tree = QMap<QString, QString>;
+
+constexpr qint64 kMiB = qint64(1) << 20;
+constexpr qint64 kGiB = qint64(1) << 30;
+
+QString bytes(qint64 value)
+{
+    return QString::number(value) + u'\n';
+}
+
+// What every tree holds unless a row says otherwise: 8 GiB available, no address-space limit, a
+// process of 100 MiB.
+Tree baseTree()
+{
+    return {
+        {"proc/meminfo", "MemTotal:       16777216 kB\nMemFree:         1000000 kB\nMemAvailable:    8388608 kB\n"},
+        {"proc/self/limits",
+            "Limit                     Soft Limit           Hard Limit           Units     \n"
+            "Max data size             unlimited            unlimited            bytes     \n"
+            "Max address space         unlimited            unlimited            bytes     \n"},
+        {"proc/self/status", "Name:\tprobe\nVmPeak:\t  204800 kB\nVmSize:\t  102400 kB\n"},
+    };
+}
+
+const QString kV2Mount = "41 22 0:38 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
+const QString kV1Mount = "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+const QString kUnifiedMount = "42 31 0:39 / /sys/fs/cgroup/unified rw,relatime shared:9 - cgroup2 cgroup2 rw\n";
+
+QString v2Stat(qint64 inactiveFile)
+{
+    return "anon 1000\nfile 2000\nactive_file 10\ninactive_file " + QString::number(inactiveFile) + "\nslab 5\n";
+}
+
+QString v1Stat(qint64 totalInactiveFile, qint64 hierarchicalLimit)
+{
+    return "cache 1\ninactive_file 7\nhierarchical_memory_limit " + QString::number(hierarchicalLimit)
+        + "\nhierarchical_memsw_limit 9223372036854771712\ntotal_inactive_file "
+        + QString::number(totalInactiveFile) + "\n";
+}
+
+constexpr qint64 kV1NoLimit = 9223372036854771712;
+
+} // namespace
+
+// The memory policy once started the program a second time with the C library's large-page
+// setting; it no longer does. The program keeps its name, its arguments and its environment.
+// The room it reports is the least of the memory available, every control group limit above it
+// less what that group really uses, and the address-space limit.
 class MemoryPolicyTest : public QObject {
     Q_OBJECT
 private slots:
     void environmentAndArgumentsAreKept_data();
     void environmentAndArgumentsAreKept();
+    void roomUnderTheSystemsLimits_data();
+    void roomUnderTheSystemsLimits();
+    void realLimitOnAParentGroup();
 };
 
 void MemoryPolicyTest::environmentAndArgumentsAreKept_data()
@@ -27,7 +89,6 @@ void MemoryPolicyTest::environmentAndArgumentsAreKept()
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    environment.remove(QStringLiteral("STRANDEL_TUNABLES_BEFORE"));
     if (!tunables.isNull())
         environment.insert(QStringLiteral("GLIBC_TUNABLES"), tunables);
     probe.setProcessEnvironment(environment);
@@ -37,9 +98,174 @@ void MemoryPolicyTest::environmentAndArgumentsAreKept()
     QCOMPARE(probe.exitCode(), 3);
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
     QCOMPARE(lines.value(0), tunables.isNull() ? QStringLiteral("<unset>") : tunables);
-    QCOMPARE(lines.value(1), QStringLiteral("<unset>"));
-    QCOMPARE(lines.value(2), QStringLiteral("memory_policy_p")); // the system keeps 15 characters
-    QCOMPARE(lines.mid(3, 3), (QStringList{"[two words]", "[]", "[--x=\"y\"]"}));
+    QCOMPARE(lines.value(1), QStringLiteral("memory_policy_p")); // the system keeps 15 characters
+    QCOMPARE(lines.mid(2, 3), (QStringList{"[two words]", "[]", "[--x=\"y\"]"}));
+}
+
+void MemoryPolicyTest::roomUnderTheSystemsLimits_data()
+{
+    QTest::addColumn<Tree>("tree");
+    // -1: nothing known.
+    QTest::addColumn<qint64>("room");
+
+    QTest::newRow("no limit anywhere: the memory available") << Tree{
+        {"proc/self/cgroup", "0::/user.slice/run\n"},
+        {"proc/self/mountinfo", kV2Mount},
+        {"sys/fs/cgroup/user.slice/run/memory.max", "max\n"},
+        {"sys/fs/cgroup/user.slice/run/memory.current", bytes(3 * kGiB)},
+        {"sys/fs/cgroup/user.slice/memory.max", "max\n"},
+    } << 8 * kGiB;
+
+    QTest::newRow("v2 own group: limit less usage less inactive file cache") << Tree{
+        {"proc/self/cgroup", "0::/run\n"},
+        {"proc/self/mountinfo", kV2Mount},
+        {"sys/fs/cgroup/run/memory.max", bytes(2 * kGiB)},
+        {"sys/fs/cgroup/run/memory.current", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/run/memory.stat", v2Stat(256 * kMiB)},
+    } << 2 * kGiB - (1 * kGiB - 256 * kMiB);
+
+    QTest::newRow("v2 limit on a parent, own group max") << Tree{
+        {"proc/self/cgroup", "0::/outer/inner/run\n"},
+        {"proc/self/mountinfo", kV2Mount},
+        {"sys/fs/cgroup/outer/inner/run/memory.max", "max\n"},
+        {"sys/fs/cgroup/outer/inner/run/memory.current", bytes(100 * kMiB)},
+        {"sys/fs/cgroup/outer/inner/memory.max", "max\n"},
+        {"sys/fs/cgroup/outer/inner/memory.current", bytes(300 * kMiB)},
+        {"sys/fs/cgroup/outer/memory.max", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/outer/memory.current", bytes(900 * kMiB)},
+        {"sys/fs/cgroup/outer/memory.stat", v2Stat(100 * kMiB)},
+    } << 1 * kGiB - 800 * kMiB;
+
+    QTest::newRow("v2 the least of two limits, the larger one nearer") << Tree{
+        {"proc/self/cgroup", "0::/a/b\n"},
+        {"proc/self/mountinfo", kV2Mount},
+        {"sys/fs/cgroup/a/b/memory.max", bytes(4 * kGiB)},
+        {"sys/fs/cgroup/a/b/memory.current", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/a/memory.max", bytes(3 * kGiB)},
+        {"sys/fs/cgroup/a/memory.current", bytes(2 * kGiB)},
+    } << 1 * kGiB;
+
+    QTest::newRow("v2 inactive cache larger than usage counts as none used") << Tree{
+        {"proc/self/cgroup", "0::/run\n"},
+        {"proc/self/mountinfo", kV2Mount},
+        {"sys/fs/cgroup/run/memory.max", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/run/memory.current", bytes(100 * kMiB)},
+        {"sys/fs/cgroup/run/memory.stat", v2Stat(200 * kMiB)},
+    } << 1 * kGiB;
+
+    QTest::newRow("v1 memory.limit_in_bytes") << Tree{
+        {"proc/self/cgroup", "5:devices:/\n4:memory:/jobs/run\n0::/\n"},
+        {"proc/self/mountinfo", kV1Mount},
+        {"sys/fs/cgroup/memory/jobs/run/memory.limit_in_bytes", bytes(1536 * kMiB)},
+        {"sys/fs/cgroup/memory/jobs/run/memory.usage_in_bytes", bytes(500 * kMiB)},
+        {"sys/fs/cgroup/memory/jobs/run/memory.stat", v1Stat(100 * kMiB, kV1NoLimit)},
+        {"sys/fs/cgroup/memory/jobs/memory.limit_in_bytes", bytes(kV1NoLimit)},
+        {"sys/fs/cgroup/memory/jobs/memory.usage_in_bytes", bytes(600 * kMiB)},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", bytes(kV1NoLimit)},
+        {"sys/fs/cgroup/memory/memory.usage_in_bytes", bytes(5 * kGiB)},
+    } << 1536 * kMiB - 400 * kMiB;
+
+    QTest::newRow("v1 limit on a parent") << Tree{
+        {"proc/self/cgroup", "4:memory:/jobs/run\n"},
+        {"proc/self/mountinfo", kV1Mount},
+        {"sys/fs/cgroup/memory/jobs/run/memory.limit_in_bytes", bytes(kV1NoLimit)},
+        {"sys/fs/cgroup/memory/jobs/run/memory.usage_in_bytes", bytes(500 * kMiB)},
+        {"sys/fs/cgroup/memory/jobs/memory.limit_in_bytes", bytes(2 * kGiB)},
+        {"sys/fs/cgroup/memory/jobs/memory.usage_in_bytes", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/memory/jobs/memory.stat", v1Stat(24 * kMiB, 2 * kGiB)},
+    } << 1 * kGiB + 24 * kMiB;
+
+    QTest::newRow("v1 hierarchical limit with the folders above not visible") << Tree{
+        {"proc/self/cgroup", "4:memory:/docker/abc\n"},
+        {"proc/self/mountinfo", "35 31 0:32 /docker/abc /sys/fs/cgroup/memory ro,nosuid - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", bytes(kV1NoLimit)},
+        {"sys/fs/cgroup/memory/memory.usage_in_bytes", bytes(300 * kMiB)},
+        {"sys/fs/cgroup/memory/memory.stat", v1Stat(0, 1 * kGiB)},
+    } << 1 * kGiB - 300 * kMiB;
+
+    QTest::newRow("hybrid: v1 memory and a v2 tree, the v2 limit least") << Tree{
+        {"proc/self/cgroup", "4:memory:/run\n1:name=systemd:/run\n0::/run\n"},
+        {"proc/self/mountinfo", kV1Mount + kUnifiedMount},
+        {"sys/fs/cgroup/memory/run/memory.limit_in_bytes", bytes(3 * kGiB)},
+        {"sys/fs/cgroup/memory/run/memory.usage_in_bytes", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/memory/run/memory.stat", v1Stat(0, 3 * kGiB)},
+        {"sys/fs/cgroup/unified/run/memory.max", bytes(1536 * kMiB)},
+        {"sys/fs/cgroup/unified/run/memory.current", bytes(1 * kGiB)},
+    } << 512 * kMiB;
+
+    QTest::newRow("hybrid: the v1 limit least") << Tree{
+        {"proc/self/cgroup", "4:memory:/run\n0::/run\n"},
+        {"proc/self/mountinfo", kUnifiedMount + kV1Mount},
+        {"sys/fs/cgroup/memory/run/memory.limit_in_bytes", bytes(1536 * kMiB)},
+        {"sys/fs/cgroup/memory/run/memory.usage_in_bytes", bytes(1 * kGiB)},
+        {"sys/fs/cgroup/memory/run/memory.stat", v1Stat(256 * kMiB, 1536 * kMiB)},
+        {"sys/fs/cgroup/unified/run/memory.max", "max\n"},
+        {"sys/fs/cgroup/unified/run/memory.current", bytes(1 * kGiB)},
+    } << 768 * kMiB;
+
+    QTest::newRow("the memory available least") << Tree{
+        {"proc/meminfo", "MemTotal: 1 kB\nMemAvailable:  102400 kB\n"},
+        {"proc/self/cgroup", "0::/run\n"},
+        {"proc/self/mountinfo", kV2Mount},
+        {"sys/fs/cgroup/run/memory.max", bytes(2 * kGiB)},
+        {"sys/fs/cgroup/run/memory.current", bytes(0)},
+    } << 100 * kMiB;
+
+    QTest::newRow("address-space limit beyond the process's size") << Tree{
+        {"proc/self/limits", "Limit Soft Limit Hard Limit Units\nMax address space         1610612736           unlimited            bytes\n"},
+        {"proc/self/status", "VmSize:\t  512000 kB\n"},
+    } << 1536 * kMiB - 500 * kMiB;
+
+    QTest::newRow("a group outside the mount's root is not this tree's") << Tree{
+        {"proc/self/cgroup", "0::/elsewhere\n"},
+        {"proc/self/mountinfo", "41 22 0:38 /container /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup/memory.max", bytes(1 * kMiB)},
+        {"sys/fs/cgroup/memory.current", bytes(0)},
+    } << 8 * kGiB;
+
+    QTest::newRow("nothing readable") << Tree{
+        {"proc/meminfo", ""},
+        {"proc/self/limits", ""},
+        {"proc/self/status", ""},
+    } << qint64(-1);
+}
+
+void MemoryPolicyTest::roomUnderTheSystemsLimits()
+{
+    QFETCH(Tree, tree);
+    QFETCH(qint64, room);
+    TempFolder folder;
+    Tree files = baseTree();
+    for (auto file = tree.cbegin(); file != tree.cend(); ++file)
+        files.insert(file.key(), file.value());
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        folder.write(file.key(), file.value().toUtf8());
+    memoryPolicy::SystemFiles roots;
+    roots.proc = QFile::encodeName(folder.path("proc")).toStdString();
+    roots.sys = QFile::encodeName(folder.path("sys")).toStdString();
+    const std::optional<qint64> found = memoryPolicy::availableBytes(roots);
+    QCOMPARE(found.value_or(-1), room);
+}
+
+// A limit set on the group above the process's own is seen.
+void MemoryPolicyTest::realLimitOnAParentGroup()
+{
+    constexpr qint64 kLimit = 256 * kMiB;
+    const LimitedGroups groups(kLimit);
+    if (groups.leaf.isEmpty())
+        QSKIP(qPrintable("no control group limit can be set here: " + groups.whyNot));
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/memory_policy_probe"),
+        {QStringLiteral("--room-in"), groups.leaf});
+    QVERIFY(probe.waitForFinished(10000));
+    if (probe.exitCode() == 4)
+        QSKIP(qPrintable("a process cannot be moved into " + groups.leaf));
+    QCOMPARE(probe.exitCode(), 0);
+    const QByteArray printed = probe.readAllStandardOutput().trimmed();
+    bool isNumber = false;
+    const qint64 room = printed.toLongLong(&isNumber);
+    QVERIFY2(isNumber, printed.constData());
+    QVERIFY2(room > 0 && room <= kLimit, printed.constData());
 }
 
 QTEST_GUILESS_MAIN(MemoryPolicyTest)

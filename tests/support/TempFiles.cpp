@@ -23,4 +23,16 @@ QString TempFolder::write(const QString& name, const QByteArray& bytes) const
     return full;
 }
 
+int descriptorsOpenOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int open = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
+            ++open;
+    }
+    return open;
+}
+
 }  // namespace strandel::testing

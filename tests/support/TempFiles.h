@@ -19,4 +19,8 @@ private:
     QTemporaryDir dir_;
 };
 
+// How many descriptors of this process are open on path (a reader and a writer of a FIFO count
+// two), so that a test acts once the program has opened a file.
+int descriptorsOpenOn(const QString& path);
+
 }  // namespace strandel::testing
