@@ -68,39 +68,6 @@ std::optional<int> ownDescriptorNamed(const QString& path)
     return std::nullopt;
 }
 
-// Opens a file for reading without ever blocking (a FIFO with no writer opens at once).
-int openForReading(const QString& path, struct stat& info)
-{
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        // The system opens no socket by its name; one this process holds (standard input from a
-        // socket) is read through a copy of its descriptor.
-        const std::optional<int> own = error == ENXIO ? ownDescriptorNamed(path) : std::nullopt;
-        struct stat ownInfo { };
-        if (own && ::fstat(*own, &ownInfo) == 0 && S_ISSOCK(ownInfo.st_mode))
-            fd = ::fcntl(*own, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0)
-            fail(error);
-    }
-    int error = 0;
-    if (::fstat(fd, &info) != 0)
-        error = errno;
-    else if (S_ISDIR(info.st_mode))
-        error = EISDIR;
-    if (error != 0) {
-        ::close(fd);
-        fail(error);
-    }
-    // A device never ends (/dev/zero) or is a whole disk: it is no text file to read.
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-        ::close(fd);
-        throw Failure(kDeviceNotRead);
-    }
-    return fd;
-}
-
 // Closes a descriptor when its scope ends.
 class Descriptor {
 public:
@@ -207,6 +174,39 @@ bool readStream(int fd, bool socket, QByteArray& bytes, qsizetype want, const St
 }
 
 } // namespace
+
+int openForReading(const QString& path, struct stat& info)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        // The system opens no socket by its name; one this process holds (standard input from a
+        // socket) is read through a copy of its descriptor.
+        const std::optional<int> own = error == ENXIO ? ownDescriptorNamed(path) : std::nullopt;
+        struct stat ownInfo { };
+        if (own && ::fstat(*own, &ownInfo) == 0 && S_ISSOCK(ownInfo.st_mode))
+            fd = ::fcntl(*own, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            fail(error);
+    }
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    if (error != 0) {
+        ::close(fd);
+        fail(error);
+    }
+    // A device never ends (/dev/zero) or is a whole disk: it is no text file to read.
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        ::close(fd);
+        throw Failure(kDeviceNotRead);
+    }
+    return fd;
+}
+
 
 FileBytes::~FileBytes()
 {

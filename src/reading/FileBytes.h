@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace strandel {
 
 inline const QString kDeviceNotRead = QStringLiteral("Device file, not a text file: not read");
@@ -57,6 +59,11 @@ private:
     bool heldIsSocket_ = false;
     QByteArray held_;
 };
+
+// Opens a file for reading without ever blocking (a FIFO with no writer opens at once), from the
+// descriptor this process holds for a socket it names (/dev/stdin, /dev/fd/N). Fails for a folder
+// ("Is a directory") and a device (kDeviceNotRead); info is the file's status.
+int openForReading(const QString& path, struct stat& info);
 
 // The whole of a file, read as FileBytes reads it.
 QByteArray readWholeFile(const QString& path, const StreamWait& whileStreamWaits = {});

@@ -62,24 +62,8 @@ std::optional<FileStamp> stampOf(const QString& path)
 
 TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled)
 {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
-        throw systemFailure(errno);
     struct stat info { };
-    int error = 0;
-    if (::fstat(fd_, &info) != 0)
-        error = errno;
-    else if (S_ISDIR(info.st_mode))
-        error = EISDIR;
-    if (error != 0) {
-        ::close(fd_);
-        throw systemFailure(error);
-    }
-    // A device never ends (/dev/zero) or is a whole disk: it is no text file to read.
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-        ::close(fd_);
-        throw Failure(kDeviceNotRead);
-    }
+    fd_ = openForReading(path, info);
     if (S_ISREG(info.st_mode))
         stamp_ = FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
     // The system states a size of 0 for the files under /proc, which hold text all the same:
