@@ -59,7 +59,12 @@ void paintBackground(QWidget* widget, const QColor& colour)
 
 void useWhiteBackground(QWidget* widget)
 {
-    paintBackground(widget, Qt::white);
+    // The design colours hold under a dark desktop palette too: the style's own light colours
+    // with dark text, so that nothing shows light text on the white background.
+    QPalette light = QApplication::style()->standardPalette();
+    light.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(light);
+    widget->setAutoFillBackground(true);
 }
 
 void UseFaceColour(QWidget* window)

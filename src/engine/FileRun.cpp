@@ -19,8 +19,10 @@ void FileRun::forEachFile(
     // Declared after the read-ahead, so that its text is back in the pool before the read-ahead clears it.
     RunFile file;
     readAheadFrom(ahead, c.files, 1, fileCount, plan());
+    RunPosition& position = c.position;
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(s.path, [&] { file.path = fileEntry(c.files, i); });
+        position = {file.path, i, fileCount, c.results.rowCount(), {}, 0};
         guard.step(s.progress, [&] { c.progress.setValue(progressShare_(i, c.files.rowCount())); });
         guard.step(s.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(file.path)); });
         stepIfAny(s.headerCaption, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + file.path); });
@@ -35,6 +37,7 @@ void FileRun::forEachFile(
             file.found = std::move(taken.found);
             file.foundBy = now.search;
         });
+        position.text = file.read.data.text();
         readAheadFrom(ahead, c.files, i + 1, fileCount, plan());
         for (const ReportedFailure& failure : file.read.failures)
             c.errorReport.report(failure);
@@ -48,7 +51,9 @@ void FileRun::forEachFile(
         stepIfAny(s.progressIdle, [&] { c.progress.setText(kProgressIdle); });
         file.read = {};
         file.found.reset();
+        position.text = {};
     }
+    position = {};
 }
 
 } // namespace strandel

@@ -49,6 +49,7 @@ void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, con
 
 void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text)
 {
+    context.position.tookText(text.text);
     if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::RemoveDuplicates) == 0; })) {
         addResultRow(context, guard, firstLine + 2, path, text);
         return;

@@ -88,6 +88,7 @@ void TextSetCommand::setResultsEnabled(bool enabled)
 void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultText& line, KeyLookup& lastLookup)
 {
     ExtractionContext& c = context_;
+    c.position.tookText(line.text);
     // "Remove duplicate results" ticked lets every pair through; clear, a pair is added only when
     // no row's first column holds its key (the line, or in two columns the path, a space and the line).
     bool lookedUp = false;
