@@ -208,7 +208,7 @@ void Form1::buildControls()
     useWhiteBackground(Frame2);
     const auto addCheck = [this](const char* name, const char* caption, QRect twips) {
         auto* box = placeControl(new QCheckBox(QString::fromLatin1(caption), Frame2), name, twips);
-        useWhiteBackground(box);
+        useLightColours(box);
         return box;
     };
     Check14 = addCheck("Check14", "Show source filename next to extracted text", QRect(240, 375, 4335, 255));

@@ -586,7 +586,7 @@ void Form1Test::textBoxesKeepTheirLastTexts()
         offered = static_cast<QStringListModel*>(field->completer()->model())->stringList();
     }
     QStringList expected{QStringLiteral("text 5")};
-    for (int i = 22; i >= 4; --i) {
+    for (int i = 22; i >= 3; --i) {
         if (i != 5)
             expected << QStringLiteral("text %1").arg(i);
     }

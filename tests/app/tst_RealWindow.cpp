@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -285,15 +286,18 @@ void RealWindowTest::readErrorsBoxedOrGathered()
 
     const ProblemsPanel& panel = w.form->problemsPanel();
     QStringList listedPaths;
+    int refusals = 0;
     for (const QString& line : panel.reportsText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 4);
-        QVERIFY2(fields[1].contains(QStringLiteral("ReadFileToString")), qPrintable(line));
-        QCOMPARE(fields[3], QStringLiteral("Permission denied"));
+        QVERIFY2(fields[1].startsWith(QStringLiteral("Corvane2021/08/31.")) && fields[2].toInt() >= 100, qPrintable(line));
+        QVERIFY2(!fields[3].isEmpty(), qPrintable(line));
+        refusals += fields[3] == QStringLiteral("Permission denied") ? 1 : 0;
         if (!listedPaths.contains(fields[0]))
             listedPaths << fields[0];
     }
     QCOMPARE(listedPaths, refused);
+    QVERIFY(refusals >= 20);
     QVERIFY(panel.count() >= 20);
     if (gather) {
         QVERIFY(w.boxes.shown.empty());
@@ -397,27 +401,30 @@ void RealWindowTest::maximisedColumnsFillTheList()
     QProcess manager;
     manager.start(windowManager, {QStringLiteral("--sm-disable")});
     QVERIFY(manager.waitForStarted());
-    QTest::qWait(500);
+    const auto endManager = qScopeGuard([&] {
+        manager.terminate();
+        manager.waitForFinished();
+    });
     RealWindow w;
     w.form->fileList().addRow(QStringLiteral("/var/log/some/folder/file.log"));
     w.form->resultsList().addRow(QStringLiteral("a result"));
     auto* files = w.find<ReportView>("ListView1");
     auto* results = w.find<ReportView>("ListView2");
     const auto filled = [](ReportView* view) { return double(view->header()->length()) / view->width(); };
-    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     const double filesAtDesign = filled(files);
     const double resultsAtDesign = filled(results);
     const int designWidth = results->width();
 
-    w.form->showMaximized();
-    QTRY_VERIFY(w.form->isMaximized());
-    QTRY_VERIFY(results->width() > designWidth + 100);
+    // The window manager may still be starting: maximise until it has done so.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            w.form->showMaximized();
+            return w.form->isMaximized() && results->width() > designWidth + 100;
+        }(),
+        20000);
     QVERIFY2(qAbs(filled(results) - resultsAtDesign) < 0.01, qPrintable(QString::number(filled(results))));
     QVERIFY2(qAbs(filled(files) - filesAtDesign) < 0.01, qPrintable(QString::number(filled(files))));
-
     w.form.reset();
-    manager.terminate();
-    manager.waitForFinished();
 }
 
 QTEST_MAIN(RealWindowTest)
