@@ -79,6 +79,12 @@ void ReportList::clearRows()
     announceReset(true);
     // Freeing gigabytes of rows, and handing the memory back to the system, takes longer than
     // the window may wait: a thread of its own does it.
+    struct Released {
+        std::deque<Row> rows;
+        std::vector<std::shared_ptr<char[]>> blocks;
+        std::unique_ptr<TextIndex> firstTextIndex;
+        std::unique_ptr<TextIndex> pairIndex;
+    };
     auto released = std::make_unique<Released>(
         Released{std::move(rows_), std::move(blocks_), std::move(firstTextIndex_), std::move(pairIndex_)});
     rows_ = {};

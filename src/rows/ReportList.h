@@ -167,13 +167,6 @@ private:
     std::uint32_t lastPathId_ = kNoPath;
     mutable std::unique_ptr<TextIndex> firstTextIndex_;
     mutable std::unique_ptr<TextIndex> pairIndex_;
-    // What a clear hands to the thread that frees it.
-    struct Released {
-        std::deque<Row> rows;
-        std::vector<std::shared_ptr<char[]>> blocks;
-        std::unique_ptr<TextIndex> firstTextIndex;
-        std::unique_ptr<TextIndex> pairIndex;
-    };
     ReportListListener* listener_ = nullptr;
     std::uint64_t clearCount_ = 0;
     std::uint64_t changeCount_ = 0;

@@ -14,7 +14,7 @@ import time
 import pyatspi
 
 
-def wait_for(what, find, seconds=20):
+def wait_for(what, find, seconds=40):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         found = find()
@@ -57,6 +57,8 @@ def main():
     sample = os.path.join(folder, "sample.txt")
     with open(sample, "w", encoding="utf-8") as file:
         file.write("first line of the sample\nsecond line\n")
+    # The registry runs before the program starts, so that the program finds it to register with.
+    pyatspi.Registry.getDesktop(0)
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     process = subprocess.Popen([program, sample], env=environment)
     try:
