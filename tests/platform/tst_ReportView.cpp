@@ -292,9 +292,8 @@ void ReportViewTest::keyboardFocusIsDrawn()
     const QImage unfocused = painted();
 
     QVERIFY(focusedOnRow != unfocused);
+    QVERIFY(focusedWithoutCurrent != unfocused);
     QVERIFY(focusedWithoutCurrent != focusedOnRow);
-    const QRgb frame = focusedWithoutCurrent.pixel(0, focusedWithoutCurrent.height() - 1);
-    QVERIFY(frame != unfocused.pixel(0, unfocused.height() - 1) || frame != focusedOnRow.pixel(0, focusedOnRow.height() - 1));
 }
 
 // A screen reader sees a table with the list's rows and cells, made as it asks for them.
