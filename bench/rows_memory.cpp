@@ -6,7 +6,10 @@
 // ROWS defaults to ten million. Lines are about 90 characters, one in twenty with non-ASCII
 // words. With --two-columns each row also names one of 5,000 source files (each path counts once
 // in the UTF-8 size, as the list keeps it once). With --dedupe the duplicate test is asked once
-// after the fill, which builds its index, and what the index adds is printed apart.
+// after the fill, which builds its index, and what the index adds is printed apart. Last the list
+// is cleared, as "Clear List" or the next run clears it, and the resident size of the process is
+// followed for two seconds: the memory of the rows goes back to the system on a thread of its own.
+#include "platform/MemoryPolicy.h"
 #include "rows/ReportList.h"
 
 #include <QCoreApplication>
@@ -16,8 +19,13 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 
 using namespace strandel;
 
@@ -28,6 +36,14 @@ long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+long residentMegabytes()
+{
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
 long peakMegabytes()
@@ -72,6 +88,7 @@ QString sourcePath(long long row)
 
 int main(int argc, char* argv[])
 {
+    memoryPolicy::apply(argv);
     QCoreApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     long long rows = 10'000'000;
@@ -105,5 +122,22 @@ int main(int argc, char* argv[])
             double(indexBytes) / double(rows));
     }
     std::printf("peak_mb=%ld\n", peakMegabytes());
+
+    const long beforeClear = residentMegabytes();
+    const auto cleared = std::chrono::steady_clock::now();
+    list.clearRows();
+    const auto clearTook = std::chrono::steady_clock::now() - cleared;
+    long resident = residentMegabytes();
+    auto since = clearTook;
+    while (resident >= 300 && since < std::chrono::seconds(2)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        resident = residentMegabytes();
+        since = std::chrono::steady_clock::now() - cleared;
+    }
+    const auto ms = [](auto duration) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    std::printf("clear: resident %ld MB before, %ld MB %lld ms after the clear (the clear itself took %lld ms)\n",
+        beforeClear, resident, ms(since), ms(clearTook));
     return 0;
 }

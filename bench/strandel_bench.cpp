@@ -1,4 +1,4 @@
-// Runs one command of the real main window on the offscreen platform over a corpus and prints
+// Runs one command of the real main window (offscreen by default) over a corpus and prints
 // what it cost: wall time from the click to the end of the run, peak memory of the process, the
 // result rows, and the longest time between two runs of the event loop during the command.
 //
@@ -165,7 +165,10 @@ long peakMegabytes()
 int main(int argc, char* argv[])
 {
     memoryPolicy::apply();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless another platform is asked for: on X11, with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    // in a session with an accessibility bus, the gap includes what the bus costs the window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
@@ -192,6 +195,9 @@ int main(int argc, char* argv[])
     }
     QtEventLoop events;
     Form1 window({desktop, desktop, desktop, desktop, desktop, events, desktop});
+    // On a real display the window shows, so that an accessibility bus sees its lists.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window.show();
 
     const auto click = [&](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
     // A dialog's button: the dialog is opened by its main-window button first.

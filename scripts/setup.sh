@@ -10,8 +10,9 @@ if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # A real spreadsheet engine that the workbook test opens the produced files with, unzip that
   # reads a workbook's sheet as written (the workbook and command line tests), Valgrind for the
   # run of start-up and one extraction under it, and appstreamcli for the install check of the
-  # AppStream metadata.
-  packages="$packages libreoffice-calc-nogui unzip valgrind appstream"
+  # AppStream metadata; a window manager for the real-window tests (openbox), and a session bus
+  # with AT-SPI and its Python client for the test that reads the results as a screen reader does.
+  packages="$packages libreoffice-calc-nogui unzip valgrind appstream openbox dbus at-spi2-core python3-pyatspi"
 fi
 
 missing=""

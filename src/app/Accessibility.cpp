@@ -59,7 +59,10 @@ const Description kDescriptions[] = {
     {"Form1", "PushButton19", nullptr, "Removes the results that contain a text."},
     {"Form1", "PushButton20", nullptr, "Removes the results that do not contain a text."},
     {"Form1", "StatusText", "Status",
-        "Files in the list, results, error reports of the last run and the time of the last command."},
+        "Files in the list, the run's place, results, error reports of the last run (a link to their list) and the "
+        "time of the last command."},
+    {"Form1", "GatherReadErrors", nullptr,
+        "An extraction run lists its error reports in the Problems panel instead of showing a box for each."},
     {"Form1", "SaveWorkbookButton", nullptr, "Saves the results as a workbook file, without a spreadsheet application."},
     {"Form1", "StopButton", nullptr, "Stops the command under way; Escape does the same."},
     {"Form2", "PushButton11", nullptr, "Shows help on extracting text between X and Y."},

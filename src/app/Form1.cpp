@@ -4,6 +4,7 @@
 #include "app/ListInputLock.h"
 #include "app/Accessibility.h"
 #include "app/StoredCheck.h"
+#include "app/TextHistory.h"
 #include "app/WindowLook.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
@@ -142,6 +143,7 @@ Form1::~Form1()
 ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, const QString& toolTip)
 {
     auto* view = placeControl(new ReportView(DesignArea), name, twips);
+    view->setDesignWidth(twipsToPixels(twips.width()));
     view->setToolTip(toolTip);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
@@ -157,8 +159,12 @@ ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, cons
 
 void Form1::applyHeaderWidths(ReportView* view, const ReportList& list)
 {
+    QList<int> widths;
     for (int column = 1; column <= list.headerCount(); ++column)
-        view->header()->resizeSection(column - 1, twipsToPixels(list.header(column).widthTwips));
+        widths << twipsToPixels(list.header(column).widthTwips);
+    view->setColumnWidths(widths);
+    // The file list holds paths; the results do in their first column when they have two.
+    view->setPathColumn(view == ListView1 || list.headerCount() == 2 ? 0 : -1);
 }
 
 void Form1::buildControls()
@@ -182,6 +188,7 @@ void Form1::buildControls()
 
     ListView1 = addList("ListView1", files_, QRect(120, 120, 7800, 1575), kFileListTip);
     filesModel_ = static_cast<ReportListModel*>(ListView1->model());
+    ListView1->setEmptyHint(QStringLiteral("Drop files or folders here"));
     ListView2 = addList("ListView2", results_, QRect(8040, 2280, 7800, 2985), kResultsTip);
     resultsModel_ = static_cast<ReportListModel*>(ListView2->model());
     hover_->watch(ListView2->viewport());
@@ -191,6 +198,9 @@ void Form1::buildControls()
     Text1 = addField("Text1", QRect(4560, 4330, 3360, 400));
     Text2 = addField("Text2", QRect(4560, 4840, 3360, 400));
     Text5 = addField("Text5", QRect(4560, 5350, 3360, 400));
+    containingHistory_ = new TextHistory(Text1, services_.windowState);
+    notContainingHistory_ = new TextHistory(Text2, services_.windowState);
+    numbersHistory_ = new TextHistory(Text5, services_.windowState);
 
     Frame2 = placeControl(
         new QGroupBox(QStringLiteral("Extraction Options"), DesignArea), "Frame2", QRect(8040, 30, 7800, 1650));
@@ -198,7 +208,7 @@ void Form1::buildControls()
     useWhiteBackground(Frame2);
     const auto addCheck = [this](const char* name, const char* caption, QRect twips) {
         auto* box = placeControl(new QCheckBox(QString::fromLatin1(caption), Frame2), name, twips);
-        useWhiteBackground(box);
+        useLightColours(box);
         return box;
     };
     Check14 = addCheck("Check14", "Show source filename next to extracted text", QRect(240, 375, 4335, 255));
@@ -346,16 +356,19 @@ void Form1::PushButton13_Click()
 
 void Form1::PushButton2_Click()
 {
+    containingHistory_->remember();
     lineCommands_->startContainingRun();
 }
 
 void Form1::PushButton8_Click()
 {
+    notContainingHistory_->remember();
     lineCommands_->startNotContainingRun();
 }
 
 void Form1::PushButton7_Click()
 {
+    numbersHistory_->remember();
     lineCommands_->startByNumberRun();
 }
 

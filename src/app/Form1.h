@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DesktopServices.h"
+#include "app/FolderChoice.h"
 #include "app/WorkRunner.h"
 #include "engine/ExtractionContext.h"
 #include "engine/LineCommands.h"
@@ -32,6 +33,8 @@ namespace strandel {
 class Form3;
 class Form2;
 class HoverPointer;
+class ProblemsPanel;
+class TextHistory;
 class ReportListModel;
 class ReportView;
 class SampleFiles;
@@ -98,7 +101,11 @@ public:
     void PushButton24_Click();
     void PushButton23_Click();
 
+    // The panel of the last run's error reports.
+    ProblemsPanel& problemsPanel() { return *problems_; }
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -117,6 +124,8 @@ private:
     void buildStatusLine();
     void layOutDesignArea();
     void refreshStatus();
+    QString runPositionText();
+    void countFilesAdded(const std::function<void()>& command, const std::function<bool()>& scanned);
     void putBackAfterStop();
     void saveWindowPlace();
     // The file list's own events (Form1FileList.cpp).
@@ -141,6 +150,7 @@ private:
     QtProgressDisplay progress_{nullptr};
     std::unique_ptr<ExtractionContext> context_;
     std::unique_ptr<LineCommands> lineCommands_;
+    std::unique_ptr<FolderChoice> fileListDialogs_;
     std::unique_ptr<FileListCommands> fileCommands_;
     std::unique_ptr<DragReorder> dragReorder_;
     std::optional<QCursor> dragPointer_;
@@ -171,7 +181,18 @@ private:
     QWidget* DesignArea = nullptr;
     QWidget* statusLine_ = nullptr;
     QLabel* statusText_ = nullptr;
+    QCheckBox* gatherReports_ = nullptr;
     QPushButton* stopButton_ = nullptr;
+    ProblemsPanel* problems_ = nullptr;
+    // The texts Text1, Text2 and Text5 ran their commands with.
+    TextHistory* containingHistory_ = nullptr;
+    TextHistory* notContainingHistory_ = nullptr;
+    TextHistory* numbersHistory_ = nullptr;
+    // The files the last folder scan or drop added, until the next command.
+    std::optional<qsizetype> filesAdded_;
+    // The size of the file the run works on, looked up once per file.
+    QString sizedPath_;
+    qint64 sizedBytes_ = -1;
     QTimer statusTimer_;
     // Each stretching control's place at the design size, in the order of its layout table.
     std::vector<QRect> designPlaces_;

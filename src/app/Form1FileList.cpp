@@ -35,7 +35,8 @@ QStringList droppedPaths(const QMimeData* data)
 
 void Form1::setUpFileList()
 {
-    fileCommands_ = std::make_unique<FileListCommands>(FileListServices{files_, services_.boxes, services_.dialogs,
+    fileListDialogs_ = std::make_unique<FolderChoice>(services_.dialogs);
+    fileCommands_ = std::make_unique<FileListCommands>(FileListServices{files_, services_.boxes, *fileListDialogs_,
         services_.settings, services_.events, pointer_, *runner_, PosixFileSystem::instance()});
     dragReorder_ = std::make_unique<DragReorder>(files_);
     // Without the pointer image the list keeps its usual pointer during a drag.
@@ -74,7 +75,9 @@ void Form1::PushButton14_Click()
 
 void Form1::PushButton5_Click()
 {
-    fileCommands_->PushButton5_Click();
+    // The scan runs once the user has chosen a folder.
+    fileListDialogs_->chosen.clear();
+    countFilesAdded([this] { fileCommands_->PushButton5_Click(); }, [this] { return !fileListDialogs_->chosen.isEmpty(); });
 }
 
 std::optional<qsizetype> Form1::selectedFile() const
@@ -129,7 +132,9 @@ void Form1::ListView1_OLEDragDrop(QDropEvent* event)
     // The scan yields to the event loop; it runs after the drop has been answered, so that the
     // program the files came from is not kept waiting.
     QMetaObject::invokeMethod(
-        this, [this, paths] { runner_->run(WorkRunner::Kind::Command, [&] { fileCommands_->dropPaths(paths); }); },
+        this, [this, paths] { runner_->run(WorkRunner::Kind::Command, [&] {
+            countFilesAdded([&] { fileCommands_->dropPaths(paths); }, [] { return true; });
+        }); },
         Qt::QueuedConnection);
 }
 

@@ -4,10 +4,13 @@
 
 #include "app/Form2.h"
 #include "app/Form3.h"
+#include "app/ProblemsPanel.h"
 #include "app/WindowLook.h"
 #include "engine/ResultRows.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,8 +76,14 @@ const QString kTopKey = QStringLiteral("Top");
 const QString kWidthKey = QStringLiteral("Width");
 const QString kHeightKey = QStringLiteral("Height");
 const QString kMaximizedKey = QStringLiteral("Maximized");
+const QString kGatherReportsKey = QStringLiteral("GatherReadErrors");
 
 constexpr int kStatusInterval = 100;
+// From this size on the status line tells how far the run is into the file.
+constexpr qint64 kLargeFileBytes = qint64(8) << 20;
+// More boxes than these in one run, and the status line tells that they can be gathered.
+constexpr int kBoxesBeforeHint = 5;
+const QString kStatusGap = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;");
 
 std::optional<int> storedNumber(SettingsStore& store, const QString& key)
 {
@@ -99,6 +108,11 @@ void Form1::buildStatusLine()
     statusText_ = new QLabel(statusLine_);
     statusText_->setObjectName(QStringLiteral("StatusText"));
     statusText_->setFont(windowFont());
+    statusText_->setTextFormat(Qt::RichText);
+    statusText_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    gatherReports_ = new QCheckBox(QStringLiteral("Gather read errors in a list"), statusLine_);
+    gatherReports_->setObjectName(QStringLiteral("GatherReadErrors"));
+    gatherReports_->setFont(windowFont());
     stopButton_ = new QPushButton(QStringLiteral("Stop"), statusLine_);
     stopButton_->setObjectName(QStringLiteral("StopButton"));
     stopButton_->setFont(windowFont());
@@ -111,12 +125,29 @@ void Form1::buildStatusLine()
     connect(saveWorkbook, &QPushButton::clicked, this,
         [this] { runner_->run(WorkRunner::Kind::Command, [this] { saveResultsAsWorkbookFile(); }); });
     // The line keeps its height whether the button shows or not.
-    statusLine_->setFixedHeight(std::max(statusText_->sizeHint().height(), stopButton_->sizeHint().height()) + 3);
+    statusLine_->setFixedHeight(std::max({statusText_->sizeHint().height(), stopButton_->sizeHint().height(),
+                                    gatherReports_->sizeHint().height()})
+        + 3);
     row->addWidget(statusText_, 1);
     row->addWidget(saveWorkbook);
+    row->addWidget(gatherReports_);
     row->addWidget(stopButton_);
     connect(stopButton_, &QPushButton::clicked, runner_, &WorkRunner::requestStop);
     stopOnEscape(this, *runner_);
+
+    // The reports of a run are listed either way; with the box ticked they show no box.
+    problems_ = new ProblemsPanel(services_.clipboard, this);
+    gatherReports_->setChecked(services_.windowState.get(kGatherReportsKey, QStringLiteral("0")) == QLatin1String("1"));
+    runner_->gatherReports = gatherReports_->isChecked();
+    connect(gatherReports_, &QCheckBox::toggled, this, [this](bool on) {
+        runner_->gatherReports = on;
+        services_.windowState.save(kGatherReportsKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+        refreshStatus();
+    });
+    connect(runner_, &WorkRunner::extractionRunStarted, problems_, &ProblemsPanel::clear);
+    connect(runner_, &WorkRunner::reportedInRun, this,
+        [this](const ReportedFailure& failure) { problems_->add(context_->position.path, failure); });
+    connect(statusText_, &QLabel::linkActivated, this, [this] { problems_->showBeside(); });
 
     for (const Stretch& stretch : kStretches)
         designPlaces_.push_back(findChild<QWidget*>(QLatin1String(stretch.name))->geometry());
@@ -129,7 +160,10 @@ void Form1::buildStatusLine()
         if (!QApplication::activeModalWidget())
             stopButton_->show();
     });
-    connect(runner_, &WorkRunner::workStarted, this, [this] { statusTimer_.start(); });
+    connect(runner_, &WorkRunner::workStarted, this, [this] {
+        filesAdded_.reset();
+        statusTimer_.start();
+    });
     connect(runner_, &WorkRunner::workEnded, this, [this] {
         statusTimer_.stop();
         stopButton_->hide();
@@ -140,14 +174,79 @@ void Form1::buildStatusLine()
 void Form1::refreshStatus()
 {
     const QLocale locale;
-    QString text = QStringLiteral("Files: %1    Results: %2    Error reports: %3")
-                       .arg(locale.toString(qlonglong(files_.rowCount())), locale.toString(qlonglong(results_.rowCount())),
-                           locale.toString(runner_->errorReportsOfLastRun()));
+    QStringList parts{QStringLiteral("Files: %1").arg(locale.toString(qlonglong(files_.rowCount())))};
+    if (filesAdded_)
+        parts << (*filesAdded_ == 1 ? QStringLiteral("1 file added")
+                                    : QStringLiteral("%1 files added").arg(locale.toString(qlonglong(*filesAdded_))));
+    const QString position = runPositionText();
+    if (!position.isEmpty())
+        parts << position;
+    QString results = QStringLiteral("Results: %1").arg(locale.toString(qlonglong(results_.rowCount())));
+    const RunPosition& run = context_->position;
+    if (run.file > 0) {
+        const qsizetype ofFile = std::max<qsizetype>(0, results_.rowCount() - run.rowsBeforeFile);
+        results += QStringLiteral(" (%1 from this file)").arg(locale.toString(qlonglong(ofFile)));
+    }
+    parts << results;
+    const int reports = runner_->errorReportsOfLastRun();
+    const QString reportsText = QStringLiteral("Error reports: %1").arg(locale.toString(reports));
+    // The count opens the list of the reports once there are any.
+    parts << (reports > 0 || problems_->count() > 0 ? QStringLiteral("<a href=\"problems\">%1</a>").arg(reportsText)
+                                                    : reportsText);
     const qint64 milliseconds = runner_->commandMilliseconds();
     if (milliseconds >= 0)
-        text += QStringLiteral("    Time: %1 s").arg(locale.toString(double(milliseconds) / 1000.0, 'f', 2));
+        parts << QStringLiteral("Time: %1 s").arg(locale.toString(double(milliseconds) / 1000.0, 'f', 2));
+    if (!gatherReports_->isChecked() && runner_->boxesOfLastRun() > kBoxesBeforeHint)
+        parts << QStringLiteral("Tick \"Gather read errors in a list\" to see such reports in one list, without boxes");
+    const QString text = parts.join(kStatusGap);
     if (statusText_->text() != text)
         statusText_->setText(text);
+}
+
+// While a run goes through its files: which file of how many, and for a large file how far
+// the run is into it (the share of its bytes whose rows were taken).
+QString Form1::runPositionText()
+{
+    const RunPosition& run = context_->position;
+    if (run.file <= 0)
+        return QString();
+    const QLocale locale;
+    QString text = QStringLiteral("File %1 of %2").arg(locale.toString(qlonglong(run.file)), locale.toString(qlonglong(run.files)));
+    if (sizedPath_ != run.path) {
+        sizedPath_ = run.path;
+        const QFileInfo info(run.path);
+        sizedBytes_ = info.isFile() ? info.size() : -1;
+    }
+    if (sizedBytes_ < kLargeFileBytes)
+        return text;
+    const QString size = locale.formattedDataSize(sizedBytes_, 1, QLocale::DataSizeTraditionalFormat);
+    if (run.fileBytes <= 0)
+        return text + QStringLiteral(", reading %1").arg(size);
+    const int percent = int(100.0 * double(run.bytesDone) / double(run.fileBytes));
+    return text + QStringLiteral(", %1 % of %2").arg(percent).arg(size);
+}
+
+void Form1::countFilesAdded(const std::function<void()>& command, const std::function<bool()>& scanned)
+{
+    const qsizetype before = files_.rowCount();
+    // Also when the scan is stopped: the files added then are a head of what it would add.
+    const auto count = [&] {
+        if (scanned())
+            filesAdded_ = std::max<qsizetype>(0, files_.rowCount() - before);
+    };
+    WhenStopped onStop(count);
+    command();
+    count();
+}
+
+bool Form1::event(QEvent* event)
+{
+    // A modal box or dialog over the window: its waiting is not counted as the command's time.
+    if (event->type() == QEvent::WindowBlocked)
+        runner_->modalWaitStarted();
+    else if (event->type() == QEvent::WindowUnblocked)
+        runner_->modalWaitEnded();
+    return QWidget::event(event);
 }
 
 void Form1::layOutDesignArea()
@@ -189,8 +288,10 @@ void Form1::restoreWindowPlace()
     const std::optional<int> height = storedNumber(place, kHeightKey);
     if (width && height && *width > 0 && *height > 0)
         size = QSize(*width, *height);
-    // Never larger than the screen's available area: a smaller screen scrolls the design area.
-    size = size.boundedTo(available.size());
+    // Never larger than the screen's available area (a smaller screen scrolls the design area),
+    // and never smaller than the design size where the screen has room for it: a size stored at
+    // another scale or on another screen is fitted to this one.
+    size = size.expandedTo(designSize()).boundedTo(available.size());
     resize(size);
     const std::optional<int> left = storedNumber(place, kLeftKey);
     const std::optional<int> top = storedNumber(place, kTopKey);

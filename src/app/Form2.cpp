@@ -82,7 +82,7 @@ void Form2::buildControls()
     };
     const auto addCheck = [](const char* name, const char* caption, QGroupBox* frame, QRect twips) {
         auto* box = placeControl(new QCheckBox(QString::fromLatin1(caption), frame), name, twips);
-        useWhiteBackground(box);
+        useLightColours(box);
         return box;
     };
 

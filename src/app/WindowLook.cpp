@@ -59,7 +59,17 @@ void paintBackground(QWidget* widget, const QColor& colour)
 
 void useWhiteBackground(QWidget* widget)
 {
-    paintBackground(widget, Qt::white);
+    useLightColours(widget);
+    widget->setAutoFillBackground(true);
+}
+
+void useLightColours(QWidget* widget)
+{
+    // The design colours hold under a dark desktop palette too: the style's own light colours
+    // with dark text, so that nothing shows light text on the white background.
+    QPalette light = QApplication::style()->standardPalette();
+    light.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(light);
 }
 
 void UseFaceColour(QWidget* window)

@@ -35,8 +35,12 @@ Control* placeControl(Control* control, const char* name, QRect twips, const QFo
 // its control's width (at most half a pixel a letter); a caption that fits is left as it is.
 void keepCaptionWhole(QAbstractButton* control);
 
-// Paints a widget's background white (the design colour of the windows and their frames).
+// Paints a widget's background white (the design colour of the windows and their frames), with
+// the style's light colours and dark text whatever the desktop's palette.
 void useWhiteBackground(QWidget* widget);
+// The same colours on a control that paints no background of its own (a check box in a frame,
+// over which a filled box showed as a grey patch where the style shades the frame).
+void useLightColours(QWidget* widget);
 
 // Sets the window and its check boxes, frames and labels to the system button-face colour.
 void UseFaceColour(QWidget* window);

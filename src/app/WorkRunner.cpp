@@ -17,10 +17,18 @@ void WorkRunner::run(Kind kind, const std::function<void()>& command)
     const bool outermost = !events_.workRunning();
     if (outermost) {
         clock_.start();
+        waitedMilliseconds_ = 0;
+        if (modalWait_.isValid())
+            modalWait_.start();
         emit workStarted();
     }
-    if (kind == Kind::ExtractionRun)
+    const bool extraction = kind == Kind::ExtractionRun;
+    if (extraction) {
         errorReports_ = 0;
+        boxes_ = 0;
+        emit extractionRunStarted();
+    }
+    extractionDepth_ += extraction ? 1 : 0;
     {
         const EventLoop::Work work(events_);
         try {
@@ -30,8 +38,9 @@ void WorkRunner::run(Kind kind, const std::function<void()>& command)
                 afterStop();
         }
     }
+    extractionDepth_ -= extraction ? 1 : 0;
     if (outermost) {
-        lastMilliseconds_ = clock_.elapsed();
+        lastMilliseconds_ = commandMilliseconds();
         clock_.invalidate();
         emit workEnded();
     }
@@ -40,12 +49,34 @@ void WorkRunner::run(Kind kind, const std::function<void()>& command)
 void WorkRunner::report(const ReportedFailure& failure)
 {
     ++errorReports_;
+    if (extractionDepth_ > 0) {
+        emit reportedInRun(failure);
+        if (gatherReports)
+            return;
+        ++boxes_;
+    }
     errorReport_.report(failure);
+}
+
+void WorkRunner::modalWaitStarted()
+{
+    if (!modalWait_.isValid())
+        modalWait_.start();
+}
+
+void WorkRunner::modalWaitEnded()
+{
+    if (modalWait_.isValid() && clock_.isValid())
+        waitedMilliseconds_ += modalWait_.elapsed();
+    modalWait_.invalidate();
 }
 
 qint64 WorkRunner::commandMilliseconds() const
 {
-    return clock_.isValid() ? clock_.elapsed() : lastMilliseconds_;
+    if (!clock_.isValid())
+        return lastMilliseconds_;
+    const qint64 waiting = modalWait_.isValid() ? modalWait_.elapsed() : 0;
+    return std::max<qint64>(0, clock_.elapsed() - waitedMilliseconds_ - waiting);
 }
 
 void stopOnEscape(QWidget* window, WorkRunner& runner)

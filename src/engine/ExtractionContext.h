@@ -26,6 +26,19 @@ public:
     virtual quint64 inputsVersion() const = 0;
 };
 
+// Where the run under way stands, kept by the file loop for the window to show: the file it works
+// on (its 1-based position among the entries the run goes through), the rows listed before it, and
+// how many of the file's bytes the rows taken so far come from (a large file is taken a range of
+// whole lines at a time). Read on the run's own thread, in its yields.
+struct RunPosition {
+    QString path;
+    qsizetype file = 0; // 0: no file loop under way
+    qsizetype files = 0;
+    qsizetype rowsBeforeFile = 0;
+    qint64 fileBytes = 0; // 0 until the file is open
+    qint64 bytesDone = 0;
+};
+
 // What an extraction run reaches of the main window and the desktop.
 struct ExtractionContext {
     ReportList& files;
@@ -40,6 +53,7 @@ struct ExtractionContext {
     // Enables or disables the results list for the mouse and keyboard (the text-set run locks it
     // while it tests a line).
     std::function<void(bool enabled)> setResultsEnabled = {};
+    RunPosition position = {};
 };
 
 } // namespace strandel

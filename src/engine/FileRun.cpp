@@ -71,8 +71,10 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
     SearchWorkers workers;
     RunFile file;
     queueFrom(workers, 1);
+    RunPosition& position = c.position;
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(s.path, [&] { file.path = fileEntry(c.files, i); });
+        position = {file.path, i, fileCount, c.results.rowCount(), 0, 0};
         guard.step(s.progress, [&] { c.progress.setValue(progressShare_(i, c.files.rowCount())); });
         guard.step(s.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(file.path)); });
         stepIfAny(s.headerCaption, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + file.path); });
@@ -123,6 +125,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             }
             if (!range)
                 break;
+            position.fileBytes = taken->fileBytes;
             if (range->failure)
                 guard.step(s.read, [&] { throw Failure(*range->failure); });
             FoundRows& found = range->found;
@@ -152,6 +155,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             }
             if (searchedAgain)
                 continue;
+            position.bytesDone = range->rawEnd;
             // A change made after the last unit applies to the lines after it.
             if (!search->searchesWholeText() && taken->task && !taken->failed) {
                 c.events.yield();
@@ -173,6 +177,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
         stepIfAny(s.progressZero, [&] { c.progress.setValue(0); });
         stepIfAny(s.progressIdle, [&] { c.progress.setText(kProgressIdle); });
     }
+    position = {};
 }
 
 } // namespace strandel

@@ -293,6 +293,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
         if (task->opened) {
             taken.unicodeMark = task->file->unicodeMark();
             taken.utf8Mark = task->file->utf8Mark();
+            taken.fileBytes = task->file->size();
         }
         return taken;
     }
@@ -311,6 +312,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
     changed_.notify_all();
     TakenRange taken;
     taken.firstLine = file.linesGiven;
+    taken.rawEnd = range->to;
     taken.search = range->search;
     taken.failure = range->failure;
     taken.found = std::move(range->found);

@@ -26,6 +26,8 @@ struct TakenFile {
     // The flags the byte-order-mark check of the file sets.
     bool unicodeMark = false;
     bool utf8Mark = false;
+    // The file's size in bytes as it was opened.
+    qint64 fileBytes = 0;
     // The lines of the ranges given so far.
     qint64 linesGiven = 0;
     qsizetype rangesGiven = 0;
@@ -36,6 +38,8 @@ struct TakenRange {
     FoundRows found;
     // The index among the file's lines of the range's first line.
     qint64 firstLine = 0;
+    // Where the range ends in the file's bytes.
+    qint64 rawEnd = 0;
     // The search that found it.
     std::shared_ptr<const FileSearch> search;
     // A failure of the system while the range was read (the rest of the file is not read).

@@ -1,6 +1,7 @@
 #include "rows/ReportList.h"
 
 #include "rows/TextIndex.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -9,6 +10,8 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace strandel {
 
@@ -74,10 +77,26 @@ void ReportList::setHeaderCaption(int column, const QString& caption)
 void ReportList::clearRows()
 {
     announceReset(true);
-    rows_.clear();
-    rows_.shrink_to_fit();
-    blocks_.clear();
-    blocks_.shrink_to_fit();
+    // Freeing gigabytes of rows, and handing the memory back to the system, takes longer than
+    // the window may wait: a thread of its own does it.
+    struct Released {
+        std::deque<Row> rows;
+        std::vector<std::shared_ptr<char[]>> blocks;
+        std::unique_ptr<TextIndex> firstTextIndex;
+        std::unique_ptr<TextIndex> pairIndex;
+    };
+    auto released = std::make_unique<Released>(
+        Released{std::move(rows_), std::move(blocks_), std::move(firstTextIndex_), std::move(pairIndex_)});
+    rows_ = {};
+    blocks_ = {};
+    try {
+        std::thread([released = std::move(released)]() mutable {
+            released.reset();
+            memoryPolicy::returnFreeMemory();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the rows are freed here when released goes.
+    }
     fillBlock_ = 0;
     fillRoom_ = 0;
     paths_.clear();

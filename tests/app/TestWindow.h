@@ -17,6 +17,8 @@ struct InPlaceOfFakes {
     SettingsStore* settings = nullptr;
     EventLoop* events = nullptr;
     Clipboard* clipboard = nullptr;
+    // The window's own group (its place, the dialogs' folders, the text boxes' history).
+    SettingsStore* windowState = nullptr;
 };
 
 // The main window over the recording fakes of the desktop, as the window tests open it: the
@@ -28,7 +30,7 @@ struct TestWindow : FakeDesktop {
         settings.values = std::move(stored);
         form = std::make_unique<Form1>(DesktopServices{boxes, dialogs, replaced.settings ? *replaced.settings : settings,
             replaced.clipboard ? *replaced.clipboard : clipboard, shell, replaced.events ? *replaced.events : events,
-            windowState});
+            replaced.windowState ? *replaced.windowState : windowState});
     }
 
     template <typename T> T* find(const QString& name) const { return form->findChild<T*>(name); }

@@ -4,6 +4,8 @@
 #include "filelist/SampleFiles.h"
 #include "platform/Paths.h"
 #include "app/TestWindow.h"
+#include "app/WindowLook.h"
+#include "app/WorkRunner.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
 
@@ -17,6 +19,13 @@
 #include <QPushButton>
 #include "platform/qt/ReportView.h"
 #include <QAccessible>
+#include <QCompleter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QStringListModel>
+#include <QStyleFactory>
+#include <QThread>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -55,6 +64,12 @@ private slots:
     void stopKeepsWhatWasDoneAndTheNextRunWorks();
     void fifoIsReadWholeWhileTheWindowWaits_data();
     void fifoIsReadWholeWhileTheWindowWaits();
+    void textBoxesKeepTheirLastTexts();
+    void storedSizeIsFittedToTheScreen_data();
+    void storedSizeIsFittedToTheScreen();
+    void commandTimeLeavesOutModalWaits();
+    void darkPaletteLeavesTheDesignAreaReadable_data();
+    void darkPaletteLeavesTheDesignAreaReadable();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -606,6 +621,141 @@ void Form1Test::fifoIsReadWholeWhileTheWindowWaits()
         QTRY_COMPARE(w.resultTexts(), (QStringList{"first", "abcdefgh", "second line", "last"}));
     }
     QVERIFY(w.boxes.shown.empty());
+// Each text box offers the last 20 texts its command ran with, newest first and each once, and
+// finds them again at the next start.
+void Form1Test::textBoxesKeepTheirLastTexts()
+{
+    FakeSettingsStore windowGroup;
+    QStringList offered;
+    {
+        Window w({}, {.windowState = &windowGroup});
+        auto* field = w.find<QLineEdit>("Text1");
+        for (int i = 1; i <= 22; ++i) {
+            field->setText(QStringLiteral("text %1").arg(i));
+            w.click("PushButton2");
+        }
+        field->setText(QStringLiteral("text 5"));
+        w.click("PushButton2");
+        w.find<QLineEdit>("Text5")->setText(QStringLiteral("1,3"));
+        w.click("PushButton7");
+        offered = static_cast<QStringListModel*>(field->completer()->model())->stringList();
+    }
+    QStringList expected{QStringLiteral("text 5")};
+    for (int i = 22; i >= 3; --i) {
+        if (i != 5)
+            expected << QStringLiteral("text %1").arg(i);
+    }
+    QCOMPARE(offered, expected);
+    QCOMPARE(QJsonDocument::fromJson(windowGroup.values.value(QStringLiteral("Text1History")).toUtf8()).array().size(), 20);
+
+    Window again({}, {.windowState = &windowGroup});
+    QCOMPARE(static_cast<QStringListModel*>(again.find<QLineEdit>("Text1")->completer()->model())->stringList(), expected);
+    QCOMPARE(static_cast<QStringListModel*>(again.find<QLineEdit>("Text5")->completer()->model())->stringList(),
+        QStringList{QStringLiteral("1,3")});
+    QVERIFY(static_cast<QStringListModel*>(again.find<QLineEdit>("Text2")->completer()->model())->stringList().isEmpty());
+    // The program's own keys are left as they are.
+    QVERIFY(!again.settings.values.contains(QStringLiteral("Text1History")));
+}
+
+void Form1Test::storedSizeIsFittedToTheScreen_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<bool>("fillsTheScreen");
+    QTest::newRow("stored at a larger scale: smaller than the design") << "400" << "250" << false;
+    QTest::newRow("larger than the screen") << "9000" << "7000" << true;
+    QTest::newRow("nothing stored") << "" << "" << false;
+}
+
+// A stored size is never larger than the screen, nor smaller than the design size where the
+// screen has room for it.
+void Form1Test::storedSizeIsFittedToTheScreen()
+{
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(bool, fillsTheScreen);
+    FakeSettingsStore windowGroup;
+    if (!width.isEmpty())
+        windowGroup.values = {{"Left", "10"}, {"Top", "10"}, {"Width", width}, {"Height", height}};
+    Window w({}, {.windowState = &windowGroup});
+    w.form->restoreWindowPlace();
+    const QSize available = w.form->screen()->availableGeometry().size();
+    QCOMPARE(w.form->size(), fillsTheScreen ? available : w.form->designSize().boundedTo(available));
+}
+
+// The time the status line gives a command leaves out the time a modal box kept it waiting.
+void Form1Test::commandTimeLeavesOutModalWaits()
+{
+    FakeEventLoop events;
+    FakeMessageBoxes boxes;
+    ErrorReporter reports(boxes);
+    WorkRunner runner(events, reports);
+    runner.run(WorkRunner::Kind::Command, [&] {
+        runner.modalWaitStarted();
+        QThread::msleep(400);
+        runner.modalWaitEnded();
+    });
+    QVERIFY2(runner.commandMilliseconds() < 200, qPrintable(QString::number(runner.commandMilliseconds())));
+    runner.run(WorkRunner::Kind::Command, [&] { QThread::msleep(300); });
+    QVERIFY(runner.commandMilliseconds() >= 300);
+}
+
+void Form1Test::darkPaletteLeavesTheDesignAreaReadable_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("dark");
+    for (const QString& style : QStyleFactory::keys()) {
+        QTest::addRow("%s, light", qPrintable(style)) << style << false;
+        QTest::addRow("%s, dark", qPrintable(style)) << style << true;
+    }
+}
+
+namespace {
+
+double lightness(const QColor& colour)
+{
+    return colour.toHsl().lightnessF();
+}
+
+} // namespace
+
+// Under a dark desktop palette the design area keeps its white background with dark text, in
+// every style at hand. With STRANDEL_SCREENSHOTS set, the window is photographed there.
+void Form1Test::darkPaletteLeavesTheDesignAreaReadable()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const QString beforeStyle = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(style));
+    QPalette desktop = QApplication::style()->standardPalette();
+    if (dark) {
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+            desktop.setColor(role, QColor(0x2d, 0x2d, 0x30));
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            desktop.setColor(role, QColor(0xee, 0xee, 0xee));
+    }
+    QApplication::setPalette(desktop);
+    {
+        Window w;
+        w.form->resultsList().addRow(QStringLiteral("a result row"));
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        for (const char* name : {"Check14", "Check1", "Check3", "Frame2", "Form1"}) {
+            auto* control = name == QByteArray("Form1") ? w.form.get() : w.find<QWidget>(QString::fromLatin1(name));
+            const QPalette& colours = control->palette();
+            QCOMPARE(colours.color(QPalette::Window), QColor(Qt::white));
+            QVERIFY2(lightness(colours.color(QPalette::WindowText)) < 0.35, name);
+        }
+        for (const char* name : {"Text1", "ListView2"}) {
+            const QPalette& colours = w.find<QWidget>(QString::fromLatin1(name))->palette();
+            QVERIFY2(lightness(colours.color(QPalette::Base)) - lightness(colours.color(QPalette::Text)) > 0.5, name);
+        }
+        if (const QString folder = qEnvironmentVariable("STRANDEL_SCREENSHOTS"); !folder.isEmpty())
+            w.form->grab().save(QStringLiteral("%1/window-%2-%3.png").arg(folder, style, dark ? "dark" : "light"));
+    }
+    QApplication::setPalette(before);
+    QApplication::setStyle(QStyleFactory::create(beforeStyle));
 }
 
 QTEST_MAIN(Form1Test)

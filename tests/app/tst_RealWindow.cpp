@@ -4,18 +4,27 @@
 #include "app/CommandLine.h"
 #include "app/TestWindow.h"
 #include "app/Form1.h"
+#include "app/ProblemsPanel.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/ReportView.h"
 #include "support/SpreadsheetEngine.h"
 #include "support/TempFiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QHeaderView>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace strandel;
 using namespace strandel::testing;
@@ -62,6 +71,11 @@ private slots:
     void tabFollowsTheLayoutAndEnterRuns();
     void commandLinePathsLandInTheFileList();
     void workbookFileFromTheStatusLine();
+    void readErrorsBoxedOrGathered_data();
+    void readErrorsBoxedOrGathered();
+    void folderScanTellsFilesAdded();
+    void statusLineFollowsALargeFile();
+    void maximisedColumnsFillTheList();
 };
 
 // The stop comes while the run shows the report of an unreadable entry: the rows of the files
@@ -258,6 +272,182 @@ void RealWindowTest::workbookFileFromTheStatusLine()
     QCOMPARE(csv.size(), 1);
     QCOMPARE(readLines(csv[0]),
         csvLines({{"Results"}, {"file 0 line 0"}, {"file 0 line 1"}, {"file 1 line 0"}, {"file 1 line 1"}}));
+void RealWindowTest::readErrorsBoxedOrGathered_data()
+{
+    QTest::addColumn<bool>("gather");
+    QTest::newRow("boxes, as defined") << false;
+    QTest::newRow("gathered in the list") << true;
+}
+
+// Twenty files the user may not read, among readable ones: either every report is a box, or no
+// box shows and the list holds each report with the whole path of its file.
+void RealWindowTest::readErrorsBoxedOrGathered()
+{
+    QFETCH(bool, gather);
+    TempFolder folder;
+    QStringList refused;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = folder.write(QStringLiteral("sub/refused %1.log").arg(i, 2, 10, QLatin1Char('0')), "secret\n");
+        QVERIFY(QFile::setPermissions(path, {}));
+        refused << path;
+    }
+    if (QFile(refused.front()).open(QIODevice::ReadOnly))
+        QSKIP("This user reads files without read permission (root); the unprivileged run meets the refusal.");
+    RealWindow w;
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.addFiles(folder, 2, 3);
+    for (const QString& path : refused)
+        w.form->fileList().addRow(path);
+    auto* gatherBox = w.find<QCheckBox>("GatherReadErrors");
+    QVERIFY(!gatherBox->isChecked());
+    if (gather) {
+        gatherBox->click();
+        QCOMPARE(w.windowState.values.value(QStringLiteral("GatherReadErrors")), QStringLiteral("1"));
+    }
+
+    w.click("PushButton13");
+
+    const ProblemsPanel& panel = w.form->problemsPanel();
+    QStringList listedPaths;
+    int refusals = 0;
+    for (const QString& line : panel.reportsText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 4);
+        QVERIFY2(fields[1].startsWith(QStringLiteral("Corvane2021/08/31.")) && fields[2].toInt() >= 100, qPrintable(line));
+        QVERIFY2(!fields[3].isEmpty(), qPrintable(line));
+        refusals += fields[3] == QStringLiteral("Permission denied") ? 1 : 0;
+        if (!listedPaths.contains(fields[0]))
+            listedPaths << fields[0];
+    }
+    QCOMPARE(listedPaths, refused);
+    QVERIFY(refusals >= 20);
+    QVERIFY(panel.count() >= 20);
+    if (gather) {
+        QVERIFY(w.boxes.shown.empty());
+    } else {
+        QCOMPARE(w.boxes.errorReports().size(), panel.count());
+        QCOMPARE(w.boxes.shown.size(), size_t(panel.count()));
+    }
+    const QString status = w.status();
+    QVERIFY2(status.contains(QStringLiteral("Error reports: %1").arg(panel.count())), qPrintable(status));
+    // Past five boxes the line tells once that the reports can be gathered.
+    QCOMPARE(status.count(QStringLiteral("Gather read errors in a list")), gather ? 0 : 1);
+    QCOMPARE(w.form->resultsList().rowCount(), 2 * 3 + 20);
+
+    // The count opens the list; the next run starts it afresh.
+    QVERIFY(!panel.isVisible());
+    w.find<QLabel>("StatusText")->linkActivated(QStringLiteral("problems"));
+    QVERIFY(panel.isVisible());
+    w.form->fileList().clearRows();
+    w.addFiles(folder, 1, 1);
+    w.click("PushButton13");
+    QCOMPARE(panel.count(), 0);
+    QVERIFY2(w.status().contains(QStringLiteral("Error reports: 0")), qPrintable(w.status()));
+}
+
+// The folder scan tells how many files it added, none included; a cancelled scan tells nothing.
+void RealWindowTest::folderScanTellsFilesAdded()
+{
+    TempFolder folder;
+    folder.write(QStringLiteral("a.txt"), "x\n");
+    folder.write(QStringLiteral("deep/b.txt"), "y\n");
+    RealWindow w;
+    struct Case {
+        const char* extension;
+        const char* told;
+    };
+    for (const Case& c : {Case{"*.log", "0 files added"}, Case{"txt", "2 files added"}}) {
+        w.boxes.inputAnswers.push_back(QString::fromLatin1(c.extension));
+        w.dialogs.folderAnswers.push_back(folder.path(QString()));
+        w.click("PushButton5");
+        QVERIFY2(w.status().contains(QString::fromLatin1(c.told)), qPrintable(w.status()));
+    }
+    QCOMPARE(w.form->fileList().rowCount(), 2);
+    w.boxes.inputAnswers.push_back(QStringLiteral("txt"));
+    w.click("PushButton5");  // the folder browser is cancelled
+    QVERIFY2(!w.status().contains(QStringLiteral("added")), qPrintable(w.status()));
+}
+
+// During one file of 100 MB the status line tells the file's place, how far the run is into it
+// and the rows it gave so far, and these move while the run goes.
+void RealWindowTest::statusLineFollowsALargeFile()
+{
+    TempFolder folder;
+    const QByteArray line = QByteArray(60, 'x') + '\n';
+    QByteArray text;
+    text.reserve(100 << 20);
+    while (text.size() < (100 << 20))
+        text += line;
+    RealWindow w;
+    w.form->fileList().addRow(folder.write(QStringLiteral("large.log"), text));
+    text.clear();
+    w.form->fileList().addRow(folder.write(QStringLiteral("small.log"), "one line\n"));
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.last() != w.status())
+            seen << w.status();
+    });
+    watch.start(20);
+
+    w.click("PushButton13");
+    watch.stop();
+
+    const QStringList inLargeFile = seen.filter(QStringLiteral("File 1 of 2"));
+    QVERIFY2(inLargeFile.size() >= 3, qPrintable(seen.join(QLatin1Char('\n'))));
+    const QRegularExpression share(QStringLiteral("(\\d+) % of 100\\.\\d MB"));
+    const QRegularExpression ofFile(QStringLiteral("\\(([\\d,.]+) from this file\\)"));
+    QList<int> shares;
+    QList<qlonglong> rows;
+    for (const QString& status : inLargeFile) {
+        if (const auto match = share.match(status); match.hasMatch())
+            shares << match.captured(1).toInt();
+        if (const auto match = ofFile.match(status); match.hasMatch())
+            rows << QLocale().toLongLong(match.captured(1));
+    }
+    QVERIFY2(shares.size() >= 2 && shares.first() < shares.last(), qPrintable(inLargeFile.join(QLatin1Char('\n'))));
+    QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+    QVERIFY2(rows.size() >= 2 && rows.first() < rows.last(), qPrintable(inLargeFile.join(QLatin1Char('\n'))));
+    // After the run the line holds the totals only.
+    QVERIFY2(!w.status().contains(QStringLiteral("File ")), qPrintable(w.status()));
+    QVERIFY2(w.status().contains(QStringLiteral("Results: %1").arg(QLocale().toString(qlonglong(w.form->resultsList().rowCount())))),
+        qPrintable(w.status()));
+}
+
+// Maximised by the window manager, the window's lists grow and their columns with them, filling
+// each list as they do at the design size.
+void RealWindowTest::maximisedColumnsFillTheList()
+{
+    const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (windowManager.isEmpty())
+        QSKIP("openbox is not installed (scripts/setup.sh installs it with the test tools)");
+    QProcess manager;
+    manager.start(windowManager, {QStringLiteral("--sm-disable")});
+    QVERIFY(manager.waitForStarted());
+    const auto endManager = qScopeGuard([&] {
+        manager.terminate();
+        manager.waitForFinished();
+    });
+    RealWindow w;
+    w.form->fileList().addRow(QStringLiteral("/var/log/some/folder/file.log"));
+    w.form->resultsList().addRow(QStringLiteral("a result"));
+    auto* files = w.find<ReportView>("ListView1");
+    auto* results = w.find<ReportView>("ListView2");
+    const auto filled = [](ReportView* view) { return double(view->header()->length()) / view->width(); };
+    const double filesAtDesign = filled(files);
+    const double resultsAtDesign = filled(results);
+    const int designWidth = results->width();
+
+    // The window manager may still be starting: maximise until it has done so.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            w.form->showMaximized();
+            return w.form->isMaximized() && results->width() > designWidth + 100;
+        }(),
+        20000);
+    QVERIFY2(qAbs(filled(results) - resultsAtDesign) < 0.01, qPrintable(QString::number(filled(results))));
+    QVERIFY2(qAbs(filled(files) - filesAtDesign) < 0.01, qPrintable(QString::number(filled(files))));
+    w.form.reset();
 }
 
 QTEST_MAIN(RealWindowTest)

@@ -2,8 +2,11 @@
 #include "platform/qt/ReportListModel.h"
 #include "platform/qt/ReportView.h"
 
+#include <QAccessible>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,6 +25,10 @@ private slots:
     void removalAndResetKeepTheViewConsistent();
     void longRowIsPaintedByItsHeadOnly();
     void readersOfTheDisplayRoleGetALongRowsHead();
+    void pathsAreCutInTheMiddleAndTippedWhole();
+    void columnWidthsScaleWithTheViewAndFit();
+    void keyboardFocusIsDrawn();
+    void screenReadersReadRowsAndCells();
 
 private:
     std::unique_ptr<ReportList> list_;
@@ -189,6 +196,145 @@ void ReportViewTest::readersOfTheDisplayRoleGetALongRowsHead()
     view_->keyboardSearch(QStringLiteral("needle"));
     QCOMPARE(view_->currentIndex().row(), 1);
     QVERIFY(watched->mostUnitsAsked <= ReportListModel::kDisplayUnits);
+}
+
+// A path is cut in its middle, so that the file name stays in sight; a cut cell's tip is its
+// whole text, while a cell shown whole keeps the list's own tip.
+void ReportViewTest::pathsAreCutInTheMiddleAndTippedWhole()
+{
+    const QString path = QStringLiteral("/home/user/projects/notes/sub/deeper/still/note-2024-05-17.txt");
+    list_->addRow(path);
+    list_->addRow(u"/tmp/a.txt");
+    model_->publishAppendedRows();
+    view_->setToolTip(QStringLiteral("the list's own tip"));
+    view_->header()->resizeSection(0, 160);
+    bool cut = false;
+
+    QVERIFY(view_->shownText(0, 0, 150, cut).endsWith(QChar(0x2026)));
+    QVERIFY(cut);
+    view_->setPathColumn(0);
+    const QString shown = view_->shownText(0, 0, 150, cut);
+    QVERIFY(cut);
+    QVERIFY2(shown.startsWith(QStringLiteral("/home")) && shown.endsWith(QStringLiteral(".txt"))
+            && shown.contains(QChar(0x2026)),
+        qPrintable(shown));
+    QCOMPARE(view_->shownText(1, 0, 150, cut), QStringLiteral("/tmp/a.txt"));
+    QVERIFY(!cut);
+
+    const auto tipAt = [&](int row) {
+        const QPoint at(20, view_->visualRect(model_->index(row, 0)).center().y());
+        QHelpEvent help(QEvent::ToolTip, at, view_->viewport()->mapToGlobal(at));
+        QToolTip::hideText();
+        QApplication::sendEvent(view_->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(0), path);
+    QVERIFY(tipAt(1) != QStringLiteral("/tmp/a.txt"));
+}
+
+// The widths set for the design width grow with a wider view in the same ratio, so that the
+// columns fill it as at the design size; a width set by hand or a fitted column keeps its share.
+void ReportViewTest::columnWidthsScaleWithTheViewAndFit()
+{
+    list_->clearHeaders();
+    list_->addHeader(QStringLiteral("Source Filename"));
+    list_->addHeader(QStringLiteral("Extraction Results"));
+    list_->addRow(QStringLiteral("/a/b.txt"), QStringLiteral("a rather long extracted line of text, long enough"));
+    model_->publishAppendedRows();
+    QHeaderView* header = view_->header();
+    view_->setDesignWidth(300);
+    view_->setColumnWidths({200, 100});
+    QCOMPARE(header->sectionSize(0), 200);
+    QCOMPARE(header->sectionSize(1), 100);
+
+    view_->resize(600, 200);
+    QCOMPARE(header->sectionSize(0), 400);
+    QCOMPARE(header->sectionSize(1), 200);
+    // Narrower than the design width, the set widths stay.
+    view_->resize(250, 200);
+    QCOMPARE(header->sectionSize(0), 200);
+
+    view_->resize(600, 200);
+    header->resizeSection(1, 300);  // as a drag of the divider does
+    view_->resize(300, 200);
+    QCOMPARE(header->sectionSize(1), 150);
+
+    view_->fitColumn(1);
+    const int fitted = header->sectionSize(1);
+    QVERIFY(fitted >= view_->fontMetrics().horizontalAdvance(QStringLiteral("a rather long extracted line of text, long enough")));
+    bool cut = true;
+    view_->shownText(0, 1, fitted - 6, cut);
+    QVERIFY(!cut);
+    view_->resize(600, 200);
+    QCOMPARE(header->sectionSize(1), 2 * fitted);
+}
+
+// The current row is framed while the list has the keyboard focus, and the list itself is when it
+// has no current row; without the focus neither shows.
+void ReportViewTest::keyboardFocusIsDrawn()
+{
+    list_->addRow(u"one");
+    list_->addRow(u"two");
+    model_->publishAppendedRows();
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    const auto painted = [&] { return view_->viewport()->grab().toImage(); };
+
+    view_->activateWindow();
+    view_->setFocus();
+    QTRY_VERIFY(view_->hasFocus());
+    const QImage focusedWithoutCurrent = painted();
+    view_->setCurrentIndex(model_->index(1, 0));
+    const QImage focusedOnRow = painted();
+    view_->clearFocus();
+    QTRY_VERIFY(!view_->hasFocus());
+    const QImage unfocused = painted();
+
+    QVERIFY(focusedOnRow != unfocused);
+    QVERIFY(focusedWithoutCurrent != unfocused);
+    QVERIFY(focusedWithoutCurrent != focusedOnRow);
+}
+
+// A screen reader sees a table with the list's rows and cells, made as it asks for them.
+void ReportViewTest::screenReadersReadRowsAndCells()
+{
+    list_->clearHeaders();
+    list_->addHeader(QStringLiteral("Source Filename"));
+    list_->addHeader(QStringLiteral("Extraction Results"));
+    for (int row = 0; row < 1000000; ++row)
+        list_->addRow(QStringLiteral("/logs/f%1.log").arg(row % 7), QStringLiteral("line %1").arg(row));
+    model_->publishAppendedRows();
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view_.get());
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->rowCount(), 1000000);
+    QCOMPARE(cells->columnCount(), 2);
+    QCOMPARE(cells->columnDescription(1), QStringLiteral("Extraction Results"));
+    QCOMPARE(table->childCount(), 2000000);
+
+    QAccessibleInterface* first = cells->cellAt(0, 1);
+    QVERIFY(first);
+    QCOMPARE(first->role(), QAccessible::Cell);
+    QCOMPARE(first->text(QAccessible::Name), QStringLiteral("line 0"));
+    QCOMPARE(cells->cellAt(0, 1), first);  // made once, then kept
+    QCOMPARE(table->child(2 * 999999 + 1)->text(QAccessible::Name), QStringLiteral("line 999999"));
+    QCOMPARE(table->indexOfChild(first), 1);
+    QCOMPARE(first->tableCellInterface()->rowIndex(), 0);
+    QCOMPARE(first->tableCellInterface()->table(), table);
+
+    QVERIFY(cells->selectRow(3));
+    QCOMPARE(view_->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(cells->selectedRows(), QList<int>{3});
+    QVERIFY(cells->cellAt(3, 0)->tableCellInterface()->isSelected());
+
+    // Cleared rows leave no cell that reads a row gone.
+    list_->clearRows();
+    QCOMPARE(cells->rowCount(), 0);
+    QVERIFY(!cells->cellAt(0, 1));
 }
 
 QTEST_MAIN(ReportViewTest)

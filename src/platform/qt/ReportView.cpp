@@ -1,8 +1,12 @@
 #include "platform/qt/ReportView.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace strandel {
 
@@ -19,10 +23,14 @@ ReportView::ReportView(QWidget* parent)
     setEditTriggers(NoEditTriggers);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerItem);
-    connect(header_, &QHeaderView::sectionResized, this, [this] {
+    connect(header_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!applyingWidths_ && column < setWidths_.size())
+            setWidths_[column] = int(std::lround(size / widthScale()));
         updateGeometries();
         viewport()->update();
     });
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, &ReportView::fitColumn);
+    installReportViewAccessibility();
     connect(header_, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
 }
 
@@ -43,6 +51,88 @@ int ReportView::rowHeight() const
 int ReportView::contentWidth() const
 {
     return header_->length();
+}
+
+void ReportView::setPathColumn(int column)
+{
+    if (pathColumn_ == column)
+        return;
+    pathColumn_ = column;
+    viewport()->update();
+}
+
+void ReportView::setEmptyHint(const QString& hint)
+{
+    emptyHint_ = hint;
+    viewport()->update();
+}
+
+void ReportView::setDesignWidth(int pixels)
+{
+    designWidth_ = pixels;
+    applyColumnWidths();
+}
+
+void ReportView::setColumnWidths(const QList<int>& widths)
+{
+    setWidths_ = widths;
+    applyColumnWidths();
+}
+
+double ReportView::widthScale() const
+{
+    return designWidth_ > 0 && width() > designWidth_ ? double(width()) / designWidth_ : 1.0;
+}
+
+void ReportView::applyColumnWidths()
+{
+    const double scale = widthScale();
+    applyingWidths_ = true;
+    for (int column = 0; column < setWidths_.size() && column < header_->count(); ++column)
+        header_->resizeSection(column, int(std::lround(setWidths_[column] * scale)));
+    applyingWidths_ = false;
+}
+
+void ReportView::fitColumn(int column)
+{
+    if (!model() || column < 0 || column >= header_->count())
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    int widest = header_->sectionSizeHint(column);
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(model()->rowCount() - 1, first + viewport()->height() / rowHeight() + 1);
+    // No cell is fitted wider than a screen: a row may hold megabytes.
+    constexpr int kWidestFit = 4000;
+    for (int row = first; row <= last; ++row) {
+        bool cut = false;
+        widest = std::max(widest, metrics.horizontalAdvance(shownText(row, column, kWidestFit, cut)) + 8);
+    }
+    widest = std::min(widest, kWidestFit);
+    if (column < setWidths_.size())
+        setWidths_[column] = int(std::lround(widest / widthScale()));
+    header_->resizeSection(column, widest);
+}
+
+QString ReportView::shownText(int row, int column, int width, bool& cut) const
+{
+    cut = false;
+    if (!model() || width <= 0)
+        return QString();
+    const QFontMetrics metrics = fontMetrics();
+    const auto* heads = dynamic_cast<const CellHeads*>(model());
+    QString text;
+    if (heads && column != pathColumn_) {
+        // No character is narrower than a pixel, so a cell never shows more units than it is wide.
+        text = heads->cellHead(row, column, width + 1, cut);
+        if (cut)
+            text += QChar(0x2026);
+    } else {
+        text = model()->index(row, column).data().toString();
+    }
+    const QString shown
+        = metrics.elidedText(text, column == pathColumn_ ? Qt::ElideMiddle : Qt::ElideRight, width);
+    cut = cut || shown != text;
+    return shown;
 }
 
 int ReportView::rowAt(int y) const
@@ -166,8 +256,11 @@ void ReportView::paintEvent(QPaintEvent*)
     const int columns = model()->columnCount();
     const int last = std::min(rows - 1, first + viewport()->height() / height + 1);
     const QPalette& colours = palette();
-    const auto* heads = dynamic_cast<const CellHeads*>(model());
-    const QFontMetrics metrics = painter.fontMetrics();
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (rows == 0 && !emptyHint_.isEmpty()) {
+        painter.setPen(colours.color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, emptyHint_);
+    }
     for (int row = first; row <= last; ++row) {
         const int top = (row - first) * height;
         const bool selected = selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
@@ -180,20 +273,57 @@ void ReportView::paintEvent(QPaintEvent*)
             const QRect cell(left + 3, top, header_->sectionSize(column) - 6, height);
             if (cell.width() <= 0)
                 continue;
-            QString text;
-            if (heads) {
-                // No character is narrower than a pixel, so a cell never shows more units than it is wide.
-                bool cut = false;
-                text = heads->cellHead(row, column, cell.width() + 1, cut);
-                if (cut)
-                    text += QChar(0x2026);
-            } else {
-                text = model()->index(row, column).data().toString();
-            }
+            bool cut = false;
             painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                metrics.elidedText(text, Qt::ElideRight, cell.width()));
+                shownText(row, column, cell.width(), cut));
+        }
+        if (row == current && hasFocus()) {
+            painter.setPen(QPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+            painter.drawRect(QRect(0, top, viewport()->width() - 1, height - 1));
         }
     }
+    // With no current row the list itself shows that it has the focus.
+    if (hasFocus() && current < 0) {
+        painter.setPen(QPen(colours.color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+bool ReportView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && model()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            const QRect cell = visualRect(index);
+            bool cut = false;
+            shownText(index.row(), index.column(), cell.width() - 6, cut);
+            if (cut) {
+                QToolTip::showText(help->globalPos(), model()->index(index.row(), index.column()).data().toString(),
+                    viewport(), cell);
+                return true;
+            }
+        }
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void ReportView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+void ReportView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ReportView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void ReportView::updateGeometries()
