@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace strandel {
@@ -9,5 +10,18 @@ QString FileNameFromPath(const QString& path);
 
 // The folder of the running program, where the files that go with it are found.
 QString programFolder();
+
+// A path as the system gave it, as text. Linux names are bytes: each byte that is not part of
+// valid UTF-8 is kept as the lone surrogate U+DC80 + byte, so that nativePath gives the same
+// bytes back and a file with such a name can still be opened.
+QString pathFromNative(const QByteArray& native);
+
+// The bytes the system knows a path by: the inverse of pathFromNative. Any other lone surrogate,
+// which no name from the system holds, becomes U+FFFD.
+QByteArray nativePath(const QString& path);
+
+// A path as shown to a reader (the window, saved files, workbooks): every byte kept by
+// pathFromNative appears as U+FFFD.
+QString shownPath(const QString& path);
 
 }  // namespace strandel
