@@ -40,11 +40,10 @@ struct CliParse {
     int exitStatus = 0;
 };
 
-// Exit statuses, as grep gives them, and the one of a run stopped by Ctrl-C.
+// Exit statuses, as grep gives them. A run stopped by a signal ends with 128 + its number.
 inline constexpr int kExitRows = 0;
 inline constexpr int kExitNoRows = 1;
 inline constexpr int kExitTrouble = 2;
-inline constexpr int kExitInterrupted = 130;
 
 inline const QString kCliName = QStringLiteral("strandel-cli");
 

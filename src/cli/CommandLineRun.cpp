@@ -2,6 +2,7 @@
 
 #include "cli/HeadlessDesktop.h"
 #include "cli/StandardOutputRows.h"
+#include "cli/TemporaryPaths.h"
 #include "engine/BetweenCommand.h"
 #include "engine/LineCommands.h"
 #include "engine/TextSetCommand.h"
@@ -9,6 +10,7 @@
 #include "filelist/AddFolder.h"
 #include "filelist/FileListCommands.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "results/ResultsCommands.h"
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"
@@ -58,20 +60,30 @@ void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events
 }
 
 // The workbook of "Save Results As Excel File", written to target instead of being opened. It is
-// made in a private folder beside the target and put in its place only when complete.
+// made in a private folder beside the target and put in its place only when complete. Returns
+// whether the target holds it.
 class WorkbookSave {
 public:
-    WorkbookSave(const ReportList& results, const QString& target, EventLoop& events, StandardErrorLines& errors)
+    WorkbookSave(const ReportList& results, const QString& target, EventLoop& events, FailureSink& failures,
+        StandardErrorLines& messages)
         : results_(results)
         , target_(target)
         , events_(events)
-        , errors_(errors)
+        , failures_(failures)
+        , messages_(messages)
     {
     }
 
-    void save()
+    ~WorkbookSave()
     {
-        Guarded guard(errors_, kModule, QStringLiteral("SaveWorkbook"));
+        if (folder_)
+            temporaryPaths::forget(nativePath(folder_->path()));
+        temporaryPaths::forget(nativePath(workFile_));
+    }
+
+    bool save()
+    {
+        Guarded guard(failures_, kModule, QStringLiteral("SaveWorkbook"));
         const QFileInfo target(target_);
         // A device or pipe is written to directly: nothing can be put in its place.
         const bool direct = target.exists() && !target.isFile() && !target.isDir();
@@ -81,46 +93,63 @@ public:
                 folder_.emplace(target.absolutePath() + QStringLiteral("/.strandel-cli-XXXXXX"));
                 if (!folder_->isValid())
                     throw Failure(folder_->errorString());
+                temporaryPaths::add(nativePath(folder_->path()));
                 path = folder_->filePath(QStringLiteral("Results.xlsx"));
+                workFile_ = path;
+                temporaryPaths::add(nativePath(workFile_));
                 return true;
             });
             if (!made || !folder_->isValid())
-                return;
+                return false;
         }
         std::unique_ptr<ResultsWorkbook> workbook;
         guard.step(102, [&] { workbook = std::make_unique<ResultsWorkbook>(path); });
         // Without a workbook every later statement could only fail again.
         if (!workbook)
-            return;
+            return false;
         const qsizetype rowsLeftOut = writeResultsSheet(guard, results_, workbook.get(), events_);
-        bool closed = false;
+        bool written = false;
         guard.step(124, [&] {
             workbook->close(events_);
-            closed = true;
+            written = true;
         });
-        if (closed && !direct) {
+        if (written && !direct) {
+            written = false;
             guard.step(126, [&] {
-                if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target_).constData()) != 0)
+                if (std::rename(nativePath(path).constData(), nativePath(target_).constData()) != 0)
                     throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
+                temporaryPaths::forget(nativePath(workFile_));
+                written = true;
             });
         }
         if (rowsLeftOut > 0)
-            errors_.message(rowsLeftOutMessage(rowsLeftOut));
-    }
-
-    // After Ctrl-C: nothing of an unfinished workbook stays.
-    void discard()
-    {
-        if (folder_)
-            folder_->remove();
+            messages_.message(rowsLeftOutMessage(rowsLeftOut));
+        return written;
     }
 
 private:
     const ReportList& results_;
     QString target_;
     EventLoop& events_;
-    StandardErrorLines& errors_;
+    FailureSink& failures_;
+    StandardErrorLines& messages_;
+    // Removed with all it holds when the save ends, also by a stop.
     std::optional<QTemporaryDir> folder_;
+    QString workFile_;
+};
+
+// The failures of one save, told afterwards as one line with the target's path.
+class SaveFailures : public FailureSink {
+public:
+    void report(const ReportedFailure& failure) override
+    {
+        if (reason_.isEmpty())
+            reason_ = failure.description;
+    }
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 void runCommand(const CliRequest& request, ExtractionContext& context, ArgumentInputs& inputs, TextSetItems& set)
@@ -174,56 +203,79 @@ int runCommandLine(const CliRequest& request)
     ReportList results;
     ArgumentInputs inputs(request);
     UnseenPointer pointer;
-    InterruptibleEventLoop events;
+    SignalStoppedEventLoop events;
     TextReaders readers;
     ExtractionContext context{files, results, inputs, progress, pointer, events, errors, errors, readers};
 
     std::optional<StandardOutputRows> output;
     if (rowsToStandardOutput)
         output.emplace(results, request.showSource, !runReadsRows(request));
-    WorkbookSave* workbookUnderWay = nullptr;
-    events.setOnInterrupt([&] {
-        if (output)
+    SignalStoppedEventLoop::catchStopSignals();
+    // The whole run is one work, which a stop signal ends at its next yield.
+    const EventLoop::Work work(events);
+    bool saveFailed = false;
+    try {
+        gatherFiles(request, files, events, errors);
+        TextSetInMemory set;
+        if (request.command == CliCommand::TextSet) {
+            errors.setSubject(request.text);
+            Guarded guard(errors, kModule, QStringLiteral("LoadTextSet"));
+            guard.step(100, [&] { AddItemsFromTextFile(set, request.text, readers, errors, errors); });
+            errors.setSubject(QString());
+            // A set that could not be found is told once; a run would only add that the set is empty.
+            if (errors.messages() > 0)
+                return kExitTrouble;
+        }
+
+        if (output) {
+            events.setPulse([&output, &events] {
+                output->pulse();
+                if (output->failed())
+                    events.requestStop();
+            });
+        }
+        runCommand(request, context, inputs, set);
+        events.setPulse({});
+
+        if (!request.textFile.isEmpty()) {
+            SaveFailures failures;
+            TrackedSaveFileSystem files;
+            const SaveOutcome outcome = SaveListviewProperlySpaced(
+                results, request.textFile, progressShown ? &progress : nullptr, events, failures, files);
+            if (!outcome.written || !outcome.notice.isEmpty()) {
+                saveFailed = true;
+                errors.tell(request.textFile, failures.reason() + QLatin1Char(' ') + outcome.notice);
+            }
+        }
+        if (!request.workbookFile.isEmpty()) {
+            SaveFailures failures;
+            WorkbookSave workbook(results, request.workbookFile, events, failures, errors);
+            if (!workbook.save()) {
+                saveFailed = true;
+                errors.tell(request.workbookFile, failures.reason());
+            }
+        }
+    } catch (const StopRequested&) {
+        events.setPulse({});
+        // The rows found until the stop go out whole; no file of --output or --xlsx was put in place.
+        if (output && !output->failed())
             output->writeAll();
-        if (workbookUnderWay)
-            workbookUnderWay->discard();
         progress.clear();
-        ::_exit(kExitInterrupted);
-    });
-    InterruptibleEventLoop::catchInterrupt();
-
-    gatherFiles(request, files, events, errors);
-    TextSetInMemory set;
-    if (request.command == CliCommand::TextSet) {
-        errors.setSubject(request.text);
-        Guarded guard(errors, kModule, QStringLiteral("LoadTextSet"));
-        guard.step(100, [&] { AddItemsFromTextFile(set, request.text, readers, errors, errors); });
-        errors.setSubject(QString());
-        // A set that could not be found is told once; a run would only add that the set is empty.
-        if (errors.messages() > 0)
+        if (output && output->failed())
             return kExitTrouble;
+        return 128 + SignalStoppedEventLoop::stopSignal();
     }
-
-    if (output)
-        events.setPulse([&output] { output->pulse(); });
-    runCommand(request, context, inputs, set);
-    events.setPulse({});
 
     qsizetype rows = results.rowCount();
     if (output) {
         output->writeAll();
         rows = output->rowsWritten();
     }
-    if (!request.textFile.isEmpty())
-        SaveListviewProperlySpaced(results, request.textFile, progressShown ? &progress : nullptr, events, errors);
-    if (!request.workbookFile.isEmpty()) {
-        WorkbookSave workbook(results, request.workbookFile, events, errors);
-        workbookUnderWay = &workbook;
-        workbook.save();
-        workbookUnderWay = nullptr;
-    }
     progress.clear();
-    if (errors.messages() > 0 || errors.reports() > 0)
+    // A save written in place and stopped part way has ended without a throw.
+    if (SignalStoppedEventLoop::stopSignal() != 0)
+        return 128 + SignalStoppedEventLoop::stopSignal();
+    if (saveFailed || (output && output->failed()) || errors.messages() > 0 || errors.reports() > 0)
         return kExitTrouble;
     return rows > 0 ? kExitRows : kExitNoRows;
 }

@@ -54,6 +54,9 @@ public:
     void setSubject(const QString& path) { subject_ = path; }
     void setCurrentCaption(const QString& caption) { caption_ = caption; }
     void writeLine(const QString& text);
+    // One line about a file: its path as given, then why (the system's own text, or a box's text
+    // on one line).
+    void tell(const QString& path, const QString& reason);
 
     int messages() const { return messages_; }
     int reports() const { return reports_; }
@@ -104,22 +107,23 @@ private:
 };
 
 // The event loop of a program without events: each yield runs the pulse (which passes results
-// on) and, after Ctrl-C, the interruption, which does not return.
-class InterruptibleEventLoop : public EventLoop {
+// on). SIGINT, SIGTERM and SIGHUP ask the work under way to stop, as Escape does in the window:
+// the next yield throws StopRequested and the run unwinds. A second signal ends the program at
+// once, after removing the temporary paths.
+class SignalStoppedEventLoop : public EventLoop {
 public:
-    // Catches Ctrl-C from now on; a second Ctrl-C ends the program at once.
-    static void catchInterrupt();
-    static bool interrupted();
+    // Catches the three signals from now on.
+    static void catchStopSignals();
+    // The first stop signal received; 0 for none.
+    static int stopSignal();
 
     void setPulse(std::function<void()> pulse) { pulse_ = std::move(pulse); }
-    void setOnInterrupt(std::function<void()> onInterrupt) { onInterrupt_ = std::move(onInterrupt); }
 
 protected:
     void runEvents() override;
 
 private:
     std::function<void()> pulse_;
-    std::function<void()> onInterrupt_;
 };
 
 // The text set, read from a file.

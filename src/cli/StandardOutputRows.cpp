@@ -1,7 +1,5 @@
 #include "cli/StandardOutputRows.h"
 
-#include "cli/CommandLineOptions.h"
-
 #include <QString>
 
 #include <cerrno>
@@ -82,6 +80,10 @@ void StandardOutputRows::takeNewRows()
 
 void StandardOutputRows::flush()
 {
+    if (failed_) {
+        buffer_.resize(0);
+        return;
+    }
     qsizetype done = 0;
     while (done < buffer_.size()) {
         const ssize_t written = ::write(STDOUT_FILENO, buffer_.constData() + done, size_t(buffer_.size() - done));
@@ -89,9 +91,10 @@ void StandardOutputRows::flush()
             continue;
         if (written <= 0) {
             // Nothing more can be written; what was written holds whole rows up to here.
+            failed_ = true;
             const QByteArray text = "strandel-cli: standard output: " + QByteArray(std::strerror(errno)) + '\n';
             [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
-            ::_exit(kExitTrouble);
+            break;
         }
         done += written;
     }

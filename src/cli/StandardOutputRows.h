@@ -23,6 +23,8 @@ public:
     void writeAll();
     // Rows written in all.
     qsizetype rowsWritten() const { return rowsWritten_; }
+    // Standard output refused a write, which was told on standard error; nothing more is written.
+    bool failed() const { return failed_; }
 
 private:
     void takeNewRows();
@@ -33,6 +35,7 @@ private:
     const bool dropWritten_;
     qsizetype taken_ = 0; // rows of the list already in the buffer or written
     qsizetype rowsWritten_ = 0;
+    bool failed_ = false;
     QByteArray buffer_;
     unsigned pulses_ = 0;
     std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();

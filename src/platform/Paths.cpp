@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QSysInfo>
 
 namespace strandel {
 
@@ -130,6 +132,35 @@ QString shownPath(const QString& path)
             shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
+}
+
+QStringList localPathsFromUriList(const QByteArray& uriList)
+{
+    QStringList paths;
+    const QByteArray scheme("file:");
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.size() < scheme.size()
+            || line.left(scheme.size()).toLower() != scheme)
+            continue;
+        QByteArray rest = line.mid(scheme.size());
+        const qsizetype end = rest.indexOf('?') >= 0 ? rest.indexOf('?') : rest.indexOf('#');
+        if (end >= 0)
+            rest.truncate(end);
+        if (rest.startsWith("//")) {
+            const qsizetype slash = rest.indexOf('/', 2);
+            if (slash < 0)
+                continue;
+            const QByteArray host = QByteArray::fromPercentEncoding(rest.mid(2, slash - 2)).toLower();
+            if (!host.isEmpty() && host != "localhost" && host != QSysInfo::machineHostName().toUtf8().toLower())
+                continue;
+            rest = rest.mid(slash);
+        }
+        if (!rest.startsWith('/'))
+            continue;
+        paths << pathFromNative(QByteArray::fromPercentEncoding(rest));
+    }
+    return paths;
 }
 
 }  // namespace strandel

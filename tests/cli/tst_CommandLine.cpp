@@ -18,6 +18,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,10 @@ private slots:
     void interruptedRunLeavesWholeRows();
     void helpAndVersion();
     void fileTooLargeForTheMemoryLeft();
+    void saveThatWritesNothingIsTold();
+    void saveIntoAFullFileSystemIsTold();
+    void stopSignalDuringASave_data();
+    void stopSignalDuringASave();
 };
 
 void CommandLineTest::textFileIsTheWindowsSave_data()
@@ -475,6 +480,109 @@ void CommandLineTest::fileTooLargeForTheMemoryLeft()
     QCOMPARE(outcome.out, QByteArray("first row\n\nlast row\n"));
     QVERIFY2(outcome.err.contains("Cannot allocate memory in Corvane2021/08/31.Extract1.ReadFileToStringFSOLine at line 102"),
         outcome.err.constData());
+}
+
+// A target that takes nothing (a FIFO with no reader) leaves the run with exit status 2 and one
+// line naming the target and the reason.
+void CommandLineTest::saveThatWritesNothingIsTold()
+{
+    Corpus corpus;
+    const QByteArray fifo = QFile::encodeName(corpus.path("fifo"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const CliOutcome outcome = runCli({"all-lines", "a.txt", "-o", "fifo"}, corpus.path(""));
+    QCOMPARE(outcome.exitStatus, 2);
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(outcome.err,
+        QByteArray("strandel-cli: fifo: No program is reading from fifo, so nothing was written. Start the program "
+                   "that reads from it, then save again.\n"));
+}
+
+// A file system too small for the results: the target keeps its old content, and the failure is
+// one line with the target's path and exit status 2. Mounting needs root; elsewhere the case says so.
+void CommandLineTest::saveIntoAFullFileSystemIsTold()
+{
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "a row of the results, number " + QByteArray::number(i) + '\n';
+    corpus.temp.write("many.txt", lines);
+    const QString small = corpus.path("small");
+    QDir().mkpath(small);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", small});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP(qPrintable("a small tmpfs could not be mounted here: " + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    const auto unmount = qScopeGuard([&small] { QProcess::execute(QStringLiteral("umount"), {small}); });
+    for (const char* option : {"-o", "--xlsx"}) {
+        QFile old(small + "/target");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content\n");
+        old.close();
+        const CliOutcome outcome = runCli({"all-lines", "many.txt", option, small + "/target"}, corpus.path(""));
+        QCOMPARE(outcome.exitStatus, 2);
+        // The workbook's library writes lines of its own; ours is one.
+        QList<QByteArray> ours;
+        for (const QByteArray& line : outcome.err.split('\n')) {
+            if (line.startsWith("strandel-cli: "))
+                ours << line;
+        }
+        QCOMPARE(ours.size(), 1);
+        QVERIFY2(ours.first().startsWith("strandel-cli: " + QFile::encodeName(small) + "/target: "), outcome.err.constData());
+        QCOMPARE(readAll(small + "/target"), QByteArray("old content\n"));
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target"});
+    }
+}
+
+void CommandLineTest::stopSignalDuringASave_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("text file, SIGINT") << QStringLiteral("-o") << SIGINT;
+    QTest::newRow("text file, SIGTERM") << QStringLiteral("-o") << SIGTERM;
+    QTest::newRow("text file, SIGHUP") << QStringLiteral("-o") << SIGHUP;
+    QTest::newRow("workbook, SIGINT") << QStringLiteral("--xlsx") << SIGINT;
+    QTest::newRow("workbook, SIGTERM") << QStringLiteral("--xlsx") << SIGTERM;
+}
+
+// A stop signal while the results are being written: the run unwinds, its work file beside the
+// target goes, the target keeps its old content, and the exit status is 128 + the signal.
+void CommandLineTest::stopSignalDuringASave()
+{
+    QFETCH(QString, option);
+    QFETCH(int, signal);
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < 3000000; ++i)
+        lines += "row number " + QByteArray::number(i) + '\n';
+    corpus.temp.write("big.txt", lines);
+    const QString out = corpus.path("out");
+    QDir().mkpath(out);
+    corpus.temp.write("out/target", "old content\n");
+
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(corpus.path(""));
+    process.start(kCli, {"all-lines", "big.txt", option, out + "/target"});
+    QVERIFY(process.waitForStarted());
+    // The signal comes once the work file of the save is there.
+    const QDir folder(out);
+    QElapsedTimer clock;
+    clock.start();
+    while (folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size() < 2) {
+        QVERIFY2(process.state() == QProcess::Running, "the save ended before its work file was seen");
+        QVERIFY(clock.elapsed() < 60000);
+        QTest::qSleep(1);
+    }
+    QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target"});
+    QCOMPARE(readAll(out + "/target"), QByteArray("old content\n"));
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -11,6 +11,8 @@ private slots:
     void namesFromTheSystem();
     void textWithoutSystemBytes_data();
     void textWithoutSystemBytes();
+    void droppedUriList_data();
+    void droppedUriList();
 };
 
 void PathsTest::namesFromTheSystem_data()
@@ -61,6 +63,29 @@ void PathsTest::textWithoutSystemBytes()
     QFETCH(QString, path);
     QFETCH(QByteArray, native);
     QCOMPARE(nativePath(path), native);
+}
+
+void PathsTest::droppedUriList_data()
+{
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("two files, CR LF") << QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\r\n")
+                                     << QStringList{"/tmp/a.txt", "/tmp/b c.txt"};
+    QTest::newRow("name not valid UTF-8") << QByteArray("file:///tmp/n%E9me.txt\r\n")
+                                          << QStringList{QStringLiteral(u"/tmp/n\xdce9me.txt")};
+    QTest::newRow("UTF-8 escaped") << QByteArray("file:///tmp/n%C3%A9me.txt") << QStringList{QStringLiteral(u"/tmp/n\u00e9me.txt")};
+    QTest::newRow("comment, other scheme, other host, localhost")
+        << QByteArray("# dragged\r\nhttp://example.org/x\r\nfile://elsewhere.invalid/tmp/x\r\nFILE://localhost/tmp/y\r\n"
+                      "file:/tmp/z\r\n")
+        << QStringList{"/tmp/y", "/tmp/z"};
+}
+
+// A drop names its files by the bytes of the list, not by text decoded from it.
+void PathsTest::droppedUriList()
+{
+    QFETCH(QByteArray, uriList);
+    QFETCH(QStringList, paths);
+    QCOMPARE(localPathsFromUriList(uriList), paths);
 }
 
 QTEST_GUILESS_MAIN(PathsTest)
