@@ -16,14 +16,18 @@
 #include "results/TextExport.h"
 
 #include <QFileInfo>
+#include "engine/ReadAhead.h"
+#include "filelist/FolderListing.h"
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace strandel {
@@ -32,23 +36,37 @@ namespace {
 
 const QString kModule = QStringLiteral("CommandLine");
 
-// Every PATH in order (a folder scanned for the files of the extension), then the paths of each
+// Where standard input is read from when "-" names it.
+const QString kStandardInputPath = QStringLiteral("/dev/stdin");
+
+QString inputPath(const QString& path)
+{
+    return path == QLatin1String("-") ? kStandardInputPath : path;
+}
+
+// Every PATH in order (a folder scanned for the files of the extensions), then the paths of each
 // list file, as the file list of the window would hold them, empty lines left out.
-void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events, StandardErrorLines& errors)
+void gatherFiles(const CliRequest& request, const QStringList& paths, ReportList& files, EventLoop& events,
+    StandardErrorLines& errors)
 {
     Guarded guard(errors, kModule, QStringLiteral("AddPaths"));
     AddFolder scan(PosixFileSystem::instance(), events, errors);
-    const QString pattern = QStringLiteral("*.") + request.extension;
-    for (const QString& path : request.paths) {
-        if (guard.value(100, false, [&] { return scan.IsDirectory(path); }))
-            guard.step(102, [&] { scan.addFolderFiles(files, path, pattern); });
+    QStringList patterns;
+    for (const QString& extension : request.extensions)
+        patterns << QStringLiteral("*.") + extension;
+    const FileNameFilter anyExtension = [&patterns](const QString& name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) { return matchesWildcard(name, pattern); });
+    };
+    for (const QString& path : paths) {
+        if (path != QLatin1String("-") && guard.value(100, false, [&] { return scan.IsDirectory(path); }))
+            guard.step(102, [&] { scan.addFolderFiles(files, path, anyExtension, request.dotFiles); });
         else
-            guard.step(104, [&] { files.addRow(path); });
+            guard.step(104, [&] { files.addRow(inputPath(path)); });
     }
     for (const QString& listFile : request.listFiles) {
         ReportList listed;
         errors.setSubject(listFile);
-        guard.step(106, [&] { LoadListFromTextFile(listed, listFile, errors); });
+        guard.step(106, [&] { LoadListFromTextFile(listed, inputPath(listFile), errors); });
         errors.setSubject(QString());
         // An empty line names no file. The window lists it, where it can be seen and removed;
         // here every list that ends in a line break, as find and ls write them, would end in an error.
@@ -57,6 +75,74 @@ void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events
                 guard.step(108, [&] { files.addRow(listed.firstText(row).toString()); });
         }
     }
+}
+
+// The PATHs; without PATH and list, standard input when it holds data (a pipe, FIFO, socket or
+// file), else the current folder.
+QStringList inputsGiven(const CliRequest& request)
+{
+    if (!request.paths.isEmpty() || !request.listFiles.isEmpty())
+        return request.paths;
+    struct stat info {};
+    const bool data = ::fstat(STDIN_FILENO, &info) == 0
+        && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode));
+    return {data ? QStringLiteral("-") : QStringLiteral(".")};
+}
+
+// A path as the command line shows it: standard input by its name.
+QString shownInput(const QString& path)
+{
+    return path == kStandardInputPath ? kStandardInputName : path;
+}
+
+// Tells which rows each file gave and which files could not be read: one line for such a file,
+// and none of its rows on standard output.
+class FileOutcomes : public RunObserver {
+public:
+    FileOutcomes(StandardErrorLines& errors, StandardOutputRows* output)
+        : errors_(errors)
+        , output_(output)
+    {
+    }
+    void fileBegins(qsizetype, const QString& path) override
+    {
+        errors_.fileBegins();
+        if (output_)
+            output_->fileBegins(shownInput(path));
+    }
+    void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override
+    {
+        errors_.fileFailed(shownInput(path), failures.front().description);
+        if (output_)
+            output_->fileFailed();
+    }
+
+private:
+    StandardErrorLines& errors_;
+    StandardOutputRows* output_;
+};
+
+// The first input that is the same file as target (by device and inode), or an empty text.
+QString inputSameAs(const QString& target, const ReportList& files, const CliRequest& request)
+{
+    struct stat targetInfo {};
+    if (::stat(nativePath(target).constData(), &targetInfo) != 0)
+        return QString();
+    const auto same = [&targetInfo](const QString& path) {
+        struct stat info {};
+        return ::stat(nativePath(path).constData(), &info) == 0 && info.st_dev == targetInfo.st_dev
+            && info.st_ino == targetInfo.st_ino;
+    };
+    for (qsizetype row = 0; row < files.rowCount(); ++row) {
+        const QString path = files.firstText(row).toString();
+        if (same(path))
+            return path;
+    }
+    for (const QString& path : request.listFiles + QStringList{request.command == CliCommand::TextSet ? request.text : QString()}) {
+        if (!path.isEmpty() && same(inputPath(path)))
+            return path;
+    }
+    return QString();
 }
 
 // The workbook of "Save Results As Excel File", written to target instead of being opened. It is
@@ -209,13 +295,30 @@ int runCommandLine(const CliRequest& request)
 
     std::optional<StandardOutputRows> output;
     if (rowsToStandardOutput)
-        output.emplace(results, request.showSource, !runReadsRows(request));
+        output.emplace(results, request.showSource, !runReadsRows(request), request.listing,
+            request.nulAfterEach ? '\0' : '\n');
+    FileOutcomes outcomes(errors, output ? &*output : nullptr);
+    context.observer = &outcomes;
+    ReadAhead::setWorkerCount(unsigned(request.readingWorkers));
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.
     const EventLoop::Work work(events);
     bool saveFailed = false;
     try {
-        gatherFiles(request, files, events, errors);
+        gatherFiles(request, inputsGiven(request), files, events, errors);
+        if (output)
+            output->setCountsNamed(request.showSource || files.rowCount() > 1);
+        // Nothing is written over a file the run reads.
+        for (const QString& target : {request.textFile, request.workbookFile}) {
+            if (target.isEmpty())
+                continue;
+            const QString input = inputSameAs(target, files, request);
+            if (!input.isEmpty()) {
+                errors.tell(target, QStringLiteral("is the same file as the input ") + shownInput(inputPath(input))
+                    + QStringLiteral("; nothing was run."));
+                return kExitTrouble;
+            }
+        }
         TextSetInMemory set;
         if (request.command == CliCommand::TextSet) {
             errors.setSubject(request.text);

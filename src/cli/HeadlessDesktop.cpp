@@ -102,9 +102,18 @@ QString StandardErrorLines::input(const QString&, const QString&)
     return QString();
 }
 
+void StandardErrorLines::fileFailed(const QString& path, const QString& reason)
+{
+    tell(path, reason);
+    unreadFile_ = true;
+}
+
 void StandardErrorLines::report(const ReportedFailure& failure)
 {
     ++reports_;
+    // The statements after a failed read fail for want of its text; the file's line said it all.
+    if (unreadFile_)
+        return;
     QString text = failure.description + QStringLiteral(" in ") + failure.procedureLiteral
         + QStringLiteral(" at line ") + QString::number(failure.line);
     if (!caption_.isEmpty())

@@ -58,6 +58,10 @@ public:
     // on one line).
     void tell(const QString& path, const QString& reason);
 
+    // A file the run takes up; the reports of a file that could not be read are one line.
+    void fileBegins() { unreadFile_ = false; }
+    void fileFailed(const QString& path, const QString& reason);
+
     int messages() const { return messages_; }
     int reports() const { return reports_; }
 
@@ -67,6 +71,7 @@ private:
     QString caption_;
     int messages_ = 0;
     int reports_ = 0;
+    bool unreadFile_ = false;
 };
 
 // The progress bar as a line on standard error, redrawn at most ten times a second; nothing when

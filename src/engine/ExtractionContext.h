@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace strandel {
 
@@ -26,6 +27,17 @@ public:
     virtual quint64 inputsVersion() const = 0;
 };
 
+// Follows a run file by file; the command line uses it to tell which rows each file gave and
+// which files could not be read.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // The run takes up the file at position (1-based) of the file list, before it is read.
+    virtual void fileBegins(qsizetype position, const QString& path) = 0;
+    // The file's read failed; its failures are reported right after this.
+    virtual void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) = 0;
+};
+
 // What an extraction run reaches of the main window and the desktop.
 struct ExtractionContext {
     ReportList& files;
@@ -40,6 +52,7 @@ struct ExtractionContext {
     // Enables or disables the results list for the mouse and keyboard (the text-set run locks it
     // while it tests a line).
     std::function<void(bool enabled)> setResultsEnabled = {};
+    RunObserver* observer = nullptr;
 };
 
 } // namespace strandel

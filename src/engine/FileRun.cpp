@@ -21,6 +21,8 @@ void FileRun::forEachFile(
     readAheadFrom(ahead, c.files, 1, fileCount, plan());
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(s.path, [&] { file.path = fileEntry(c.files, i); });
+        if (c.observer)
+            c.observer->fileBegins(i, file.path);
         guard.step(s.progress, [&] { c.progress.setValue(progressShare_(i, c.files.rowCount())); });
         guard.step(s.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(file.path)); });
         stepIfAny(s.headerCaption, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + file.path); });
@@ -36,6 +38,8 @@ void FileRun::forEachFile(
             file.foundBy = now.search;
         });
         readAheadFrom(ahead, c.files, i + 1, fileCount, plan());
+        if (c.observer && !file.read.failures.empty())
+            c.observer->fileFailed(file.path, file.read.failures);
         for (const ReportedFailure& failure : file.read.failures)
             c.errorReport.report(failure);
         search(file);

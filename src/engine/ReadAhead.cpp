@@ -1,4 +1,5 @@
 #include "engine/ReadAhead.h"
+#include "platform/Paths.h"
 
 #include "reading/BufferPool.h"
 
@@ -6,6 +7,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +22,7 @@ namespace {
 
 std::mutex liveMutex;
 std::vector<ReadAhead*> live;
+std::atomic<unsigned> chosenWorkerCount{0};
 
 bool sameTime(const timespec& a, const timespec& b)
 {
@@ -112,6 +115,11 @@ ReadAhead::~ReadAhead()
     bufferPool::clear();
 }
 
+void ReadAhead::setWorkerCount(unsigned count)
+{
+    chosenWorkerCount = count;
+}
+
 void ReadAhead::stopAll()
 {
     const std::lock_guard lock(liveMutex);
@@ -137,7 +145,7 @@ void ReadAhead::stop()
 std::optional<ReadAhead::FileStamp> ReadAhead::stampOf(const QString& path)
 {
     struct stat info { };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &info) != 0)
         return std::nullopt;
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
@@ -165,7 +173,8 @@ void ReadAhead::start(const QString& path, const ReadPlan& plan)
     // file reads them itself and needs none. As many as cores, up to four: reading and decoding
     // are most of a run's work, and a worker waits whenever the run falls behind.
     if (workers_.empty()) {
-        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        const unsigned workers
+            = chosenWorkerCount != 0 ? chosenWorkerCount.load() : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         try {
             for (unsigned i = 0; i < workers; ++i)
                 workers_.emplace_back([this] { work(); });

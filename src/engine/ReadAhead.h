@@ -105,6 +105,9 @@ public:
     // Stops every worker, waiting for the reads in progress: the program may end while a run
     // waits in the event loop, and no worker may outlive what it uses.
     static void stopAll();
+    // The number of reading workers of the runs that start their workers from now on; 0 gives
+    // one per core, up to four.
+    static void setWorkerCount(unsigned count);
 
 private:
     struct FileStamp {

@@ -112,9 +112,13 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
 
 void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QString& pattern)
 {
+    addFolderFiles(list, folder, [&pattern](const QString& name) { return matchesWildcard(name, pattern); }, false);
+}
+
+void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const FileNameFilter& keep, bool withDotFiles)
+{
     QStringList folders{folder + QLatin1Char('/')};
-    FilesFound files{
-        [&](const QString& name) { return !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern); }, {}};
+    FilesFound files{[&](const QString& name) { return !name.startsWith(QLatin1Char('~')) && keep(name); }, {}};
     bool stopped = false;
     try {
         GetSubDirectories2016(folders, true, &files);
@@ -140,7 +144,7 @@ void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QS
         const QString path = folders[at].chopped(1);
         for (const FolderEntry& file : files.perFolder[at]) {
             yield();
-            if (attributeValue(file.name, file.kind) != kHiddenArchive)
+            if (withDotFiles || attributeValue(file.name, file.kind) != kHiddenArchive)
                 list.addRow(NormalizePath(path + QLatin1Char('/') + file.name));
         }
     }

@@ -38,6 +38,9 @@ public:
     // per file as it adds them. Stopped, it adds every file found so far (those of the folders
     // listed, in the same order) and passes the stop on.
     void addFolderFiles(ReportList& list, const QString& folder, const QString& pattern);
+    // The same with the files whose names keep accepts (names "~..." still left out), and the
+    // dot-files too when withDotFiles.
+    void addFolderFiles(ReportList& list, const QString& folder, const FileNameFilter& keep, bool withDotFiles);
 
     // The files a walk keeps from the same listings that give the subfolders: for each folder of
     // the extended list, in the same order, its files whose names keep accepts.

@@ -1,4 +1,5 @@
 #include "reading/FileBytes.h"
+#include "platform/Paths.h"
 
 #include "platform/Guard.h"
 #include "platform/MemoryPolicy.h"
@@ -20,7 +21,7 @@ namespace {
 // Opens a file for reading without ever blocking (a FIFO with no writer reads as empty).
 int openForReading(const QString& path, struct stat& info)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw Failure(QString::fromLocal8Bit(std::strerror(errno)));

@@ -1,4 +1,5 @@
 #include "results/ResultsWorkbook.h"
+#include "platform/Paths.h"
 
 #include "platform/Background.h"
 #include "platform/Guard.h"
@@ -32,7 +33,7 @@ constexpr double kWidestColumn = 255;
 } // namespace
 
 ResultsWorkbook::ResultsWorkbook(const QString& path)
-    : path_(QFile::encodeName(path))
+    : path_(nativePath(path))
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -163,7 +164,7 @@ void ResultsWorkbook::close(EventLoop& events)
     lxw_error error = LXW_NO_ERROR;
     runAlongsideEvents(events, [&] { error = workbook_close(workbook); });
     if (error != LXW_NO_ERROR)
-        QFile::remove(QFile::decodeName(path_));
+        QFile::remove(pathFromNative(path_));
     check(error);
     events.yield();
 }

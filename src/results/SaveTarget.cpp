@@ -1,4 +1,5 @@
 #include "results/SaveTarget.h"
+#include "platform/Paths.h"
 
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
@@ -71,7 +72,7 @@ SaveTarget::~SaveTarget()
 
 std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
 {
-    target_ = QFile::encodeName(path);
+    target_ = nativePath(path);
     struct stat existing {};
     const bool exists = ::stat(target_.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
@@ -90,7 +91,7 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
     } else {
         // A link is followed: the file it names is replaced, the link stays.
         if (exists && QFileInfo(path).isSymLink())
-            target_ = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+            target_ = nativePath(QFileInfo(path).canonicalFilePath());
         if (!createBeside(target_, exists ? existing.st_mode & 07777 : 0)) {
             const int refused = errno;
             const bool folderRefuses = refused == EACCES || refused == EPERM;
@@ -100,7 +101,7 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
                 throw FileSystemFailure(refused);
             kind_ = Kind::InPlace;
         }
-        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target_)).absolutePath());
+        const QByteArray folder = nativePath(QFileInfo(pathFromNative(target_)).absolutePath());
         qint64 free = files_.freeBytes(folder);
         // Written in place, the old file's room is free again once it is emptied.
         if (free >= 0 && kind_ == Kind::InPlace)
@@ -121,10 +122,10 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
 
 bool SaveTarget::createBeside(const QByteArray& target, mode_t mode)
 {
-    const QFileInfo info(QFile::decodeName(target));
+    const QFileInfo info(pathFromNative(target));
     const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(
+        const QByteArray name = nativePath(
             stem + QString::number(QRandomGenerator::global()->generate() % 0x1000000, 36));
         fd_ = files_.open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd_ >= 0) {
