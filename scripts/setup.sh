@@ -10,8 +10,9 @@ if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # A real spreadsheet engine that the workbook test opens the produced files with, unzip that
   # reads a workbook's sheet as written (the workbook and command line tests), Valgrind for the
   # run of start-up and one extraction under it, and appstreamcli for the install check of the
-  # AppStream metadata.
-  packages="$packages libreoffice-calc-nogui unzip valgrind appstream"
+  # AppStream metadata; GNU parallel for the command line's split run, and bash-completion, zsh
+  # and fish for its completions.
+  packages="$packages libreoffice-calc-nogui unzip valgrind appstream parallel bash-completion zsh fish"
 fi
 
 missing=""

@@ -102,6 +102,11 @@ QList<CliOptionSpec> makeOptionTable()
             "The extension of the files taken from a folder: txt, log, ... or * for every file (the default). May be "
             "given more than once: a file of any of them is taken."},
         {{"hidden"}, {}, "Also take the files whose names begin with a dot from a folder."},
+        {{"g", "glob"}, "GLOB",
+            "Take from a folder only the files whose path below it matches GLOB (a GLOB without / matches the "
+            "name); !GLOB leaves the matching files out. Letter case counts. May be given more than once; the last "
+            "GLOB that matches decides."},
+        {{"iglob"}, "GLOB", "As --glob, ignoring letter case."},
         {{"list"}, "FILE",
             "Add the paths of a list file, one a line, as \"Load List Of Files From Text File\" reads it; - reads "
             "standard input. May be given more than once."},
@@ -217,6 +222,8 @@ CliParse parseCommandLine(const QStringList& arguments)
     if (request.extensions.contains(QString()))
         return wrong(QStringLiteral("--extension needs an extension, or * for every file."));
     request.dotFiles = parser.isSet(QStringLiteral("hidden"));
+    request.globs = parser.values(QStringLiteral("glob"));
+    request.caselessGlobs = parser.values(QStringLiteral("iglob"));
     request.showSource = parser.isSet(QStringLiteral("source"));
     request.removeDuplicates = parser.isSet(QStringLiteral("remove-duplicates"));
     request.ignoreCase = parser.isSet(QStringLiteral("ignore-case"));

@@ -25,6 +25,10 @@ struct CliRequest {
     // The extensions of the files taken from a folder; "*" for every file.
     QStringList extensions{QStringLiteral("*")};
     bool dotFiles = false;
+    // Globs on the path of a file below the folder given, "!" before one that excludes; the
+    // second list ignores letter case.
+    QStringList globs;
+    QStringList caselessGlobs;
     // The four options of the main window.
     bool showSource = false;
     bool removeDuplicates = false;

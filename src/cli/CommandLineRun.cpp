@@ -15,7 +15,9 @@
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include "engine/ReadAhead.h"
 #include "filelist/FolderListing.h"
 #include <QTemporaryDir>
@@ -44,6 +46,53 @@ QString inputPath(const QString& path)
     return path == QLatin1String("-") ? kStandardInputPath : path;
 }
 
+// The --glob and --iglob rules: a file found in a folder is taken when the last glob that matches
+// its path below the folder (its name, for a glob without "/") does not exclude it; with no glob
+// that takes files, a file no glob matches is taken.
+class GlobRules {
+public:
+    explicit GlobRules(const CliRequest& request)
+    {
+        add(request.globs, QRegularExpression::NoPatternOption);
+        add(request.caselessGlobs, QRegularExpression::CaseInsensitiveOption);
+    }
+
+    bool any() const { return !rules_.empty(); }
+
+    bool takes(const QString& below) const
+    {
+        bool taken = !takingRules_;
+        const QString name = FileNameFromPath(below);
+        for (const Rule& rule : rules_) {
+            if (rule.pattern.match(rule.wholePath ? below : name).hasMatch())
+                taken = !rule.excludes;
+        }
+        return taken;
+    }
+
+private:
+    struct Rule {
+        QRegularExpression pattern;
+        bool excludes;
+        bool wholePath;
+    };
+
+    void add(const QStringList& globs, QRegularExpression::PatternOptions options)
+    {
+        for (QString glob : globs) {
+            const bool excludes = glob.startsWith(QLatin1Char('!'));
+            if (excludes)
+                glob.remove(0, 1);
+            takingRules_ = takingRules_ || !excludes;
+            rules_.push_back({QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob), options), excludes,
+                glob.contains(QLatin1Char('/'))});
+        }
+    }
+
+    std::vector<Rule> rules_;
+    bool takingRules_ = false;
+};
+
 // Every PATH in order (a folder scanned for the files of the extensions), then the paths of each
 // list file, as the file list of the window would hold them, empty lines left out.
 void gatherFiles(const CliRequest& request, const QStringList& paths, ReportList& files, EventLoop& events,
@@ -51,6 +100,7 @@ void gatherFiles(const CliRequest& request, const QStringList& paths, ReportList
 {
     Guarded guard(errors, kModule, QStringLiteral("AddPaths"));
     AddFolder scan(PosixFileSystem::instance(), events, errors);
+    const GlobRules globs(request);
     QStringList patterns;
     for (const QString& extension : request.extensions)
         patterns << QStringLiteral("*.") + extension;
@@ -58,9 +108,26 @@ void gatherFiles(const CliRequest& request, const QStringList& paths, ReportList
         return std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) { return matchesWildcard(name, pattern); });
     };
     for (const QString& path : paths) {
-        if (path != QLatin1String("-") && guard.value(100, false, [&] { return scan.IsDirectory(path); }))
-            guard.step(102, [&] { scan.addFolderFiles(files, path, anyExtension, request.dotFiles); });
-        else
+        if (path != QLatin1String("-") && guard.value(100, false, [&] { return scan.IsDirectory(path); })) {
+            if (!globs.any()) {
+                guard.step(102, [&] { scan.addFolderFiles(files, path, anyExtension, request.dotFiles); });
+                continue;
+            }
+            ReportList found;
+            const auto keepTaken = [&] {
+                const QString folder = QDir(path).absolutePath() + QLatin1Char('/');
+                for (qsizetype row = 0; row < found.rowCount(); ++row) {
+                    const QString file = found.firstText(row).toString();
+                    const QString absolute = QDir(file).absolutePath();
+                    if (globs.takes(absolute.startsWith(folder) ? absolute.mid(folder.size()) : file))
+                        files.addRow(file);
+                }
+            };
+            // A stop adds the files found so far, as the scan does.
+            const WhenStopped addFound(keepTaken);
+            guard.step(102, [&] { scan.addFolderFiles(found, path, anyExtension, request.dotFiles); });
+            keepTaken();
+        } else
             guard.step(104, [&] { files.addRow(inputPath(path)); });
     }
     for (const QString& listFile : request.listFiles) {

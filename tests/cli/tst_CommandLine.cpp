@@ -149,6 +149,10 @@ private slots:
     void fileTooLargeForTheMemoryLeft();
     void asAShellToolIsUsed_data();
     void asAShellToolIsUsed();
+    void splitRunEqualsOneRun_data();
+    void splitRunEqualsOneRun();
+    void completionsOfTheOptionTable_data();
+    void completionsOfTheOptionTable();
     void saveThatWritesNothingIsTold();
     void saveIntoAFullFileSystemIsTold();
     void stopSignalDuringASave_data();
@@ -561,6 +565,13 @@ void CommandLineTest::asAShellToolIsUsed_data()
     QTest::newRow("several extensions, scan order kept")
         << QStringList{"all-lines", "--extension", "log", "--extension", "txt", "tree"} << "" << ""
         << QByteArray("delta ERROR\nref=4 target and ref=5 target\nnot a log\nepsilon\nalpha\n") << QByteArray() << 0;
+    QTest::newRow("globs, the last that matches decides")
+        << QStringList{"all-lines", "-g", "*.log", "-g", "!d.log", "--hidden", "tree"} << "" << "" << QByteArray("epsilon\nalpha\n")
+        << QByteArray() << 0;
+    QTest::newRow("glob on the path below the folder, case ignored")
+        << QStringList{"all-lines", "--iglob", "SUB/*", "tree"} << "" << "" << QByteArray("epsilon\nalpha\n") << QByteArray() << 0;
+    QTest::newRow("glob with case") << QStringList{"all-lines", "-g", "SUB/*", "tree"} << "" << "" << QByteArray()
+                                    << QByteArray("strandel-cli: No files added.\n") << 2;
     QTest::newRow("dot-files only with --hidden")
         << QStringList{"all-lines", "--hidden", "tree/sub"} << "" << "" << QByteArray("hidden\nepsilon\nalpha\n")
         << QByteArray() << 0;
@@ -587,12 +598,13 @@ void CommandLineTest::asAShellToolIsUsed()
     }
     const QByteArray b = readAll(corpus.path("b.txt"));
     // A name that is not valid UTF-8 reaches the program as its bytes through the shell's glob
-    // (QProcess would pass it as text): an argument with "*" is left unquoted.
+    // (QProcess would pass it as text): the argument n*me.txt is left unquoted.
+    const QString oddGlob = QStringLiteral("n*me.txt");
     QStringList passed = arguments;
-    if (std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) { return argument.contains('*'); })) {
+    if (arguments.contains(oddGlob)) {
         QString command = QStringLiteral("exec \"$0\"");
         for (const QString& argument : arguments)
-            command += ' ' + (argument.contains('*') ? argument : '\'' + argument + '\'');
+            command += ' ' + (argument == oddGlob ? argument : '\'' + argument + '\'');
         passed = QStringList{"-c", command, kCli};
     }
     const QString input = standardInput == "null" ? QProcess::nullDevice() : standardInput.isEmpty() ? QString() : corpus.path(standardInput);
@@ -602,6 +614,75 @@ void CommandLineTest::asAShellToolIsUsed()
     QCOMPARE(outcome.exitStatus, exitStatus);
     // No option writes over an input.
     QCOMPARE(readAll(corpus.path("b.txt")), b);
+}
+
+void CommandLineTest::splitRunEqualsOneRun_data()
+{
+    QTest::addColumn<QStringList>("where");
+    QTest::newRow("four local jobs") << QStringList{"-j", "4"};
+    QTest::newRow("the sshlogin form on this machine") << QStringList{"-S", ":", "-j", "3"};
+}
+
+// One tree split into shares through GNU parallel, each share read from standard input as a list:
+// the joined rows, shares in order, are the rows of one run over the whole list.
+void CommandLineTest::splitRunEqualsOneRun()
+{
+    QFETCH(QStringList, where);
+    const QString parallel = QStandardPaths::findExecutable("parallel");
+    if (parallel.isEmpty())
+        QSKIP("GNU parallel is needed for the split run (scripts/setup.sh installs it with the test tools)");
+    Corpus corpus;
+    QByteArray list;
+    for (int file = 0; file < 60; ++file) {
+        QByteArray lines;
+        for (int line = 0; line < 40; ++line)
+            lines += "file " + QByteArray::number(file) + (line % 3 == 0 ? " error " : " fine ") + QByteArray::number(line) + '\n';
+        list += QFile::encodeName(corpus.temp.write(QStringLiteral("tree/%1.log").arg(file), lines)) + '\n';
+    }
+    corpus.temp.write("all.txt", list);
+    const CliOutcome one = runCli({"containing", "error", "-s", "--list", "all.txt"}, corpus.path(""));
+    QCOMPARE(one.exitStatus, 0);
+    QCOMPARE(one.out.count('\n'), 60 * 14);
+    const CliOutcome split = runCli(QStringList{"--will-cite", "-k", "--pipe-part", "-a", "all.txt", "--block", "1k"} + where
+            + QStringList{kCli, "containing", "error", "-s", "--list", "-"},
+        corpus.path(""), {}, {}, parallel);
+    QCOMPARE(split.err, QByteArray());
+    QCOMPARE(split.exitStatus, 0);
+    QCOMPARE(split.out, one.out);
+}
+
+void CommandLineTest::completionsOfTheOptionTable_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::addColumn<QString>("script"); // completes "strandel-cli --sa" and prints the candidates
+    const QString folder = QStringLiteral(STRANDEL_COMPLETIONS_DIR);
+    QTest::newRow("bash") << "bash"
+                          << "source '" + folder + "/strandel-cli'; COMP_WORDS=(strandel-cli --sa); COMP_CWORD=1; "
+                             "_strandel_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    QTest::newRow("fish") << "fish" << "source '" + folder + "/strandel-cli.fish'; complete -C'strandel-cli --sa'";
+    // zsh completes only at a prompt: an interactive zsh on a pseudo-terminal gets the Tab.
+    QTest::newRow("zsh") << "zsh"
+                         << "zmodload zsh/zpty; zpty z zsh -f -i; zpty -w z 'fpath=(" + folder
+                                + " $fpath); autoload -Uz compinit; compinit -u -D; PS1='; sleep 1; "
+                                  "zpty -w -n z $'strandel-cli --sa\\t'; out=; "
+                                  "for i in {1..50}; do zpty -r -t z chunk && out+=$chunk || sleep 0.1; done; "
+                                  "print -r -- \"--sa${out##*--sa}\"; zpty -d z";
+}
+
+// The completions come from the option table of --help: "--sa" completes to "--save".
+void CommandLineTest::completionsOfTheOptionTable()
+{
+    QFETCH(QString, shell);
+    QFETCH(QString, script);
+    const QString program = QStandardPaths::findExecutable(shell);
+    if (program.isEmpty())
+        QSKIP(qPrintable(shell + " is not installed (scripts/setup.sh installs it with the test tools)"));
+    QProcess process;
+    process.start(program, {"-c", script});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.contains("--save"), (out + process.readAllStandardError()).constData());
+    QVERIFY2(!out.contains("--source"), out.constData());
 }
 
 // A target that takes nothing (a FIFO with no reader) leaves the run with exit status 2 and one
