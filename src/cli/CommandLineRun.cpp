@@ -100,6 +100,8 @@ void gatherFiles(const CliRequest& request, const QStringList& paths, ReportList
 {
     Guarded guard(errors, kModule, QStringLiteral("AddPaths"));
     AddFolder scan(PosixFileSystem::instance(), events, errors);
+    // An unreadable folder is told as grep tells it, and the scan goes on.
+    scan.onFolderNotListed = [&errors](const QString& folder, const QString& reason) { errors.tell(folder, reason); };
     const GlobRules globs(request);
     QStringList patterns;
     for (const QString& extension : request.extensions)
@@ -445,7 +447,7 @@ int runCommandLine(const CliRequest& request)
     // A save written in place and stopped part way has ended without a throw.
     if (SignalStoppedEventLoop::stopSignal() != 0)
         return 128 + SignalStoppedEventLoop::stopSignal();
-    if (saveFailed || (output && output->failed()) || errors.messages() > 0 || errors.reports() > 0)
+    if (saveFailed || (output && output->failed()) || errors.messages() > 0 || errors.reports() > 0 || errors.told() > 0)
         return kExitTrouble;
     return rows > 0 ? kExitRows : kExitNoRows;
 }

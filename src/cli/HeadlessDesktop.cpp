@@ -87,6 +87,7 @@ void StandardErrorLines::writeLine(const QString& text)
 
 void StandardErrorLines::tell(const QString& path, const QString& reason)
 {
+    ++told_;
     writeLine(path + QStringLiteral(": ") + reason.simplified());
 }
 

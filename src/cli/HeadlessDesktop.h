@@ -63,6 +63,8 @@ public:
     void fileFailed(const QString& path, const QString& reason);
 
     int messages() const { return messages_; }
+    // Lines told about a file or folder.
+    int told() const { return told_; }
     int reports() const { return reports_; }
 
 private:
@@ -72,6 +74,7 @@ private:
     int messages_ = 0;
     int reports_ = 0;
     bool unreadFile_ = false;
+    int told_ = 0;
 };
 
 // The progress bar as a line on standard error, redrawn at most ten times a second; nothing when

@@ -76,8 +76,11 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
                 } catch (const FileSystemFailure& failure) {
                     // A folder gone since its parent was listed is dropped whatever the system
                     // answered: a folder of /proc whose process has ended can give EINVAL or ESRCH.
-                    if (!failure.isDeniedOrMissing() && IsDirectory(folder))
+                    const bool exists = IsDirectory(folder);
+                    if (!failure.isDeniedOrMissing() && exists)
                         throw;
+                    if (exists && onFolderNotListed)
+                        onFolderNotListed(folder.chopped(1), failure.description());
                     walked[at].kept = false;
                 }
             });

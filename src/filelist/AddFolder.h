@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <functional>
 
 namespace strandel {
 
@@ -58,6 +59,10 @@ public:
 
     // True when the path is a folder (links followed); false when it cannot be queried.
     bool IsDirectory(const QString& path);
+
+    // Told of each folder (without its closing "/") that exists but could not be listed, with the
+    // system's text, before the scan drops it; the window has none.
+    std::function<void(const QString& folder, const QString& reason)> onFolderNotListed;
 
 private:
     FileSystem& fileSystem_;

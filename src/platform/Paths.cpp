@@ -118,22 +118,6 @@ QByteArray nativePath(const QString& path)
     return native;
 }
 
-QString shownPath(const QString& path)
-{
-    QString shown = path;
-    const qsizetype size = shown.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = shown[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(shown[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(unit))
-            shown[i] = QChar::ReplacementCharacter;
-    }
-    return shown;
-}
-
 QStringList localPathsFromUriList(const QByteArray& uriList)
 {
     QStringList paths;

@@ -21,10 +21,6 @@ QString pathFromNative(const QByteArray& native);
 // which no name from the system holds, becomes U+FFFD.
 QByteArray nativePath(const QString& path);
 
-// A path as shown to a reader (the window, saved files, workbooks): every byte kept by
-// pathFromNative appears as U+FFFD.
-QString shownPath(const QString& path);
-
 // The local paths named by a text/uri-list (RFC 2483), in the order listed: file URIs of this
 // machine, their percent-escaped bytes read as pathFromNative reads a name. Comment lines and
 // other URIs are passed over.

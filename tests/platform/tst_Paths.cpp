@@ -19,34 +19,25 @@ void PathsTest::namesFromTheSystem_data()
 {
     QTest::addColumn<QByteArray>("native");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("shown");
-    const QString replacement(QChar::ReplacementCharacter);
-    QTest::newRow("ascii") << QByteArray("/tmp/a b.txt") << QStringLiteral("/tmp/a b.txt") << QStringLiteral("/tmp/a b.txt");
-    QTest::newRow("valid utf-8") << QByteArray("n\xc3\xa9me/\xe2\x82\xac") << QStringLiteral(u"n\u00e9me/\u20ac")
-                                 << QStringLiteral(u"n\u00e9me/\u20ac");
-    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral(u"\U0001F600") << QStringLiteral(u"\U0001F600");
-    QTest::newRow("latin-1 byte") << QByteArray("n\xe9me.txt") << QStringLiteral(u"n\xdce9me.txt")
-                                  << QStringLiteral("n") + replacement + QStringLiteral("me.txt");
-    QTest::newRow("lone continuation") << QByteArray("\x80") << QStringLiteral(u"\xdc80") << replacement;
-    QTest::newRow("cut sequence at end") << QByteArray("a\xe2\x82") << QStringLiteral(u"a\xdce2\xdc82")
-                                         << QStringLiteral("a") + replacement + replacement;
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral(u"\xdcc0\xdcaf") << replacement + replacement;
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << QStringLiteral(u"\xdced\xdcb2\xdc80")
-                                       << replacement + replacement + replacement;
-    QTest::newRow("above unicode") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral(u"\xdcf4\xdc90\xdc80\xdc80")
-                                   << replacement + replacement + replacement + replacement;
-    QTest::newRow("byte ff") << QByteArray("\xff/x") << QStringLiteral(u"\xdcff/x") << replacement + QStringLiteral("/x");
+    QTest::newRow("ascii") << QByteArray("/tmp/a b.txt") << QStringLiteral("/tmp/a b.txt");
+    QTest::newRow("valid utf-8") << QByteArray("n\xc3\xa9me/\xe2\x82\xac") << QStringLiteral(u"n\u00e9me/\u20ac");
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral(u"\U0001F600");
+    QTest::newRow("latin-1 byte") << QByteArray("n\xe9me.txt") << QStringLiteral(u"n\xdce9me.txt");
+    QTest::newRow("lone continuation") << QByteArray("\x80") << QStringLiteral(u"\xdc80");
+    QTest::newRow("cut sequence at end") << QByteArray("a\xe2\x82") << QStringLiteral(u"a\xdce2\xdc82");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral(u"\xdcc0\xdcaf");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << QStringLiteral(u"\xdced\xdcb2\xdc80");
+    QTest::newRow("above unicode") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral(u"\xdcf4\xdc90\xdc80\xdc80");
+    QTest::newRow("byte ff") << QByteArray("\xff/x") << QStringLiteral(u"\xdcff/x");
 }
 
-// Every name the system can give comes back byte for byte, and is shown with U+FFFD.
+// Every name the system can give comes back byte for byte.
 void PathsTest::namesFromTheSystem()
 {
     QFETCH(QByteArray, native);
     QFETCH(QString, path);
-    QFETCH(QString, shown);
     QCOMPARE(pathFromNative(native), path);
     QCOMPARE(nativePath(path), native);
-    QCOMPARE(shownPath(path), shown);
 }
 
 void PathsTest::textWithoutSystemBytes_data()
