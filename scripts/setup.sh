@@ -11,8 +11,10 @@ if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # reads a workbook's sheet as written (the workbook and command line tests), Valgrind for the
   # run of start-up and one extraction under it, and appstreamcli for the install check of the
   # AppStream metadata; a window manager for the real-window tests (openbox), and a session bus
-  # with AT-SPI and its Python client for the test that reads the results as a screen reader does.
-  packages="$packages libreoffice-calc-nogui unzip valgrind appstream openbox dbus at-spi2-core python3-pyatspi"
+  # with AT-SPI and its Python client for the test that reads the results as a screen reader does;
+  # GNU parallel for the command line's split run, and bash-completion, zsh and fish for its
+  # completions.
+  packages="$packages libreoffice-calc-nogui unzip valgrind appstream openbox dbus at-spi2-core python3-pyatspi parallel bash-completion zsh fish"
 fi
 
 missing=""

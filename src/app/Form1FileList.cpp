@@ -12,23 +12,18 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include "platform/qt/ReportView.h"
-#include <QUrl>
 
 namespace strandel {
 
 namespace {
 
-// The local files named by dragged data (text/uri-list), in the order listed.
+// The local files named by dragged data, in the order listed. The list is read from its own
+// bytes, so that a name that is not valid UTF-8 still names its file.
 QStringList droppedPaths(const QMimeData* data)
 {
-    QStringList paths;
     if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
-    return paths;
+        return {};
+    return localPathsFromUriList(data->data(QStringLiteral("text/uri-list")));
 }
 
 } // namespace

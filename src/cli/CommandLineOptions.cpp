@@ -45,73 +45,108 @@ const QString kDescription = QStringLiteral(
     "Inputs:\n"
     "  Each PATH is a file, or a folder whose files of --extension are taken with those of all its\n"
     "  subfolders, level by level, as \"Add All Files In Folder\" takes them. The paths named in the\n"
-    "  --list files follow the PATHs, one a line; empty lines are passed over. A path that names no\n"
-    "  file is still taken, and reading it is reported as an error.\n");
+    "  --list files follow the PATHs, one a line; empty lines are passed over. A PATH of - is\n"
+    "  standard input, read as one file and shown as (standard input); --list - reads the list from\n"
+    "  standard input. Without PATH and --list, standard input is read when it is a pipe, a FIFO, a\n"
+    "  socket or a file, else the current folder is searched. A path that names no file is reported\n"
+    "  on standard error, and the run goes on.\n");
 
 const QString kEpilogue = QStringLiteral(
     "\n"
     "Output:\n"
-    "  Without -o and --xlsx each result goes to standard output as one line of UTF-8 ending in LF;\n"
-    "  with --source the path, a tab and the text. A piece between X and Y that spans lines spans\n"
-    "  them there too. Errors and messages go to standard error, one line each, and the run goes on\n"
-    "  after an error as the window does. A progress line is shown on standard error when it is a\n"
-    "  terminal and the results are not written to the same terminal.\n"
+    "  Without --save and --xlsx each result goes to standard output as one line of UTF-8 ending in\n"
+    "  LF (NUL with -0); with --source the path, a tab and the text. A piece between X and Y that\n"
+    "  spans lines spans them there too. A file that cannot be read is one line on standard error,\n"
+    "  strandel-cli: PATH: reason, and gives no row on standard output; --save and --xlsx hold what\n"
+    "  the window's exports hold. Other errors and messages go to standard error, one line each, and\n"
+    "  the run goes on after an error as the window does. A progress line is shown on standard error\n"
+    "  when it is a terminal and the results are not written to the same terminal.\n"
     "\n"
     "Exit status:\n"
     "  0    Results were produced (a blank row counts).\n"
     "  1    No results.\n"
-    "  2    An error was reported, a message was shown, or the arguments were wrong.\n"
-    "  130  Stopped by Ctrl-C at the next file or line. The results written until then are whole\n"
-    "       lines; a file of -o or --xlsx is written only when complete.\n"
+    "  2    An error was reported, a file could not be read or saved, a message was shown, or the\n"
+    "       arguments were wrong.\n"
+    "  130  Stopped by SIGINT (Ctrl-C), 143 by SIGTERM, 129 by SIGHUP, at the next file or line.\n"
+    "       The results written until then are whole lines; the files of --save and --xlsx are left\n"
+    "       as they were. A second signal ends the program at once.\n"
     "\n"
     "Examples:\n"
     "  Lines with \"error\" in any case in the log files under /var/log, each after its file:\n"
     "    strandel-cli containing error -i -s --extension log /var/log\n"
     "  Lines 1 and 2 of every file in notes, without repeats, saved as the window's aligned text:\n"
-    "    strandel-cli by-number 1,2 -d -o heads.txt notes\n"
+    "    strandel-cli by-number 1,2 -d --save heads.txt notes\n"
     "  Every value between \"id=\" and \";\" in the files listed in files.txt, as a workbook:\n"
     "    strandel-cli between 'id=' ';' --list files.txt --xlsx ids.xlsx\n");
+
+QList<CliOptionSpec> makeOptionTable()
+{
+    return {
+        {{"s", "source"}, {}, "Show the source path beside each result (\"Show source filename next to extracted text\")."},
+        {{"d", "remove-duplicates"}, {},
+            "Remove duplicate results (\"Remove duplicate results\"); with --source a result repeats only with the same "
+            "path. text-set turns it round, as its window does: without -d a result already listed is left out, with "
+            "-d a line is listed once for each text of the set it contains."},
+        {{"i", "ignore-case"}, {}, "Ignore letter case (\"Turn off case sensitivity\"); case counts without it."},
+        {{"b", "blank-row"}, {},
+            "Insert a blank result for a file in which nothing was found (\"Insert blank line if nothing found in "
+            "file\")."},
+        {{"keep-x"}, {}, "between: keep X at the start of each piece."},
+        {{"keep-y"}, {}, "between: keep Y at the end of each piece."},
+        {{"c", "count"}, {}, "Print the number of results of each file read instead of the results: PATH:COUNT, the "
+                             "count alone when there is one input."},
+        {{"l", "files-with-matches"}, {}, "Print the path of each file with at least one result instead of the results."},
+        {{"0", "null"}, {}, "End every result, count or path with NUL instead of a line feed."},
+        {{"j", "threads"}, "N", "Read with N workers (1 to 64); by default one per core, up to four."},
+        {{"extension"}, "EXT",
+            "The extension of the files taken from a folder: txt, log, ... or * for every file (the default). May be "
+            "given more than once: a file of any of them is taken."},
+        {{"hidden"}, {}, "Also take the files whose names begin with a dot from a folder."},
+        {{"g", "glob"}, "GLOB",
+            "Take from a folder only the files whose path below it matches GLOB (a GLOB without / matches the "
+            "name); !GLOB leaves the matching files out. Letter case counts. May be given more than once; the last "
+            "GLOB that matches decides."},
+        {{"iglob"}, "GLOB", "As --glob, ignoring letter case."},
+        {{"list"}, "FILE",
+            "Add the paths of a list file, one a line, as \"Load List Of Files From Text File\" reads it; - reads "
+            "standard input. May be given more than once."},
+        {{"save", "output"}, "FILE",
+            "Write the results to FILE as \"Save Results As Text File\" does: aligned columns, a header line, CR LF."},
+        {{"xlsx"}, "FILE", "Write the results to FILE as the workbook of \"Save Results As Excel File\", without opening it."},
+        {{"h", "help"}, {}, "Show this help."},
+        {{"V", "version"}, {}, "Show the version."},
+    };
+}
 
 void addOptions(QCommandLineParser& parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOptions({
-        {{QStringLiteral("s"), QStringLiteral("source")},
-            QStringLiteral("Show the source path beside each result (\"Show source filename next to extracted "
-                           "text\").")},
-        {{QStringLiteral("d"), QStringLiteral("remove-duplicates")},
-            QStringLiteral("Remove duplicate results (\"Remove duplicate results\"); with --source a result "
-                           "repeats only with the same path.")},
-        {{QStringLiteral("i"), QStringLiteral("ignore-case")},
-            QStringLiteral("Ignore letter case (\"Turn off case sensitivity\"); case counts without it.")},
-        {{QStringLiteral("b"), QStringLiteral("blank-row")},
-            QStringLiteral("Insert a blank result for a file in which nothing was found (\"Insert blank line "
-                           "if nothing found in file\").")},
-        {QStringLiteral("keep-x"), QStringLiteral("between: keep X at the start of each piece.")},
-        {QStringLiteral("keep-y"), QStringLiteral("between: keep Y at the end of each piece.")},
-        {QStringLiteral("extension"),
-            QStringLiteral("The extension of the files taken from a folder: txt, log, ... or * for every file "
-                           "(the default)."),
-            QStringLiteral("EXT"), QStringLiteral("*")},
-        {QStringLiteral("list"),
-            QStringLiteral("Add the paths of a list file, one a line, as \"Load List Of Files From Text File\" "
-                           "reads it. May be given more than once."),
-            QStringLiteral("FILE")},
-        {{QStringLiteral("o"), QStringLiteral("output")},
-            QStringLiteral("Write the results to FILE as \"Save Results As Text File\" does: aligned columns, "
-                           "a header line, CR LF."),
-            QStringLiteral("FILE")},
-        {QStringLiteral("xlsx"),
-            QStringLiteral("Write the results to FILE as the workbook of \"Save Results As Excel File\", "
-                           "without opening it."),
-            QStringLiteral("FILE")},
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
-        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")},
-    });
+    for (const CliOptionSpec& spec : commandLineOptions())
+        parser.addOption(QCommandLineOption(spec.names, spec.description, spec.valueName));
+    // grep's -o and -v mean other things; they are refused with a pointer to what is meant.
+    for (const char* refused : {"o", "v"}) {
+        QCommandLineOption option(QString::fromLatin1(refused));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 } // namespace
+
+const QList<CliOptionSpec>& commandLineOptions()
+{
+    static const QList<CliOptionSpec> table = makeOptionTable();
+    return table;
+}
+
+QStringList commandLineCommands()
+{
+    QStringList names;
+    for (const CommandName& command : kCommands)
+        names << QLatin1String(command.name);
+    return names;
+}
 
 QString commandLineHelp()
 {
@@ -144,6 +179,12 @@ CliParse parseCommandLine(const QStringList& arguments)
         result.output = kCliName + QLatin1Char(' ') + QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return result;
     }
+    if (parser.isSet(QStringLiteral("o")))
+        return wrong(QStringLiteral("-o is not an option: write the aligned text file with --save FILE; for only the "
+                                    "matched text of each line, as grep -o gives it, use the between command."));
+    if (parser.isSet(QStringLiteral("v")))
+        return wrong(QStringLiteral("-v is not an option: for the lines without a text use not-containing TEXT; the "
+                                    "version is -V."));
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
@@ -172,19 +213,40 @@ CliParse parseCommandLine(const QStringList& arguments)
     request.keepEnd = parser.isSet(QStringLiteral("keep-y"));
     request.paths = positional;
     request.listFiles = parser.values(QStringLiteral("list"));
-    request.extension = parser.value(QStringLiteral("extension"));
-    if (request.extension.isEmpty())
+    const QString standardInput = QStringLiteral("-");
+    if (request.paths.count(standardInput) + request.listFiles.count(standardInput) > 1)
+        return wrong(QStringLiteral("standard input (-) can be read only once."));
+    request.extensions = parser.values(QStringLiteral("extension"));
+    if (request.extensions.isEmpty())
+        request.extensions = QStringList{QStringLiteral("*")};
+    if (request.extensions.contains(QString()))
         return wrong(QStringLiteral("--extension needs an extension, or * for every file."));
+    request.dotFiles = parser.isSet(QStringLiteral("hidden"));
+    request.globs = parser.values(QStringLiteral("glob"));
+    request.caselessGlobs = parser.values(QStringLiteral("iglob"));
     request.showSource = parser.isSet(QStringLiteral("source"));
     request.removeDuplicates = parser.isSet(QStringLiteral("remove-duplicates"));
     request.ignoreCase = parser.isSet(QStringLiteral("ignore-case"));
     request.blankRow = parser.isSet(QStringLiteral("blank-row"));
-    request.textFile = parser.value(QStringLiteral("output"));
+    request.textFile = parser.value(QStringLiteral("save"));
     request.workbookFile = parser.value(QStringLiteral("xlsx"));
-    if (parser.isSet(QStringLiteral("output")) && request.textFile.isEmpty())
-        return wrong(QStringLiteral("-o needs a file name."));
+    if (parser.isSet(QStringLiteral("save")) && request.textFile.isEmpty())
+        return wrong(QStringLiteral("--save needs a file name."));
     if (parser.isSet(QStringLiteral("xlsx")) && request.workbookFile.isEmpty())
         return wrong(QStringLiteral("--xlsx needs a file name."));
+    if (parser.isSet(QStringLiteral("count")) && parser.isSet(QStringLiteral("files-with-matches")))
+        return wrong(QStringLiteral("-c and -l cannot be given together."));
+    if (parser.isSet(QStringLiteral("count")))
+        request.listing = CliRequest::Listing::CountPerFile;
+    if (parser.isSet(QStringLiteral("files-with-matches")))
+        request.listing = CliRequest::Listing::FilesWithRows;
+    request.nulAfterEach = parser.isSet(QStringLiteral("null"));
+    if (parser.isSet(QStringLiteral("threads"))) {
+        bool number = false;
+        request.readingWorkers = parser.value(QStringLiteral("threads")).toInt(&number);
+        if (!number || request.readingWorkers < 1 || request.readingWorkers > 64)
+            return wrong(QStringLiteral("-j needs a number of workers from 1 to 64."));
+    }
     result.request = request;
     return result;
 }

@@ -18,10 +18,17 @@ struct CliRequest {
     QString endText;
     bool keepStart = false;
     bool keepEnd = false;
-    // The inputs: files and folders in the order given, then the paths of each list file.
+    // The inputs: files and folders in the order given, then the paths of each list file. "-"
+    // stands for standard input, as a file among the paths and as a list file.
     QStringList paths;
     QStringList listFiles;
-    QString extension = QStringLiteral("*");
+    // The extensions of the files taken from a folder; "*" for every file.
+    QStringList extensions{QStringLiteral("*")};
+    bool dotFiles = false;
+    // Globs on the path of a file below the folder given, "!" before one that excludes; the
+    // second list ignores letter case.
+    QStringList globs;
+    QStringList caselessGlobs;
     // The four options of the main window.
     bool showSource = false;
     bool removeDuplicates = false;
@@ -30,7 +37,26 @@ struct CliRequest {
     // The outputs: standard output unless a file is named.
     QString textFile;
     QString workbookFile;
+    // What standard output gets: the rows, the number of rows of each file, or the files with rows.
+    enum class Listing { Rows, CountPerFile, FilesWithRows };
+    Listing listing = Listing::Rows;
+    // NUL in place of the line feed after every row, count or path.
+    bool nulAfterEach = false;
+    // Reading workers; 0 leaves the choice to the reader.
+    int readingWorkers = 0;
 };
+
+// One option of strandel-cli, as --help, the manual page and the shell completions show it.
+struct CliOptionSpec {
+    QStringList names; // the short name first, when there is one
+    QString valueName; // empty for a switch
+    QString description;
+};
+
+// Every option, in the order of --help.
+const QList<CliOptionSpec>& commandLineOptions();
+// The command names, in the order of --help.
+QStringList commandLineCommands();
 
 // The outcome of reading the arguments: a request, or a text to print and the exit status.
 struct CliParse {
@@ -40,13 +66,14 @@ struct CliParse {
     int exitStatus = 0;
 };
 
-// Exit statuses, as grep gives them, and the one of a run stopped by Ctrl-C.
+// Exit statuses, as grep gives them. A run stopped by a signal ends with 128 + its number.
 inline constexpr int kExitRows = 0;
 inline constexpr int kExitNoRows = 1;
 inline constexpr int kExitTrouble = 2;
-inline constexpr int kExitInterrupted = 130;
 
 inline const QString kCliName = QStringLiteral("strandel-cli");
+// How standard input is shown where a path would be.
+inline const QString kStandardInputName = QStringLiteral("(standard input)");
 
 // Reads the arguments (the program's name first).
 CliParse parseCommandLine(const QStringList& arguments);

@@ -2,6 +2,7 @@
 
 #include "cli/HeadlessDesktop.h"
 #include "cli/StandardOutputRows.h"
+#include "cli/TemporaryPaths.h"
 #include "engine/BetweenCommand.h"
 #include "engine/LineCommands.h"
 #include "engine/TextSetCommand.h"
@@ -9,12 +10,25 @@
 #include "filelist/AddFolder.h"
 #include "filelist/FileListCommands.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "results/ResultsCommands.h"
 #include "results/ResultsWorkbook.h"
 #include "results/TextExport.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include "engine/SearchWorkers.h"
+#include "filelist/FolderListing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace strandel {
@@ -23,23 +37,104 @@ namespace {
 
 const QString kModule = QStringLiteral("CommandLine");
 
-// Every PATH in order (a folder scanned for the files of the extension), then the paths of each
+// Where standard input is read from when "-" names it.
+const QString kStandardInputPath = QStringLiteral("/dev/stdin");
+
+QString inputPath(const QString& path)
+{
+    return path == QLatin1String("-") ? kStandardInputPath : path;
+}
+
+// The --glob and --iglob rules: a file found in a folder is taken when the last glob that matches
+// its path below the folder (its name, for a glob without "/") does not exclude it; with no glob
+// that takes files, a file no glob matches is taken.
+class GlobRules {
+public:
+    explicit GlobRules(const CliRequest& request)
+    {
+        add(request.globs, QRegularExpression::NoPatternOption);
+        add(request.caselessGlobs, QRegularExpression::CaseInsensitiveOption);
+    }
+
+    bool any() const { return !rules_.empty(); }
+
+    bool takes(const QString& below) const
+    {
+        bool taken = !takingRules_;
+        const QString name = FileNameFromPath(below);
+        for (const Rule& rule : rules_) {
+            if (rule.pattern.match(rule.wholePath ? below : name).hasMatch())
+                taken = !rule.excludes;
+        }
+        return taken;
+    }
+
+private:
+    struct Rule {
+        QRegularExpression pattern;
+        bool excludes;
+        bool wholePath;
+    };
+
+    void add(const QStringList& globs, QRegularExpression::PatternOptions options)
+    {
+        for (QString glob : globs) {
+            const bool excludes = glob.startsWith(QLatin1Char('!'));
+            if (excludes)
+                glob.remove(0, 1);
+            takingRules_ = takingRules_ || !excludes;
+            rules_.push_back({QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob), options), excludes,
+                glob.contains(QLatin1Char('/'))});
+        }
+    }
+
+    std::vector<Rule> rules_;
+    bool takingRules_ = false;
+};
+
+// Every PATH in order (a folder scanned for the files of the extensions), then the paths of each
 // list file, as the file list of the window would hold them, empty lines left out.
-void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events, StandardErrorLines& errors)
+void gatherFiles(const CliRequest& request, const QStringList& paths, ReportList& files, EventLoop& events,
+    StandardErrorLines& errors)
 {
     Guarded guard(errors, kModule, QStringLiteral("AddPaths"));
     AddFolder scan(PosixFileSystem::instance(), events, errors);
-    const QString pattern = QStringLiteral("*.") + request.extension;
-    for (const QString& path : request.paths) {
-        if (guard.value(100, false, [&] { return scan.IsDirectory(path); }))
-            guard.step(102, [&] { scan.addFolderFiles(files, path, pattern); });
-        else
-            guard.step(104, [&] { files.addRow(path); });
+    // An unreadable folder is told as grep tells it, and the scan goes on.
+    scan.onFolderNotListed = [&errors](const QString& folder, const QString& reason) { errors.tell(folder, reason); };
+    const GlobRules globs(request);
+    QStringList patterns;
+    for (const QString& extension : request.extensions)
+        patterns << QStringLiteral("*.") + extension;
+    const FileNameFilter anyExtension = [&patterns](const QString& name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) { return matchesWildcard(name, pattern); });
+    };
+    for (const QString& path : paths) {
+        if (path != QLatin1String("-") && guard.value(100, false, [&] { return scan.IsDirectory(path); })) {
+            if (!globs.any()) {
+                guard.step(102, [&] { scan.addFolderFiles(files, path, anyExtension, request.dotFiles); });
+                continue;
+            }
+            ReportList found;
+            const auto keepTaken = [&] {
+                const QString folder = QDir(path).absolutePath() + QLatin1Char('/');
+                for (qsizetype row = 0; row < found.rowCount(); ++row) {
+                    const QString file = found.firstText(row).toString();
+                    const QString absolute = QDir(file).absolutePath();
+                    if (globs.takes(absolute.startsWith(folder) ? absolute.mid(folder.size()) : file))
+                        files.addRow(file);
+                }
+            };
+            // A stop adds the files found so far, as the scan does.
+            const WhenStopped addFound(keepTaken);
+            guard.step(102, [&] { scan.addFolderFiles(found, path, anyExtension, request.dotFiles); });
+            keepTaken();
+        } else
+            guard.step(104, [&] { files.addRow(inputPath(path)); });
     }
     for (const QString& listFile : request.listFiles) {
         ReportList listed;
         errors.setSubject(listFile);
-        guard.step(106, [&] { LoadListFromTextFile(listed, listFile, errors); });
+        guard.step(106, [&] { LoadListFromTextFile(listed, inputPath(listFile), errors); });
         errors.setSubject(QString());
         // An empty line names no file. The window lists it, where it can be seen and removed;
         // here every list that ends in a line break, as find and ls write them, would end in an error.
@@ -50,36 +145,117 @@ void gatherFiles(const CliRequest& request, ReportList& files, EventLoop& events
     }
 }
 
-// The workbook of "Save Results As Excel File", written to target instead of being opened, as the
-// window's "Save Results As Workbook File..." writes it.
+// The PATHs; without PATH and list, standard input when it holds data (a pipe, FIFO, socket or
+// file), else the current folder.
+QStringList inputsGiven(const CliRequest& request)
+{
+    if (!request.paths.isEmpty() || !request.listFiles.isEmpty())
+        return request.paths;
+    struct stat info {};
+    const bool data = ::fstat(STDIN_FILENO, &info) == 0
+        && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode));
+    return {data ? QStringLiteral("-") : QStringLiteral(".")};
+}
+
+// A path as the command line shows it: standard input by its name.
+QString shownInput(const QString& path)
+{
+    return path == kStandardInputPath ? kStandardInputName : path;
+}
+
+// Tells which rows each file gave and which files could not be read: one line for such a file,
+// and none of its rows on standard output.
+class FileOutcomes : public RunObserver {
+public:
+    FileOutcomes(StandardErrorLines& errors, StandardOutputRows* output)
+        : errors_(errors)
+        , output_(output)
+    {
+    }
+    void fileBegins(qsizetype, const QString& path) override
+    {
+        errors_.fileBegins();
+        if (output_)
+            output_->fileBegins(shownInput(path));
+    }
+    void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override
+    {
+        errors_.fileFailed(shownInput(path), failures.front().description);
+        if (output_)
+            output_->fileFailed();
+    }
+
+private:
+    StandardErrorLines& errors_;
+    StandardOutputRows* output_;
+};
+
+// The first input that is the same file as target (by device and inode), or an empty text.
+QString inputSameAs(const QString& target, const ReportList& files, const CliRequest& request)
+{
+    struct stat targetInfo {};
+    if (::stat(nativePath(target).constData(), &targetInfo) != 0)
+        return QString();
+    const auto same = [&targetInfo](const QString& path) {
+        struct stat info {};
+        return ::stat(nativePath(path).constData(), &info) == 0 && info.st_dev == targetInfo.st_dev
+            && info.st_ino == targetInfo.st_ino;
+    };
+    for (qsizetype row = 0; row < files.rowCount(); ++row) {
+        const QString path = files.firstText(row).toString();
+        if (same(path))
+            return path;
+    }
+    for (const QString& path : request.listFiles + QStringList{request.command == CliCommand::TextSet ? request.text : QString()}) {
+        if (!path.isEmpty() && same(inputPath(path)))
+            return path;
+    }
+    return QString();
+}
+
+// The workbook of "Save Results As Excel File", written to target instead of being opened, through
+// the routine of the window's "Save Results As Workbook File...": built in a private folder, then
+// put into the target as the text save puts its file. A second stop signal removes the new file
+// beside the target.
 class WorkbookSave {
 public:
-    WorkbookSave(const ReportList& results, const QString& target, EventLoop& events, StandardErrorLines& errors)
+    WorkbookSave(const ReportList& results, const QString& target, EventLoop& events, FailureSink& failures,
+        StandardErrorLines& messages)
         : results_(results)
         , target_(target)
-        , errors_(errors)
-        , file_(events, errors)
+        , messages_(messages)
+        , file_(events, failures, files_)
     {
     }
 
     SaveOutcome save()
     {
         const SaveOutcome outcome = file_.save(results_, target_);
-        if (!outcome.notice.isEmpty())
-            errors_.message(outcome.notice);
         if (file_.rowsLeftOut() > 0)
-            errors_.message(rowsLeftOutMessage(file_.rowsLeftOut()));
+            messages_.message(rowsLeftOutMessage(file_.rowsLeftOut()));
         return outcome;
     }
-
-    // After Ctrl-C: nothing of an unfinished workbook stays.
-    void discard() { file_.discard(); }
 
 private:
     const ReportList& results_;
     QString target_;
-    StandardErrorLines& errors_;
+    StandardErrorLines& messages_;
+    TrackedSaveFileSystem files_;
     WorkbookFile file_;
+};
+
+// The failures of one save, told afterwards as one line with the target's path.
+class SaveFailures : public FailureSink {
+public:
+    void report(const ReportedFailure& failure) override
+    {
+        if (reason_.isEmpty())
+            reason_ = failure.description;
+    }
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 void runCommand(const CliRequest& request, ExtractionContext& context, ArgumentInputs& inputs, TextSetItems& set)
@@ -133,56 +309,97 @@ int runCommandLine(const CliRequest& request)
     ReportList results;
     ArgumentInputs inputs(request);
     UnseenPointer pointer;
-    InterruptibleEventLoop events;
+    SignalStoppedEventLoop events;
     TextReaders readers;
     ExtractionContext context{files, results, inputs, progress, pointer, events, errors, errors, readers};
 
     std::optional<StandardOutputRows> output;
     if (rowsToStandardOutput)
-        output.emplace(results, request.showSource, !runReadsRows(request));
-    WorkbookSave* workbookUnderWay = nullptr;
-    events.setOnInterrupt([&] {
+        output.emplace(results, request.showSource, !runReadsRows(request), request.listing,
+            request.nulAfterEach ? '\0' : '\n');
+    FileOutcomes outcomes(errors, output ? &*output : nullptr);
+    context.observer = &outcomes;
+    SearchWorkers::setWorkerCount(request.readingWorkers);
+    SignalStoppedEventLoop::catchStopSignals();
+    // The whole run is one work, which a stop signal ends at its next yield.
+    const EventLoop::Work work(events);
+    bool saveFailed = false;
+    try {
+        gatherFiles(request, inputsGiven(request), files, events, errors);
         if (output)
+            output->setCountsNamed(request.showSource || files.rowCount() > 1);
+        // Nothing is written over a file the run reads.
+        for (const QString& target : {request.textFile, request.workbookFile}) {
+            if (target.isEmpty())
+                continue;
+            const QString input = inputSameAs(target, files, request);
+            if (!input.isEmpty()) {
+                errors.tell(target, QStringLiteral("is the same file as the input ") + shownInput(inputPath(input))
+                    + QStringLiteral("; nothing was run."));
+                return kExitTrouble;
+            }
+        }
+        TextSetInMemory set;
+        if (request.command == CliCommand::TextSet) {
+            errors.setSubject(request.text);
+            Guarded guard(errors, kModule, QStringLiteral("LoadTextSet"));
+            guard.step(100, [&] { AddItemsFromTextFile(set, request.text, readers, errors, errors); });
+            errors.setSubject(QString());
+            // A set that could not be found is told once; a run would only add that the set is empty.
+            if (errors.messages() > 0)
+                return kExitTrouble;
+        }
+
+        if (output) {
+            events.setPulse([&output, &events] {
+                output->pulse();
+                if (output->failed())
+                    events.requestStop();
+            });
+        }
+        runCommand(request, context, inputs, set);
+        events.setPulse({});
+
+        if (!request.textFile.isEmpty()) {
+            SaveFailures failures;
+            TrackedSaveFileSystem files;
+            const SaveOutcome outcome = SaveListviewProperlySpaced(
+                results, request.textFile, progressShown ? &progress : nullptr, events, failures, files);
+            if (!outcome.written || !outcome.notice.isEmpty()) {
+                saveFailed = true;
+                errors.tell(request.textFile, failures.reason() + QLatin1Char(' ') + outcome.notice);
+            }
+        }
+        if (!request.workbookFile.isEmpty()) {
+            SaveFailures failures;
+            WorkbookSave workbook(results, request.workbookFile, events, failures, errors);
+            const SaveOutcome outcome = workbook.save();
+            if (!outcome.written || !outcome.notice.isEmpty()) {
+                saveFailed = true;
+                errors.tell(request.workbookFile, failures.reason() + QLatin1Char(' ') + outcome.notice);
+            }
+        }
+    } catch (const StopRequested&) {
+        events.setPulse({});
+        // The rows found until the stop go out whole; no file of --output or --xlsx was put in place.
+        if (output && !output->failed())
             output->writeAll();
-        if (workbookUnderWay)
-            workbookUnderWay->discard();
         progress.clear();
-        ::_exit(kExitInterrupted);
-    });
-    InterruptibleEventLoop::catchInterrupt();
-
-    gatherFiles(request, files, events, errors);
-    TextSetInMemory set;
-    if (request.command == CliCommand::TextSet) {
-        errors.setSubject(request.text);
-        Guarded guard(errors, kModule, QStringLiteral("LoadTextSet"));
-        guard.step(100, [&] { AddItemsFromTextFile(set, request.text, readers, errors, errors); });
-        errors.setSubject(QString());
-        // A set that could not be found is told once; a run would only add that the set is empty.
-        if (errors.messages() > 0)
+        if (output && output->failed())
             return kExitTrouble;
+        return 128 + SignalStoppedEventLoop::stopSignal();
     }
-
-    if (output)
-        events.setPulse([&output] { output->pulse(); });
-    runCommand(request, context, inputs, set);
-    events.setPulse({});
 
     qsizetype rows = results.rowCount();
     if (output) {
         output->writeAll();
         rows = output->rowsWritten();
     }
-    if (!request.textFile.isEmpty())
-        SaveListviewProperlySpaced(results, request.textFile, progressShown ? &progress : nullptr, events, errors);
-    if (!request.workbookFile.isEmpty()) {
-        WorkbookSave workbook(results, request.workbookFile, events, errors);
-        workbookUnderWay = &workbook;
-        workbook.save();
-        workbookUnderWay = nullptr;
-    }
     progress.clear();
-    if (errors.messages() > 0 || errors.reports() > 0)
+    // A save written in place and stopped part way has ended without a throw.
+    if (SignalStoppedEventLoop::stopSignal() != 0)
+        return 128 + SignalStoppedEventLoop::stopSignal();
+    if (saveFailed || (output && output->failed()) || errors.messages() > 0 || errors.reports() > 0 || errors.told() > 0)
         return kExitTrouble;
     return rows > 0 ? kExitRows : kExitNoRows;
 }

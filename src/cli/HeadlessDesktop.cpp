@@ -1,6 +1,8 @@
 #include "cli/HeadlessDesktop.h"
 
+#include "cli/TemporaryPaths.h"
 #include "engine/ResultRows.h"
+#include "platform/Paths.h"
 
 #include <QByteArray>
 
@@ -12,11 +14,16 @@ namespace strandel {
 
 namespace {
 
-volatile std::sig_atomic_t interruptSeen = 0;
+volatile std::sig_atomic_t stopSignalSeen = 0;
 
-void onInterrupt(int)
+void onStopSignal(int signal)
 {
-    interruptSeen = 1;
+    if (stopSignalSeen == 0) {
+        stopSignalSeen = signal;
+        return;
+    }
+    temporaryPaths::removeAllNow();
+    ::_exit(128 + signal);
 }
 
 // Writes bytes to standard error whole, whatever the C library buffers.
@@ -74,7 +81,14 @@ void StandardErrorLines::writeLine(const QString& text)
 {
     if (beforeLine_)
         beforeLine_();
-    writeError((kCliName + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8());
+    // A path keeps the bytes it has on the system.
+    writeError(nativePath(kCliName + QStringLiteral(": ") + text + QLatin1Char('\n')));
+}
+
+void StandardErrorLines::tell(const QString& path, const QString& reason)
+{
+    ++told_;
+    writeLine(path + QStringLiteral(": ") + reason.simplified());
 }
 
 MessageAnswer StandardErrorLines::show(const QString& text, const QString&, MessageIcon, MessageButtons buttons)
@@ -89,9 +103,18 @@ QString StandardErrorLines::input(const QString&, const QString&)
     return QString();
 }
 
+void StandardErrorLines::fileFailed(const QString& path, const QString& reason)
+{
+    tell(path, reason);
+    unreadFile_ = true;
+}
+
 void StandardErrorLines::report(const ReportedFailure& failure)
 {
     ++reports_;
+    // The statements after a failed read fail for want of its text; the file's line said it all.
+    if (unreadFile_)
+        return;
     QString text = failure.description + QStringLiteral(" in ") + failure.procedureLiteral
         + QStringLiteral(" at line ") + QString::number(failure.line);
     if (!caption_.isEmpty())
@@ -141,25 +164,29 @@ void ProgressLine::clear()
     drawn_ = false;
 }
 
-void InterruptibleEventLoop::catchInterrupt()
+void SignalStoppedEventLoop::catchStopSignals()
 {
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // The run stops at its next yield; should it not reach one, a second Ctrl-C ends it at once.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
+    // Held off while the handler runs, so that two signals close together count as two.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signal);
+    // A read or write that a signal cuts short is taken up again; the stop waits for the next yield.
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
-bool InterruptibleEventLoop::interrupted()
+int SignalStoppedEventLoop::stopSignal()
 {
-    return interruptSeen != 0;
+    return stopSignalSeen;
 }
 
-void InterruptibleEventLoop::runEvents()
+void SignalStoppedEventLoop::runEvents()
 {
-    if (interruptSeen && onInterrupt_)
-        onInterrupt_();
+    if (stopSignalSeen != 0)
+        requestStop();
     if (pulse_)
         pulse_();
 }

@@ -54,8 +54,17 @@ public:
     void setSubject(const QString& path) { subject_ = path; }
     void setCurrentCaption(const QString& caption) { caption_ = caption; }
     void writeLine(const QString& text);
+    // One line about a file: its path as given, then why (the system's own text, or a box's text
+    // on one line).
+    void tell(const QString& path, const QString& reason);
+
+    // A file the run takes up; the reports of a file that could not be read are one line.
+    void fileBegins() { unreadFile_ = false; }
+    void fileFailed(const QString& path, const QString& reason);
 
     int messages() const { return messages_; }
+    // Lines told about a file or folder.
+    int told() const { return told_; }
     int reports() const { return reports_; }
 
 private:
@@ -64,6 +73,8 @@ private:
     QString caption_;
     int messages_ = 0;
     int reports_ = 0;
+    bool unreadFile_ = false;
+    int told_ = 0;
 };
 
 // The progress bar as a line on standard error, redrawn at most ten times a second; nothing when
@@ -104,24 +115,25 @@ private:
 };
 
 // The event loop of a program without events: each yield runs the pulse (which passes results
-// on) and, after Ctrl-C, the interruption, which does not return.
-class InterruptibleEventLoop : public EventLoop {
+// on). SIGINT, SIGTERM and SIGHUP ask the work under way to stop, as Escape does in the window:
+// the next yield throws StopRequested and the run unwinds. A second signal ends the program at
+// once, after removing the temporary paths.
+class SignalStoppedEventLoop : public EventLoop {
 public:
-    // Catches Ctrl-C from now on; a second Ctrl-C ends the program at once.
-    static void catchInterrupt();
-    static bool interrupted();
+    // Catches the three signals from now on.
+    static void catchStopSignals();
+    // The first stop signal received; 0 for none.
+    static int stopSignal();
 
     void setPulse(std::function<void()> pulse) { pulse_ = std::move(pulse); }
-    void setOnInterrupt(std::function<void()> onInterrupt) { onInterrupt_ = std::move(onInterrupt); }
-    // Only an interruption needs a yield at once; the pulse may wait for the next one.
-    bool eventsDue() const override { return interrupted(); }
+    // Only a stop signal needs a yield at once; the pulse may wait for the next one.
+    bool eventsDue() const override { return stopSignal() != 0; }
 
 protected:
     void runEvents() override;
 
 private:
     std::function<void()> pulse_;
-    std::function<void()> onInterrupt_;
 };
 
 // The text set, read from a file.

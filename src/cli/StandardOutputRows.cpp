@@ -1,8 +1,6 @@
 #include "cli/StandardOutputRows.h"
 
-#include "cli/CommandLineOptions.h"
-
-#include <QString>
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,10 +29,13 @@ void append(QByteArray& buffer, const RowText& text)
 
 } // namespace
 
-StandardOutputRows::StandardOutputRows(ReportList& results, bool twoColumns, bool dropWritten)
+StandardOutputRows::StandardOutputRows(ReportList& results, bool twoColumns, bool dropWritten,
+    CliRequest::Listing listing, char rowEnd)
     : results_(results)
     , twoColumns_(twoColumns)
     , dropWritten_(dropWritten)
+    , listing_(listing)
+    , rowEnd_(rowEnd)
 {
     buffer_.reserve(2 * kBytesPerWrite);
 }
@@ -51,28 +52,62 @@ void StandardOutputRows::pulse()
     flush();
 }
 
+void StandardOutputRows::fileBegins(const QString& path)
+{
+    takeNewRows();
+    endFile();
+    fileBytes_ = nativePath(path);
+    fileTaken_ = true;
+    fileFailed_ = false;
+    fileRows_ = 0;
+}
+
 void StandardOutputRows::writeAll()
 {
     takeNewRows();
+    endFile();
+    fileTaken_ = false;
     flush();
+}
+
+void StandardOutputRows::endFile()
+{
+    if (!fileTaken_ || fileFailed_ || listing_ == CliRequest::Listing::Rows)
+        return;
+    if (listing_ == CliRequest::Listing::FilesWithRows) {
+        if (fileRows_ > 0)
+            buffer_.append(fileBytes_).append(rowEnd_);
+        return;
+    }
+    if (countsNamed_)
+        buffer_.append(fileBytes_).append(':');
+    buffer_.append(QByteArray::number(fileRows_)).append(rowEnd_);
 }
 
 void StandardOutputRows::takeNewRows()
 {
     const qsizetype count = results_.rowCount();
-    for (qsizetype row = taken_; row < count; ++row) {
+    const bool written = listing_ == CliRequest::Listing::Rows && !fileFailed_;
+    for (qsizetype row = taken_; row < count && written; ++row) {
         if (twoColumns_) {
-            append(buffer_, results_.firstText(row));
+            // The file's path as the system knows it, where the list holds it as shown text.
+            if (fileTaken_)
+                buffer_.append(fileBytes_);
+            else
+                append(buffer_, results_.firstText(row));
             buffer_.append('\t');
             append(buffer_, results_.secondText(row));
         } else {
             append(buffer_, results_.firstText(row));
         }
-        buffer_.append('\n');
+        buffer_.append(rowEnd_);
         if (buffer_.size() >= kBytesPerWrite)
             flush();
     }
-    rowsWritten_ += count - taken_;
+    if (!fileFailed_) {
+        rowsWritten_ += count - taken_;
+        fileRows_ += count - taken_;
+    }
     taken_ = count;
     if (dropWritten_ && count > 0) {
         results_.clearRows();
@@ -82,6 +117,10 @@ void StandardOutputRows::takeNewRows()
 
 void StandardOutputRows::flush()
 {
+    if (failed_) {
+        buffer_.resize(0);
+        return;
+    }
     qsizetype done = 0;
     while (done < buffer_.size()) {
         const ssize_t written = ::write(STDOUT_FILENO, buffer_.constData() + done, size_t(buffer_.size() - done));
@@ -89,9 +128,10 @@ void StandardOutputRows::flush()
             continue;
         if (written <= 0) {
             // Nothing more can be written; what was written holds whole rows up to here.
+            failed_ = true;
             const QByteArray text = "strandel-cli: standard output: " + QByteArray(std::strerror(errno)) + '\n';
             [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
-            ::_exit(kExitTrouble);
+            break;
         }
         done += written;
     }

@@ -1,6 +1,7 @@
 #include "cli/CommandLineOptions.h"
 #include "cli/CommandLineRun.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 
@@ -13,9 +14,13 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(strandel::kCliName);
     QCoreApplication::setApplicationVersion(QStringLiteral(STRANDEL_VERSION));
 
-    const strandel::CliParse parsed = strandel::parseCommandLine(QCoreApplication::arguments());
-    std::fputs(parsed.output.toUtf8().constData(), stdout);
-    std::fputs(parsed.error.toUtf8().constData(), stderr);
+    // Each argument keeps its bytes, also those of a name that is not valid UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << strandel::pathFromNative(QByteArray(argv[i]));
+    const strandel::CliParse parsed = strandel::parseCommandLine(arguments);
+    std::fputs(strandel::nativePath(parsed.output).constData(), stdout);
+    std::fputs(strandel::nativePath(parsed.error).constData(), stderr);
     if (!parsed.request)
         return parsed.exitStatus;
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace strandel {
 
@@ -39,6 +40,17 @@ struct RunPosition {
     qint64 bytesDone = 0;
 };
 
+// Follows a run file by file; the command line uses it to tell which rows each file gave and
+// which files could not be read.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // The run takes up the file at position (1-based) of the file list, before it is read.
+    virtual void fileBegins(qsizetype position, const QString& path) = 0;
+    // The file's read failed; its failures are reported right after this.
+    virtual void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) = 0;
+};
+
 // What an extraction run reaches of the main window and the desktop.
 struct ExtractionContext {
     ReportList& files;
@@ -54,6 +66,7 @@ struct ExtractionContext {
     // while it tests a line).
     std::function<void(bool enabled)> setResultsEnabled = {};
     RunPosition position = {};
+    RunObserver* observer = nullptr;
 };
 
 } // namespace strandel

@@ -75,6 +75,8 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(s.path, [&] { file.path = fileEntry(c.files, i); });
         position = {file.path, i, fileCount, c.results.rowCount(), 0, 0};
+        if (c.observer)
+            c.observer->fileBegins(i, file.path);
         guard.step(s.progress, [&] { c.progress.setValue(progressShare_(i, c.files.rowCount())); });
         guard.step(s.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(file.path)); });
         stepIfAny(s.headerCaption, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + file.path); });
@@ -93,6 +95,8 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             // A file that cannot be opened is read here by the readers, for their reports.
             const ReadResult read = search->searchesWholeText() ? c.readers.ReadFileToStringNoLine(file.path)
                                                                  : c.readers.ReadFileToStringLine(file.path);
+            if (c.observer && !read.failures.empty())
+                c.observer->fileFailed(file.path, read.failures);
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             readItself.emplace();
@@ -126,8 +130,12 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             if (!range)
                 break;
             position.fileBytes = taken->fileBytes;
-            if (range->failure)
-                guard.step(s.read, [&] { throw Failure(*range->failure); });
+            if (range->failure) {
+                const ReportedFailure failure{guard.literal(), s.read, *range->failure};
+                if (c.observer)
+                    c.observer->fileFailed(file.path, {failure});
+                c.errorReport.report(failure);
+            }
             FoundRows& found = range->found;
             bool searchedAgain = false;
             for (qsizetype k = 0; k < found.count();) {

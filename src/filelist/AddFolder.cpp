@@ -76,8 +76,11 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
                 } catch (const FileSystemFailure& failure) {
                     // A folder gone since its parent was listed is dropped whatever the system
                     // answered: a folder of /proc whose process has ended can give EINVAL or ESRCH.
-                    if (!failure.isDeniedOrMissing() && IsDirectory(folder))
+                    const bool exists = IsDirectory(folder);
+                    if (!failure.isDeniedOrMissing() && exists)
                         throw;
+                    if (exists && onFolderNotListed)
+                        onFolderNotListed(folder.chopped(1), failure.description());
                     walked[at].kept = false;
                 }
             });
@@ -112,9 +115,13 @@ void AddFolder::GetSubDirectories2016(QStringList& folders, bool recurse, FilesF
 
 void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QString& pattern)
 {
+    addFolderFiles(list, folder, [&pattern](const QString& name) { return matchesWildcard(name, pattern); }, false);
+}
+
+void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const FileNameFilter& keep, bool withDotFiles)
+{
     QStringList folders{folder + QLatin1Char('/')};
-    FilesFound files{
-        [&](const QString& name) { return !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern); }, {}};
+    FilesFound files{[&](const QString& name) { return !name.startsWith(QLatin1Char('~')) && keep(name); }, {}};
     bool stopped = false;
     try {
         GetSubDirectories2016(folders, true, &files);
@@ -140,7 +147,7 @@ void AddFolder::addFolderFiles(ReportList& list, const QString& folder, const QS
         const QString path = folders[at].chopped(1);
         for (const FolderEntry& file : files.perFolder[at]) {
             yield();
-            if (attributeValue(file.name, file.kind) != kHiddenArchive)
+            if (withDotFiles || attributeValue(file.name, file.kind) != kHiddenArchive)
                 list.addRow(NormalizePath(path + QLatin1Char('/') + file.name));
         }
     }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <functional>
 
 namespace strandel {
 
@@ -38,6 +39,9 @@ public:
     // per file as it adds them. Stopped, it adds every file found so far (those of the folders
     // listed, in the same order) and passes the stop on.
     void addFolderFiles(ReportList& list, const QString& folder, const QString& pattern);
+    // The same with the files whose names keep accepts (names "~..." still left out), and the
+    // dot-files too when withDotFiles.
+    void addFolderFiles(ReportList& list, const QString& folder, const FileNameFilter& keep, bool withDotFiles);
 
     // The files a walk keeps from the same listings that give the subfolders: for each folder of
     // the extended list, in the same order, its files whose names keep accepts.
@@ -55,6 +59,10 @@ public:
 
     // True when the path is a folder (links followed); false when it cannot be queried.
     bool IsDirectory(const QString& path);
+
+    // Told of each folder (without its closing "/") that exists but could not be listed, with the
+    // system's text, before the scan drops it; the window has none.
+    std::function<void(const QString& folder, const QString& reason)> onFolderNotListed;
 
 private:
     FileSystem& fileSystem_;

@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 
@@ -75,7 +76,7 @@ bool processEnded(int error, const struct statfs* system)
 int PosixFileSystem::attributes(const QString& path)
 {
     struct stat info { };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &info) != 0)
         throw FileSystemFailure(path.isEmpty() ? ENOENT : errno);
     QStringView name(path);
     while (name.endsWith(QLatin1Char('/')))
@@ -88,7 +89,7 @@ int PosixFileSystem::attributes(const QString& path)
 // folder.
 QList<FolderEntry> PosixFileSystem::listFolder(const QString& folder, const FileNameFilter& keepFile)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = nativePath(folder);
     const int folderFd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
         const int error = errno;

@@ -1,4 +1,5 @@
 #include "reading/FileBytes.h"
+#include "platform/Paths.h"
 
 #include "platform/Guard.h"
 #include "platform/MemoryPolicy.h"
@@ -177,7 +178,7 @@ bool readStream(int fd, bool socket, QByteArray& bytes, qsizetype want, const St
 
 int openForReading(const QString& path, struct stat& info)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;

@@ -2,6 +2,7 @@
 
 #include "platform/Guard.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/Paths.h"
 #include "reading/FileBytes.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ bool FileStamp::operator==(const FileStamp& other) const
 std::optional<FileStamp> stampOf(const QString& path)
 {
     struct stat info { };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &info) != 0)
         return std::nullopt;
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }

@@ -1,4 +1,5 @@
 #include "reading/TextReaders.h"
+#include "platform/Paths.h"
 
 #include "reading/BufferPool.h"
 #include "reading/Decoding.h"
@@ -176,7 +177,7 @@ bool FileExists(const QString& path)
     if (path.isEmpty())
         return false;
     struct stat info { };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
 bool TextReaders::CheckByteOrderMark(const QString& path)
@@ -282,7 +283,7 @@ TextSpans TextReaders::ReadFileToStringFSO(const QString& path, bool unicode, Fa
     TextSpans pieces;
     guard.step(102, [&] {
         struct stat info { };
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        if (::stat(nativePath(path).constData(), &info) != 0)
             throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
         found = true;
     });

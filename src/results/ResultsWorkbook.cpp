@@ -1,4 +1,5 @@
 #include "results/ResultsWorkbook.h"
+#include "platform/Paths.h"
 
 #include "platform/Background.h"
 #include "platform/Guard.h"
@@ -33,7 +34,7 @@ constexpr double kWidestColumn = 255;
 } // namespace
 
 ResultsWorkbook::ResultsWorkbook(const QString& path)
-    : path_(QFile::encodeName(path))
+    : path_(nativePath(path))
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

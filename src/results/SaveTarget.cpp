@@ -1,4 +1,5 @@
 #include "results/SaveTarget.h"
+#include "platform/Paths.h"
 
 #include "platform/Background.h"
 #include "platform/FileSystem.h"
@@ -122,7 +123,7 @@ TargetPlace findTarget(const QByteArray& path)
             const QString canonical = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
             if (canonical.isEmpty())
                 throw FileSystemFailure(ENOENT);
-            place.path = QFile::encodeName(canonical);
+            place.path = nativePath(canonical);
         }
     } else if (type == S_IFDIR) {
         place.kind = TargetPlace::Kind::Folder;
@@ -138,7 +139,7 @@ TargetPlace findTarget(const QByteArray& path)
 
 std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
 {
-    const TargetPlace place = findTarget(QFile::encodeName(path));
+    const TargetPlace place = findTarget(nativePath(path));
     target_ = place.path;
     const bool exists = place.kind != TargetPlace::Kind::Missing;
     if (place.kind == TargetPlace::Kind::Folder)
@@ -164,7 +165,7 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
                 throw FileSystemFailure(refused);
             kind_ = Kind::InPlace;
         }
-        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target_)).absolutePath());
+        const QByteArray folder = nativePath(QFileInfo(pathFromNative(target_)).absolutePath());
         qint64 free = files_.freeBytes(folder);
         // Written in place, the old file's room is free again once it is emptied.
         if (free >= 0 && kind_ == Kind::InPlace)
@@ -185,10 +186,10 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
 
 bool SaveTarget::createBeside(const QByteArray& target, const struct stat* replaced)
 {
-    const QFileInfo info(QFile::decodeName(target));
+    const QFileInfo info(pathFromNative(target));
     const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(
+        const QByteArray name = nativePath(
             stem + QString::number(QRandomGenerator::global()->generate() % 0x1000000, 36));
         fd_ = files_.open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd_ >= 0) {
@@ -334,7 +335,7 @@ SaveOutcome copyFileToTarget(Guarded& guard, int line, const QString& source, co
     };
     try {
         guard.step(line, [&] {
-            in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+            in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
             struct stat status {};
             if (in < 0 || ::fstat(in, &status) != 0)
                 throw FileSystemFailure(errno);

@@ -27,6 +27,8 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,8 +61,10 @@ QProcessEnvironment cliEnvironment(const QTemporaryDir& home)
 
 CliOutcome outcomeOf(QProcess& process);
 
-// Runs strandel-cli in folder with a home folder of its own, within an address-space limit when one is given.
-CliOutcome runCli(const QStringList& arguments, const QString& folder, std::optional<rlim_t> addressSpace = {})
+// Runs strandel-cli in folder with a home folder of its own, within an address-space limit when
+// one is given. Standard input is the file named, else an empty pipe.
+CliOutcome runCli(const QStringList& arguments, const QString& folder, std::optional<rlim_t> addressSpace = {},
+    const QString& standardInput = {}, const QString& program = kCli)
 {
     QTemporaryDir home;
     QProcess process;
@@ -72,7 +76,10 @@ CliOutcome runCli(const QStringList& arguments, const QString& folder, std::opti
             setrlimit(RLIMIT_AS, &bounds);
         });
     }
-    process.start(kCli, arguments);
+    if (!standardInput.isEmpty())
+        process.setStandardInputFile(standardInput);
+    process.start(program, arguments);
+    process.closeWriteChannel();
     return outcomeOf(process);
 }
 
@@ -183,6 +190,16 @@ private slots:
     void streamsAreReadWhole();
     void socketAsStandardInputIsReadWhole();
     void growingFileIsReadToItsSizeAtOpen();
+    void asAShellToolIsUsed_data();
+    void asAShellToolIsUsed();
+    void splitRunEqualsOneRun_data();
+    void splitRunEqualsOneRun();
+    void completionsOfTheOptionTable_data();
+    void completionsOfTheOptionTable();
+    void saveThatWritesNothingIsTold();
+    void saveIntoAFullFileSystemIsTold();
+    void stopSignalDuringASave_data();
+    void stopSignalDuringASave();
 };
 
 void CommandLineTest::textFileIsTheWindowsSave_data()
@@ -271,16 +288,16 @@ void CommandLineTest::textFileIsTheWindowsSave()
 
     // The command line, in the corpus folder, with the same paths as the window listed them.
     QStringList arguments = command;
-    arguments << options << "--extension" << extension << "-o" << corpus.path("cli.txt");
+    arguments << options << "--extension" << extension << "--save" << corpus.path("cli.txt");
     for (const QString& input : inputs)
         arguments << corpus.path(input);
     const CliOutcome outcome = runCli(arguments, corpus.path(""));
     QCOMPARE(outcome.out, QByteArray());
     const QByteArray expected = readAll(windowFile);
     QCOMPARE(readAll(corpus.path("cli.txt")), expected);
-    // Each error report of the window is one line on standard error.
+    // Each file the window reports as unread is one line on standard error.
     const int reports = int(w.boxes.errorReports().size());
-    QCOMPARE(int(outcome.err.count('\n')), reports);
+    QCOMPARE(int(outcome.err.count('\n')), int(inputs.count("missing.txt")));
     QCOMPARE(outcome.exitStatus, reports > 0 ? 2 : 0);
 }
 
@@ -330,8 +347,7 @@ void CommandLineTest::exitStatus_data()
         << QStringList{"containing", "nowhere", "-b", "a.txt"} << 0 << QString();
     QTest::newRow("missing file, the run goes on")
         << QStringList{"containing", "alpha", "missing.txt", "a.txt"} << 2
-        << QStringLiteral("strandel-cli: No such file or directory in Corvane2021/08/31.Extract1.ReadFileToStringLine at line 100 "
-           "(Processing: missing.txt)");
+        << QStringLiteral("strandel-cli: missing.txt: No such file or directory");
     QTest::newRow("unknown option") << QStringList{"all-lines", "--colour", "a.txt"} << 2
                                     << QStringLiteral("strandel-cli: Unknown option 'colour'.");
     QTest::newRow("unknown command") << QStringList{"every-line", "a.txt"} << 2
@@ -347,12 +363,12 @@ void CommandLineTest::exitStatus_data()
         << QStringLiteral("strandel-cli: nolist.txt: File not found");
     QTest::newRow("empty text") << QStringList{"containing", "", "a.txt"} << 2
                                 << QStringLiteral("strandel-cli: Fill out text to use to extract lines.");
-    QTest::newRow("no files") << QStringList{"all-lines"} << 2 << QStringLiteral("strandel-cli: No files added.");
     QTest::newRow("empty folder") << QStringList{"all-lines", "--extension", "none", "tree"} << 2
                                   << QStringLiteral("strandel-cli: No files added.");
     QTest::newRow("text set of blank lines") << QStringList{"text-set", "blank.txt", "a.txt"} << 2
                                              << QStringLiteral("strandel-cli: Please add item to 'Containing Text' dropdown list.");
-    QTest::newRow("folder as the -o file") << QStringList{"all-lines", "a.txt", "-o", "tree"} << 2 << QString();
+    QTest::newRow("folder as the --save file") << QStringList{"all-lines", "a.txt", "--save", "tree"} << 2 << QString();
+    QTest::newRow("--output is --save") << QStringList{"all-lines", "a.txt", "--output", "tree"} << 2 << QString();
 }
 
 void CommandLineTest::exitStatus()
@@ -493,11 +509,14 @@ void CommandLineTest::helpAndVersion()
     QVERIFY(help.out.startsWith("Usage: strandel-cli COMMAND"));
     for (const char* word : {"all-lines", "containing TEXT", "not-containing TEXT", "by-number LIST", "between X Y",
              "text-set FILE", "--source", "--remove-duplicates", "--ignore-case", "--blank-row", "--extension",
-             "--list", "--output", "--xlsx", "--keep-x", "--keep-y", "Exit status:"})
+             "--list", "--save", "--output", "--xlsx", "--keep-x", "--keep-y", "--count", "--files-with-matches",
+             "--null", "--threads", "--hidden", "Exit status:"})
         QVERIFY2(help.out.contains(word), word);
-    const CliOutcome version = runCli({"--version"}, QDir::tempPath());
-    QCOMPARE(version.exitStatus, 0);
-    QCOMPARE(version.out, QByteArray("strandel-cli " STRANDEL_VERSION "\n"));
+    for (const char* option : {"--version", "-V"}) {
+        const CliOutcome version = runCli({option}, QDir::tempPath());
+        QCOMPARE(version.exitStatus, 0);
+        QCOMPARE(version.out, QByteArray("strandel-cli " STRANDEL_VERSION "\n"));
+    }
 }
 
 // A file whose bytes and text will not fit in the memory left is reported as the allocation's
@@ -519,10 +538,302 @@ void CommandLineTest::fileTooLargeForTheMemoryLeft()
     huge.close();
     const CliOutcome outcome = runCli({"all-lines", "first.txt", "huge.txt", "last.txt"}, temp.path(""), rlim_t(1536) << 20);
     QCOMPARE(outcome.exitStatus, 2);
-    // The file that could not be read gives the one empty line of an unread file, as in the window.
-    QCOMPARE(outcome.out, QByteArray("first row\n\nlast row\n"));
-    QVERIFY2(outcome.err.contains("Cannot allocate memory in Corvane2021/08/31.Extract1.ReadFileToStringFSOLine at line 102"),
-        outcome.err.constData());
+    // The file that could not be read gives no row, and one line on standard error.
+    QCOMPARE(outcome.out, QByteArray("first row\nlast row\n"));
+    QCOMPARE(outcome.err, QByteArray("strandel-cli: huge.txt: Cannot allocate memory\n"));
+}
+
+void CommandLineTest::asAShellToolIsUsed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder"); // below the corpus
+    QTest::addColumn<QString>("standardInput"); // a file of the corpus, "null" for /dev/null; empty: an empty pipe
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitStatus");
+    const QByteArray aRows("alpha\nbeta ERROR ref=1 target\ngamma\nbeta ERROR ref=1 target\n");
+    const QByteArray help("\nTry 'strandel-cli --help'.\n");
+
+    QTest::newRow("grep's -o is refused, nothing written")
+        << QStringList{"containing", "ERROR", "-o", "b.txt", "a.txt"} << "" << "" << QByteArray()
+        << "strandel-cli: -o is not an option: write the aligned text file with --save FILE; for only the matched text "
+           "of each line, as grep -o gives it, use the between command." + help
+        << 2;
+    QTest::newRow("grep's -v is refused") << QStringList{"containing", "ERROR", "-v", "a.txt"} << "" << "" << QByteArray()
+                                          << "strandel-cli: -v is not an option: for the lines without a text use "
+                                             "not-containing TEXT; the version is -V." + help
+                                          << 2;
+    QTest::newRow("--save naming an input") << QStringList{"all-lines", "a.txt", "--save", "./a.txt"} << "" << ""
+                                           << QByteArray()
+                                           << QByteArray("strandel-cli: ./a.txt: is the same file as the input a.txt; "
+                                                         "nothing was run.\n")
+                                           << 2;
+    QTest::newRow("--xlsx naming a list file") << QStringList{"all-lines", "--list", "list.txt", "--xlsx", "list.txt"} << ""
+                                              << "" << QByteArray()
+                                              << QByteArray("strandel-cli: list.txt: is the same file as the input "
+                                                            "list.txt; nothing was run.\n")
+                                              << 2;
+    QTest::newRow("two missing files, one line each, path as given")
+        << QStringList{"all-lines", "a/missing.txt", "b/missing.txt", "a.txt"} << "" << "" << aRows
+        << QByteArray("strandel-cli: a/missing.txt: No such file or directory\n"
+                      "strandel-cli: b/missing.txt: No such file or directory\n")
+        << 2;
+    QTest::newRow("name not valid UTF-8, raw bytes out") << QStringList{"all-lines", "-s", "n*me.txt"} << "" << ""
+                                                         << QByteArray("n\xe9me.txt\tn\xc3\xa9\n") << QByteArray() << 0;
+    QTest::newRow("standard input as -") << QStringList{"containing", "alpha", "-s", "-", "b.txt"} << "" << "a.txt"
+                                         << QByteArray("(standard input)\talpha\nb.txt\talpha\n") << QByteArray() << 0;
+    QTest::newRow("no PATH, standard input a file") << QStringList{"containing", "gamma"} << "" << "a.txt"
+                                                    << QByteArray("gamma\n") << QByteArray() << 0;
+    QTest::newRow("no PATH, standard input /dev/null: the current folder")
+        << QStringList{"all-lines", "--extension", "log"} << "tree" << "null"
+        << QByteArray("delta ERROR\nref=4 target and ref=5 target\nepsilon\nalpha\n") << QByteArray() << 0;
+    QTest::newRow("list from standard input") << QStringList{"containing", "alpha", "-s", "--list", "-"} << "" << "list.txt"
+                                              << QByteArray("b.txt\talpha\ntree/sub/e.log\talpha\n") << QByteArray() << 0;
+    QTest::newRow("- twice") << QStringList{"all-lines", "-", "-"} << "" << "a.txt" << QByteArray()
+                             << "strandel-cli: standard input (-) can be read only once." + help << 2;
+    QTest::newRow("- and --list -") << QStringList{"all-lines", "-", "--list", "-"} << "" << "a.txt" << QByteArray()
+                                    << "strandel-cli: standard input (-) can be read only once." + help << 2;
+    QTest::newRow("count per file") << QStringList{"containing", "alpha", "-c", "a.txt", "empty.txt", "missing.txt", "b.txt"}
+                                    << "" << "" << QByteArray("a.txt:1\nempty.txt:0\nb.txt:1\n")
+                                    << QByteArray("strandel-cli: missing.txt: No such file or directory\n") << 2;
+    QTest::newRow("count of one input") << QStringList{"containing", "ERROR", "-c", "a.txt"} << "" << ""
+                                        << QByteArray("2\n") << QByteArray() << 0;
+    QTest::newRow("files with rows, NUL after each")
+        << QStringList{"containing", "alpha", "-l", "-0", "a.txt", "empty.txt", "b.txt", "tree"} << "" << ""
+        << QByteArray("a.txt\0b.txt\0tree/sub/e.log\0", 27) << QByteArray() << 0;
+    QTest::newRow("rows with NUL, a piece across lines")
+        << QStringList{"between", "ref=", " target", "-0", "b.txt"} << "" << "" << QByteArray("2\r\n\0", 4) << QByteArray()
+        << 0;
+    QTest::newRow("-c and -l together") << QStringList{"all-lines", "-c", "-l", "a.txt"} << "" << "" << QByteArray()
+                                        << "strandel-cli: -c and -l cannot be given together." + help << 2;
+    QTest::newRow("one reading worker") << QStringList{"all-lines", "-j", "1", "a.txt"} << "" << "" << aRows << QByteArray()
+                                        << 0;
+    QTest::newRow("-j out of range") << QStringList{"all-lines", "-j", "0", "a.txt"} << "" << "" << QByteArray()
+                                     << "strandel-cli: -j needs a number of workers from 1 to 64." + help << 2;
+    QTest::newRow("several extensions, scan order kept")
+        << QStringList{"all-lines", "--extension", "log", "--extension", "txt", "tree"} << "" << ""
+        << QByteArray("delta ERROR\nref=4 target and ref=5 target\nnot a log\nepsilon\nalpha\n") << QByteArray() << 0;
+    QTest::newRow("globs, the last that matches decides")
+        << QStringList{"all-lines", "-g", "*.log", "-g", "!d.log", "--hidden", "tree"} << "" << "" << QByteArray("epsilon\nalpha\n")
+        << QByteArray() << 0;
+    QTest::newRow("glob on the path below the folder, case ignored")
+        << QStringList{"all-lines", "--iglob", "SUB/*", "tree"} << "" << "" << QByteArray("epsilon\nalpha\n") << QByteArray() << 0;
+    QTest::newRow("glob with case") << QStringList{"all-lines", "-g", "SUB/*", "tree"} << "" << "" << QByteArray()
+                                    << QByteArray("strandel-cli: No files added.\n") << 2;
+    QTest::newRow("dot-files only with --hidden")
+        << QStringList{"all-lines", "--hidden", "tree/sub"} << "" << "" << QByteArray("hidden\nepsilon\nalpha\n")
+        << QByteArray() << 0;
+}
+
+// strandel-cli as a grep user runs it: standard input, errors one line per file, safe flags, and
+// the listing options, each with its exact output.
+void CommandLineTest::asAShellToolIsUsed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QFETCH(QString, standardInput);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitStatus);
+    Corpus corpus;
+    corpus.temp.write("tree/sub/.dot.txt", "hidden\n");
+    const QByteArray oddName = QFile::encodeName(corpus.path("")) + "/n\xe9me.txt";
+    {
+        const int fd = ::open(oddName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "n\xc3\xa9\n", 4), ssize_t(4));
+        ::close(fd);
+    }
+    const QByteArray b = readAll(corpus.path("b.txt"));
+    // A name that is not valid UTF-8 reaches the program as its bytes through the shell's glob
+    // (QProcess would pass it as text): the argument n*me.txt is left unquoted.
+    const QString oddGlob = QStringLiteral("n*me.txt");
+    QStringList passed = arguments;
+    if (arguments.contains(oddGlob)) {
+        QString command = QStringLiteral("exec \"$0\"");
+        for (const QString& argument : arguments)
+            command += ' ' + (argument == oddGlob ? argument : '\'' + argument + '\'');
+        passed = QStringList{"-c", command, kCli};
+    }
+    const QString input = standardInput == "null" ? QProcess::nullDevice() : standardInput.isEmpty() ? QString() : corpus.path(standardInput);
+    const CliOutcome outcome = runCli(passed, corpus.path(folder), {}, input, passed == arguments ? kCli : QStringLiteral("/bin/sh"));
+    QCOMPARE(outcome.out, out);
+    QCOMPARE(outcome.err, err);
+    QCOMPARE(outcome.exitStatus, exitStatus);
+    // No option writes over an input.
+    QCOMPARE(readAll(corpus.path("b.txt")), b);
+}
+
+void CommandLineTest::splitRunEqualsOneRun_data()
+{
+    QTest::addColumn<QStringList>("where");
+    QTest::newRow("four local jobs") << QStringList{"-j", "4"};
+    QTest::newRow("the sshlogin form on this machine") << QStringList{"-S", ":", "-j", "3"};
+}
+
+// One tree split into shares through GNU parallel, each share read from standard input as a list:
+// the joined rows, shares in order, are the rows of one run over the whole list.
+void CommandLineTest::splitRunEqualsOneRun()
+{
+    QFETCH(QStringList, where);
+    const QString parallel = QStandardPaths::findExecutable("parallel");
+    if (parallel.isEmpty())
+        QSKIP("GNU parallel is needed for the split run (scripts/setup.sh installs it with the test tools)");
+    Corpus corpus;
+    QByteArray list;
+    for (int file = 0; file < 60; ++file) {
+        QByteArray lines;
+        for (int line = 0; line < 40; ++line)
+            lines += "file " + QByteArray::number(file) + (line % 3 == 0 ? " error " : " fine ") + QByteArray::number(line) + '\n';
+        list += QFile::encodeName(corpus.temp.write(QStringLiteral("tree/%1.log").arg(file), lines)) + '\n';
+    }
+    corpus.temp.write("all.txt", list);
+    const CliOutcome one = runCli({"containing", "error", "-s", "--list", "all.txt"}, corpus.path(""));
+    QCOMPARE(one.exitStatus, 0);
+    QCOMPARE(one.out.count('\n'), 60 * 14);
+    const CliOutcome split = runCli(QStringList{"--will-cite", "-k", "--pipe-part", "-a", "all.txt", "--block", "1k"} + where
+            + QStringList{kCli, "containing", "error", "-s", "--list", "-"},
+        corpus.path(""), {}, {}, parallel);
+    QCOMPARE(split.err, QByteArray());
+    QCOMPARE(split.exitStatus, 0);
+    QCOMPARE(split.out, one.out);
+}
+
+void CommandLineTest::completionsOfTheOptionTable_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::addColumn<QString>("script"); // completes "strandel-cli --sa" and prints the candidates
+    const QString folder = QStringLiteral(STRANDEL_COMPLETIONS_DIR);
+    QTest::newRow("bash") << "bash"
+                          << "source '" + folder + "/strandel-cli'; COMP_WORDS=(strandel-cli --sa); COMP_CWORD=1; "
+                             "_strandel_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    QTest::newRow("fish") << "fish" << "source '" + folder + "/strandel-cli.fish'; complete -C'strandel-cli --sa'";
+    // zsh completes only at a prompt: an interactive zsh on a pseudo-terminal gets the Tab.
+    QTest::newRow("zsh") << "zsh"
+                         << "zmodload zsh/zpty; zpty z zsh -f -i; zpty -w z 'fpath=(" + folder
+                                + " $fpath); autoload -Uz compinit; compinit -u -D; PS1='; sleep 1; "
+                                  "zpty -w -n z $'strandel-cli --sa\\t'; out=; "
+                                  "for i in {1..50}; do zpty -r -t z chunk && out+=$chunk || sleep 0.1; done; "
+                                  "print -r -- \"--sa${out##*--sa}\"; zpty -d z";
+}
+
+// The completions come from the option table of --help: "--sa" completes to "--save".
+void CommandLineTest::completionsOfTheOptionTable()
+{
+    QFETCH(QString, shell);
+    QFETCH(QString, script);
+    const QString program = QStandardPaths::findExecutable(shell);
+    if (program.isEmpty())
+        QSKIP(qPrintable(shell + " is not installed (scripts/setup.sh installs it with the test tools)"));
+    QProcess process;
+    process.start(program, {"-c", script});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.contains("--save"), (out + process.readAllStandardError()).constData());
+    QVERIFY2(!out.contains("--source"), out.constData());
+}
+
+// A target that takes nothing (a FIFO with no reader) leaves the run with exit status 2 and one
+// line naming the target and the reason.
+void CommandLineTest::saveThatWritesNothingIsTold()
+{
+    Corpus corpus;
+    const QByteArray fifo = QFile::encodeName(corpus.path("fifo"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const CliOutcome outcome = runCli({"all-lines", "a.txt", "--save", "fifo"}, corpus.path(""));
+    QCOMPARE(outcome.exitStatus, 2);
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(outcome.err,
+        QByteArray("strandel-cli: fifo: No program is reading from fifo, so nothing was written. Start the program "
+                   "that reads from it, then save again.\n"));
+}
+
+// A file system too small for the results: the target keeps its old content, and the failure is
+// one line with the target's path and exit status 2. Mounting needs root; elsewhere the case says so.
+void CommandLineTest::saveIntoAFullFileSystemIsTold()
+{
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "a row of the results, number " + QByteArray::number(i) + '\n';
+    corpus.temp.write("many.txt", lines);
+    const QString small = corpus.path("small");
+    QDir().mkpath(small);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", small});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP(qPrintable("a small tmpfs could not be mounted here: " + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    const auto unmount = qScopeGuard([&small] { QProcess::execute(QStringLiteral("umount"), {small}); });
+    for (const char* option : {"--save", "--xlsx"}) {
+        QFile old(small + "/target");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content\n");
+        old.close();
+        const CliOutcome outcome = runCli({"all-lines", "many.txt", option, small + "/target"}, corpus.path(""));
+        QCOMPARE(outcome.exitStatus, 2);
+        // The workbook's library writes lines of its own; ours is one.
+        QList<QByteArray> ours;
+        for (const QByteArray& line : outcome.err.split('\n')) {
+            if (line.startsWith("strandel-cli: "))
+                ours << line;
+        }
+        QCOMPARE(ours.size(), 1);
+        QVERIFY2(ours.first().startsWith("strandel-cli: " + QFile::encodeName(small) + "/target: "), outcome.err.constData());
+        QCOMPARE(readAll(small + "/target"), QByteArray("old content\n"));
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target"});
+    }
+}
+
+void CommandLineTest::stopSignalDuringASave_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("text file, SIGINT") << QStringLiteral("--save") << SIGINT;
+    QTest::newRow("text file, SIGTERM") << QStringLiteral("--save") << SIGTERM;
+    QTest::newRow("text file, SIGHUP") << QStringLiteral("--save") << SIGHUP;
+    QTest::newRow("workbook, SIGINT") << QStringLiteral("--xlsx") << SIGINT;
+    QTest::newRow("workbook, SIGTERM") << QStringLiteral("--xlsx") << SIGTERM;
+}
+
+// A stop signal while the results are being written: the run unwinds, its work file beside the
+// target goes, the target keeps its old content, and the exit status is 128 + the signal.
+void CommandLineTest::stopSignalDuringASave()
+{
+    QFETCH(QString, option);
+    QFETCH(int, signal);
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < 3000000; ++i)
+        lines += "row number " + QByteArray::number(i) + '\n';
+    corpus.temp.write("big.txt", lines);
+    const QString out = corpus.path("out");
+    QDir().mkpath(out);
+    corpus.temp.write("out/target", "old content\n");
+
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(corpus.path(""));
+    process.start(kCli, {"all-lines", "big.txt", option, out + "/target"});
+    QVERIFY(process.waitForStarted());
+    // The signal comes once the work file of the save is there.
+    const QDir folder(out);
+    QElapsedTimer clock;
+    clock.start();
+    while (folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size() < 2) {
+        QVERIFY2(process.state() == QProcess::Running, "the save ended before its work file was seen");
+        QVERIFY(clock.elapsed() < 60000);
+        QTest::qSleep(1);
+    }
+    QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target"});
+    QCOMPARE(readAll(out + "/target"), QByteArray("old content\n"));
 }
 
 // The same under a memory limit set by the system on the group above the program's own (cgroup
