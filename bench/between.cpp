@@ -1,6 +1,7 @@
 // Benchmarks of "Extract Between X and Y": the search over large texts and a whole run over a
 // 200 MB file with a million pieces. Not a test; run by hand (QBENCHMARK options apply).
 #include "engine/BetweenCommand.h"
+#include "engine/FileSearch.h"
 #include "engine/ExtractionFixture.h"
 
 #include <QtTest>
@@ -67,12 +68,12 @@ void BetweenBenchmark::searchMillionPieces()
     QFETCH(QString, y);
     QFETCH(bool, ignoreCase);
     QFETCH(qsizetype, expected);
-    const BetweenSearch search(x, y);
     const auto mode = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    std::vector<QStringView> pieces;
+    const std::string text = text_.toStdString();
+    std::vector<RawPiece> pieces;
     QBENCHMARK
     {
-        pieces = search.pieces(text_, [mode] { return mode; });
+        pieces = piecesBetween(text, x, y, mode);
     }
     QCOMPARE(qsizetype(pieces.size()), expected);
 }

@@ -88,7 +88,7 @@ QString sourcePath(long long row)
 
 int main(int argc, char* argv[])
 {
-    memoryPolicy::apply(argv);
+    memoryPolicy::apply();
     QCoreApplication application(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     long long rows = 10'000'000;

@@ -1,7 +1,7 @@
 #include "rows/ReportList.h"
 
-#include "rows/TextIndex.h"
 #include "platform/MemoryPolicy.h"
+#include "rows/TextIndex.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -138,6 +138,9 @@ ReportList::TextRef ReportList::store(Incoming& text)
         if (fillRoom_ < size) {
             fillBlock_ = std::uint32_t(blocks_.size());
             blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            // Millions of rows fill fresh blocks one after another: two megabytes a fault
+            // instead of four kilobytes.
+            memoryPolicy::askForLargePages(blocks_.back().get(), kBlockBytes);
             fillRoom_ = kBlockBytes;
         }
         block = fillBlock_;

@@ -621,6 +621,8 @@ void Form1Test::fifoIsReadWholeWhileTheWindowWaits()
         QTRY_COMPARE(w.resultTexts(), (QStringList{"first", "abcdefgh", "second line", "last"}));
     }
     QVERIFY(w.boxes.shown.empty());
+}
+
 // Each text box offers the last 20 texts its command ran with, newest first and each once, and
 // finds them again at the next start.
 void Form1Test::textBoxesKeepTheirLastTexts()

@@ -272,6 +272,8 @@ void RealWindowTest::workbookFileFromTheStatusLine()
     QCOMPARE(csv.size(), 1);
     QCOMPARE(readLines(csv[0]),
         csvLines({{"Results"}, {"file 0 line 0"}, {"file 0 line 1"}, {"file 1 line 0"}, {"file 1 line 1"}}));
+}
+
 void RealWindowTest::readErrorsBoxedOrGathered_data()
 {
     QTest::addColumn<bool>("gather");
