@@ -1,8 +1,11 @@
 #include "reading/TextPieces.h"
 
+#include "platform/Guard.h"
+#include "platform/MemoryPolicy.h"
 #include "reading/Decoding.h"
 #include "reading/Utf8Text.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace strandel {
@@ -205,8 +208,15 @@ bool TextPieces::nextRaw(std::string_view& piece)
     for (;;) {
         const qint64 bufferStart = rawEnd_;
         const qint64 want = std::max<qint64>(kReadBytes, qint64(carried_));
-        if (buffer_.size() < carried_ + size_t(want))
-            buffer_.resize(carried_ + size_t(want));
+        if (buffer_.size() < carried_ + size_t(want)) {
+            // A line this long is held here, kept as a row and copied into the list: when that
+            // will not fit, the read fails as an allocation would, before the system ends the
+            // program part way.
+            const qint64 grown = qint64(carried_) + want;
+            if (grown >= kLongLineBytes && !memoryPolicy::mayTake(grown * 3))
+                throw Failure(QString::fromLocal8Bit(std::strerror(ENOMEM)));
+            buffer_.resize(size_t(grown));
+        }
         const qint64 got = file_.read(position_, buffer_.data() + carried_, want);
         position_ += got;
         const bool atEnd = got == 0 || position_ >= file_.size();

@@ -33,6 +33,8 @@ public:
 
     // The bytes read at a time.
     static constexpr qint64 kReadBytes = qint64(256) << 10;
+    // From this length on, a line's buffer grows only when the memory left holds it three times.
+    static constexpr qint64 kLongLineBytes = qint64(64) << 20;
 
 private:
     bool nextRaw(std::string_view& piece);

@@ -864,9 +864,9 @@ void CommandLineTest::fileTooLargeForAParentGroupsLimit()
     if (outcome.exitStatus == 125)
         QSKIP(qPrintable("a process cannot be moved into " + groups.leaf));
     QCOMPARE(outcome.exitStatus, 2);
-    QCOMPARE(outcome.out, QByteArray("first row\n\nlast row\n"));
-    QVERIFY2(outcome.err.contains("Cannot allocate memory in Corvane2021/08/31.Extract1.ReadFileToStringFSOLine at line 102"),
-        outcome.err.constData());
+    // The file that could not be read gives no row, and one line on standard error.
+    QCOMPARE(outcome.out, QByteArray("first row\nlast row\n"));
+    QCOMPARE(outcome.err, QByteArray("strandel-cli: huge.txt: Cannot allocate memory\n"));
 }
 
 void CommandLineTest::streamsAreReadWhole_data()

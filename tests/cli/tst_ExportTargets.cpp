@@ -1,4 +1,4 @@
-// strandel-cli's two exports (-o and --xlsx) onto targets that are not a plain new file: a device,
+// strandel-cli's two exports (--save and --xlsx) onto targets that are not a plain new file: a device,
 // a FIFO with a program reading it, a link, a file of narrow permissions owned by someone else.
 // What the program did not make is never removed or replaced, and nothing of its own stays behind.
 #include "support/TempFiles.h"
@@ -140,7 +140,7 @@ void ExportTargetsTest::targetsThatAreNotOurs_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("exitStatus");
-    for (const char* option : {"-o", "--xlsx"}) {
+    for (const char* option : {"--save", "--xlsx"}) {
         const auto row = [&](const char* target, int exitStatus) {
             QTest::addRow("%s onto %s", option, target) << QString::fromLatin1(option) << QString::fromLatin1(target)
                                                         << exitStatus;
