@@ -32,7 +32,7 @@ QString summary(const QString& description)
     return text;
 }
 
-bool takesFile(const CliOptionSpec& option)
+bool takesFile(const CliOptionRow& option)
 {
     return option.valueName == QLatin1String("FILE");
 }
@@ -42,7 +42,7 @@ QString bashScript()
     QStringList words;
     QStringList fileOptions;
     QStringList valueOptions;
-    for (const CliOptionSpec& option : commandLineOptions()) {
+    for (const CliOptionRow& option : commandLineOptions()) {
         for (const QString& name : option.names) {
             words << dashed(name);
             if (takesFile(option))
@@ -77,7 +77,7 @@ QString zshScript()
 {
     QString text = QStringLiteral("#compdef strandel-cli\n# zsh completion of strandel-cli, made from its option table.\n"
                                   "_arguments -s \\\n");
-    for (const CliOptionSpec& option : commandLineOptions()) {
+    for (const CliOptionRow& option : commandLineOptions()) {
         QString description = summary(option.description);
         description.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         description.replace(QLatin1Char('['), QLatin1Char('('));
@@ -105,7 +105,7 @@ QString fishScript()
     QString text = QStringLiteral("# fish completion of strandel-cli, made from its option table.\n"
                                   "complete -c strandel-cli -n __fish_use_subcommand -f -a '")
         + commandLineCommands().join(QLatin1Char(' ')) + QStringLiteral("'\n");
-    for (const CliOptionSpec& option : commandLineOptions()) {
+    for (const CliOptionRow& option : commandLineOptions()) {
         QString line = QStringLiteral("complete -c strandel-cli");
         for (const QString& name : option.names)
             line += (name.size() == 1 ? QStringLiteral(" -s ") : QStringLiteral(" -l ")) + name;

@@ -79,7 +79,7 @@ const QString kEpilogue = QStringLiteral(
     "  Every value between \"id=\" and \";\" in the files listed in files.txt, as a workbook:\n"
     "    strandel-cli between 'id=' ';' --list files.txt --xlsx ids.xlsx\n");
 
-QList<CliOptionSpec> makeOptionTable()
+QList<CliOptionRow> makeOptionTable()
 {
     return {
         {{"s", "source"}, {}, "Show the source path beside each result (\"Show source filename next to extracted text\")."},
@@ -122,8 +122,8 @@ void addOptions(QCommandLineParser& parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    for (const CliOptionSpec& spec : commandLineOptions())
-        parser.addOption(QCommandLineOption(spec.names, spec.description, spec.valueName));
+    for (const CliOptionRow& row : commandLineOptions())
+        parser.addOption(QCommandLineOption(row.names, row.description, row.valueName));
     // grep's -o and -v mean other things; they are refused with a pointer to what is meant.
     for (const char* refused : {"o", "v"}) {
         QCommandLineOption option(QString::fromLatin1(refused));
@@ -134,9 +134,9 @@ void addOptions(QCommandLineParser& parser)
 
 } // namespace
 
-const QList<CliOptionSpec>& commandLineOptions()
+const QList<CliOptionRow>& commandLineOptions()
 {
-    static const QList<CliOptionSpec> table = makeOptionTable();
+    static const QList<CliOptionRow> table = makeOptionTable();
     return table;
 }
 

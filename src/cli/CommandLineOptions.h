@@ -47,14 +47,14 @@ struct CliRequest {
 };
 
 // One option of strandel-cli, as --help, the manual page and the shell completions show it.
-struct CliOptionSpec {
+struct CliOptionRow {
     QStringList names; // the short name first, when there is one
     QString valueName; // empty for a switch
     QString description;
 };
 
 // Every option, in the order of --help.
-const QList<CliOptionSpec>& commandLineOptions();
+const QList<CliOptionRow>& commandLineOptions();
 // The command names, in the order of --help.
 QStringList commandLineCommands();
 
