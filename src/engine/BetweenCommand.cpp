@@ -17,11 +17,6 @@ QString withCrLf(QString text)
     return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
-{
-    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
 // Where each UTF-16 unit of text starts in its generalized UTF-8, and the end.
 std::vector<qsizetype> unitOffsets(QStringView text, std::string& utf8)
 {

@@ -51,6 +51,12 @@ public:
     virtual void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) = 0;
 };
 
+// How the texts of a run are compared, as "Turn off case sensitivity" stands.
+inline Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
+{
+    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
 // What an extraction run reaches of the main window and the desktop.
 struct ExtractionContext {
     ReportList& files;

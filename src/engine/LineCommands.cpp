@@ -87,11 +87,6 @@ const LineCommands::Labels kByNumber{.setFlag = 104,
     .noFilesMessage = 204,
     .clearFlag = 208};
 
-Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
-{
-    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
 // A line command as the file loop runs it: its search as the fields and options stand, and the
 // emit step for every selected line.
 class LineRun : public RunCommand {

@@ -20,11 +20,6 @@ double wholeProgressShare(qsizetype position, qsizetype count)
     return double(position * 100 / count);
 }
 
-Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
-{
-    return inputs.checkValue(Option::IgnoreCase) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
 } // namespace
 
 void TextSetCommand::setResultsEnabled(bool enabled)

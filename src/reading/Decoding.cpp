@@ -55,8 +55,10 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
+} // namespace
+
 // Length of the valid UTF-8 sequence starting at p, or 0 when it is not valid there.
-int validSequenceLength(const unsigned char* p, const unsigned char* end)
+int validUtf8SequenceLength(const unsigned char* p, const unsigned char* end)
 {
     const unsigned char lead = p[0];
     const auto avail = end - p;
@@ -83,7 +85,6 @@ int validSequenceLength(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
-} // namespace
 
 QString decodeAnsi(std::string_view bytes)
 {
@@ -121,7 +122,7 @@ char16_t* decodeAnsiInto(std::string_view bytes, char16_t* out)
             ++p;
             continue;
         }
-        const int length = validSequenceLength(p, end);
+        const int length = validUtf8SequenceLength(p, end);
         if (length == 0) {
             *out++ = windows1252(lead);
             ++p;

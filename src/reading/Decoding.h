@@ -14,6 +14,10 @@ QString decodeAnsi(std::string_view bytes);
 // The same decoding written to out, which has room for bytes.size() units; returns the end.
 char16_t* decodeAnsiInto(std::string_view bytes, char16_t* out);
 
+// The length of the valid UTF-8 sequence that starts at p (a byte of 0x80 or more), or 0 when the
+// bytes there are no valid sequence: the rule of the ANSI decoding.
+int validUtf8SequenceLength(const unsigned char* p, const unsigned char* end);
+
 // Decodings chosen by a byte-order mark; the mark itself must already be skipped. A trailing
 // incomplete code unit and an invalid code point become U+FFFD.
 QString decodeUtf16(std::string_view bytes, bool bigEndian);

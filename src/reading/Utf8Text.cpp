@@ -30,31 +30,6 @@ bool hasAvx2()
     return supported;
 }
 
-// Length of the valid UTF-8 sequence starting at p (a byte of 0x80 or more), or 0 when the
-// sequence there is not valid: the rule of decodeAnsi.
-int validSequenceLength(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char lead = p[0];
-    const auto avail = end - p;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return avail >= 2 && isContinuation(p[1]) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (avail < 3 || !isContinuation(p[1]) || !isContinuation(p[2]))
-            return 0;
-        if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] > 0x9F))
-            return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (avail < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3]))
-            return 0;
-        if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 // Writes the UTF-8 of a code point below U+110000 (a surrogate in its generalized three-byte
 // form) at out; returns the end.
 char* writeUtf8(char32_t code, char* out)
@@ -117,7 +92,7 @@ bool validUtf8Sse2(const unsigned char* p, const unsigned char* end)
             ++p;
             continue;
         }
-        const int length = validSequenceLength(p, end);
+        const int length = validUtf8SequenceLength(p, end);
         if (length == 0)
             return false;
         p += length;
@@ -336,7 +311,7 @@ char* ansiAsUtf8Into(const unsigned char* p, const unsigned char* end, char* out
             *out++ = char(*p++);
             continue;
         }
-        const int length = validSequenceLength(p, end);
+        const int length = validUtf8SequenceLength(p, end);
         if (length == 0) {
             const EncodedCharacter& character = windows1252[*p - 0x80];
             std::memcpy(out, character.bytes, 3);
