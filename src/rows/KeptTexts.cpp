@@ -17,32 +17,37 @@ constexpr size_t kChunkBytes = 1u << 20;
 // a chunk's texts start this far into it.
 constexpr size_t kChunkLead = 16;
 
-// Chunks of ended batches, used again so that the workers do not ask the system for fresh memory
-// file after file. Bounded: a run keeps only a few batches at a time.
+// A chunk counts as filled, and a list may share it, once less than this much room is left.
+constexpr size_t kFilledRoom = kChunkBytes / 8;
+
+// Chunks of ended batches that no list took, used again so that the workers do not ask the
+// system for fresh memory file after file. Bounded: a run keeps only a few batches at a time.
 class ChunkPool {
 public:
-    std::unique_ptr<char[]> take()
+    std::shared_ptr<char[]> take()
     {
         {
             std::lock_guard lock(mutex_);
             if (!free_.empty()) {
-                std::unique_ptr<char[]> chunk = std::move(free_.back());
+                std::shared_ptr<char[]> chunk = std::move(free_.back());
                 free_.pop_back();
                 return chunk;
             }
         }
-        auto chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+        std::shared_ptr<char[]> chunk = std::make_shared_for_overwrite<char[]>(kChunkBytes);
         std::memset(chunk.get(), 0, kChunkLead);
         return chunk;
     }
 
-    void giveBack(std::vector<std::unique_ptr<char[]>>& chunks)
+    void giveBack(std::vector<std::shared_ptr<char[]>>& chunks)
     {
         std::lock_guard lock(mutex_);
-        for (std::unique_ptr<char[]>& chunk : chunks) {
+        for (std::shared_ptr<char[]>& chunk : chunks) {
             if (free_.size() >= kMostKept)
                 break;
-            free_.push_back(std::move(chunk));
+            // A chunk a list holds rows in is the list's now.
+            if (chunk.use_count() == 1)
+                free_.push_back(std::move(chunk));
         }
         chunks.clear();
     }
@@ -50,7 +55,7 @@ public:
 private:
     static constexpr size_t kMostKept = 64;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<char[]>> free_;
+    std::vector<std::shared_ptr<char[]>> free_;
 };
 
 ChunkPool& chunkPool()
@@ -168,8 +173,7 @@ char* KeptTexts::chunkRoom(size_t size)
         chunks_.push_back(chunkPool().take());
         chunkRoom_ = kChunkBytes - kChunkLead;
     }
-    char* out = chunks_.back().get() + (kChunkBytes - chunkRoom_);
-    return out;
+    return chunks_.back().get() + (kChunkBytes - chunkRoom_);
 }
 
 std::uint32_t KeptTexts::hashOf(const Entry& entry)
@@ -197,6 +201,7 @@ void KeptTexts::add(QStringView text)
         const KeptShape shape = encodeForKeeping(text, out);
         chunkRoom_ -= shape.size;
         entry.data = out;
+        entry.chunk = std::uint32_t(chunks_.size() - 1);
         entry.size = shape.size;
         entry.form = shape.form;
     } else {
@@ -238,6 +243,7 @@ void KeptTexts::addUtf8(std::string_view text, bool withHash)
         std::memcpy(out, text.data(), text.size());
         chunkRoom_ -= text.size();
         entry.data = out;
+        entry.chunk = std::uint32_t(chunks_.size() - 1);
     } else {
         auto buffer = std::make_unique_for_overwrite<char[]>(text.size());
         std::memcpy(buffer.get(), text.data(), text.size());
@@ -252,39 +258,10 @@ size_t KeptTexts::heldBytes() const
 {
     size_t bytes = chunks_.size() * kChunkBytes + entries_.size() * sizeof(Entry);
     for (const Entry& entry : entries_) {
-        if (entry.ownBuffer != kInChunk)
+        if (entry.ownBuffer != kNone)
             bytes += entry.size;
     }
     return bytes;
-}
-
-void KeptTexts::append(KeptTexts&& later)
-{
-    const auto ownOffset = std::uint32_t(ownBuffers_.size());
-    entries_.reserve(entries_.size() + later.entries_.size());
-    for (Entry entry : later.entries_) {
-        if (entry.ownBuffer != kInChunk)
-            entry.ownBuffer += ownOffset;
-        entries_.push_back(entry);
-    }
-    for (std::shared_ptr<char[]>& buffer : later.ownBuffers_)
-        ownBuffers_.push_back(std::move(buffer));
-    // The later chunks go before the last of these, so that the chunk being filled stays last.
-    if (!later.chunks_.empty()) {
-        if (chunks_.empty())
-            chunkRoom_ = later.chunkRoom_;
-        std::unique_ptr<char[]> filling = chunks_.empty() ? nullptr : std::move(chunks_.back());
-        if (filling)
-            chunks_.pop_back();
-        for (std::unique_ptr<char[]>& chunk : later.chunks_)
-            chunks_.push_back(std::move(chunk));
-        if (filling)
-            chunks_.push_back(std::move(filling));
-    }
-    later.entries_.clear();
-    later.chunks_.clear();
-    later.chunkRoom_ = 0;
-    later.ownBuffers_.clear();
 }
 
 RowText KeptTexts::text(qsizetype k) const
@@ -293,12 +270,15 @@ RowText KeptTexts::text(qsizetype k) const
     return RowText(std::string_view(entry.data, entry.size), entry.form);
 }
 
-std::shared_ptr<char[]> KeptTexts::ownBuffer(qsizetype k) const
+KeptTexts::SharedBytes KeptTexts::sharedBytes(qsizetype k) const
 {
     const Entry& entry = entries_[size_t(k)];
-    if (entry.ownBuffer == kInChunk)
-        return nullptr;
-    return ownBuffers_[entry.ownBuffer];
+    if (entry.ownBuffer != kNone)
+        return {ownBuffers_[entry.ownBuffer], 0};
+    if (entry.chunk == kNone || (size_t(entry.chunk) + 1 == chunks_.size() && chunkRoom_ >= kFilledRoom))
+        return {};
+    const std::shared_ptr<char[]>& chunk = chunks_[entry.chunk];
+    return {chunk, std::uint32_t(entry.data - chunk.get())};
 }
 
 } // namespace strandel

@@ -13,9 +13,10 @@
 namespace strandel {
 
 // Texts put into the form a ReportList keeps them, each with the hash its duplicate test uses,
-// on any thread: a reading worker makes them, so that the window's thread only copies bytes into
-// the list. Short texts share chunks, which go back to a pool for the next batch when the batch
-// ends; a long text has a buffer of its own, which a list shares instead of copying it.
+// on any thread: a reading worker makes them, so that the window's thread only records rows.
+// Short texts share chunks of 1 MiB; a long text has a buffer of its own. A list shares a filled
+// chunk or an own buffer instead of copying its bytes (see sharedBytes); a chunk no list took
+// goes back to a pool for the next batch when the batch ends.
 class KeptTexts {
 public:
     KeptTexts() = default;
@@ -29,9 +30,6 @@ public:
     // Keeps UTF-8 text (a lone surrogate in its three-byte generalized form is kept in the
     // UTF-16 form). The duplicate test's hash is made now when withHash, else when first asked for.
     void addUtf8(std::string_view text, bool withHash);
-    // Moves the texts of later after these.
-    void append(KeptTexts&& later);
-
     qsizetype count() const { return qsizetype(entries_.size()); }
     // Valid while the batch lives.
     RowText text(qsizetype k) const;
@@ -46,19 +44,26 @@ public:
     }
     // The memory the texts hold.
     size_t heldBytes() const;
-    // The buffer of text k, shared, when it has one of its own; nothing for a text in a chunk.
-    std::shared_ptr<char[]> ownBuffer(qsizetype k) const;
+    // Where text k lies, for a list that keeps it without a copy: its own buffer, or its chunk
+    // once the chunk is (nearly) full. Nothing for a text in the chunk still being filled, whose
+    // room a list should not hold on to: copying those few texts costs less.
+    struct SharedBytes {
+        std::shared_ptr<char[]> buffer;
+        std::uint32_t offset = 0;
+    };
+    SharedBytes sharedBytes(qsizetype k) const;
 
     // The size from which a text gets a buffer of its own.
     static constexpr size_t kOwnBufferBytes = 64u << 10;
 
 private:
-    static constexpr std::uint32_t kInChunk = 0xffffffffu;
+    static constexpr std::uint32_t kNone = 0xffffffffu;
     struct Entry {
         const char* data = nullptr;
         size_t size = 0;
         std::uint32_t hash = 0;
-        std::uint32_t ownBuffer = kInChunk;
+        std::uint32_t ownBuffer = kNone;
+        std::uint32_t chunk = kNone;
         TextForm form = TextForm::Ascii;
         bool hashed = false;
     };
@@ -70,7 +75,7 @@ private:
     void release();
 
     mutable std::vector<Entry> entries_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::shared_ptr<char[]>> chunks_;
     size_t chunkRoom_ = 0;
     std::vector<std::shared_ptr<char[]>> ownBuffers_;
 };

@@ -99,6 +99,7 @@ void ReportList::clearRows()
     }
     fillBlock_ = 0;
     fillRoom_ = 0;
+    sharedBlock_ = nullptr;
     paths_.clear();
     pathRowCounts_.clear();
     pathLookup_ = std::make_unique<TextIndex>();
@@ -112,7 +113,7 @@ void ReportList::clearRows()
 
 ReportList::Incoming ReportList::incoming(const KeptText& text)
 {
-    return {RowText(text.bytes(), text.form()), textHash(text.bytes()), nullptr};
+    return {RowText(text.bytes(), text.form()), textHash(text.bytes()), {}};
 }
 
 ReportList::TextRef ReportList::store(Incoming& text)
@@ -126,10 +127,14 @@ ReportList::TextRef ReportList::store(Incoming& text)
         return {form, 0, 0};
     std::uint32_t block = 0;
     std::uint32_t offset = 0;
-    if (text.ownBuffer) {
-        block = std::uint32_t(blocks_.size());
-        blocks_.push_back(text.ownBuffer);
-        return {block | form, 0, size};
+    if (text.shared.buffer) {
+        // Rows of a batch come in the order of its texts, so a shared chunk is met row after row.
+        if (text.shared.buffer.get() != sharedBlock_) {
+            sharedBlock_ = text.shared.buffer.get();
+            sharedBlockId_ = std::uint32_t(blocks_.size());
+            blocks_.push_back(text.shared.buffer);
+        }
+        return {sharedBlockId_ | form, text.shared.offset, size};
     }
     if (size >= kOwnBlockBytes) {
         block = std::uint32_t(blocks_.size());
@@ -221,14 +226,14 @@ void ReportList::addRow(QStringView first, QStringView second)
 
 void ReportList::addRow(KeptTexts& texts, qsizetype k)
 {
-    Incoming in{texts.text(k), texts.hash(k), texts.ownBuffer(k)};
+    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
     appendRow(in);
 }
 
 void ReportList::addRow(QStringView first, KeptTexts& texts, qsizetype k)
 {
     const std::uint32_t path = internPath(first);
-    Incoming in{texts.text(k), texts.hash(k), texts.ownBuffer(k)};
+    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
     appendRow(path, in);
 }
 
@@ -240,7 +245,7 @@ void ReportList::addRows(KeptTexts& texts, qsizetype from, qsizetype to, const Q
     const bool indexed = path ? bool(pairIndex_) : bool(firstTextIndex_);
     for (qsizetype k = from; k < to; ++k) {
         // Only an index needs the hash; without one a row is its bytes and a record.
-        Incoming in{texts.text(k), indexed ? texts.hash(k) : 0u, texts.ownBuffer(k)};
+        Incoming in{texts.text(k), indexed ? texts.hash(k) : 0u, texts.sharedBytes(k)};
         if (indexed) {
             if (path)
                 appendRow(pathId, in);

@@ -127,11 +127,12 @@ private:
         std::uint32_t path = kNoPath;  // two-column rows: the source path, as an index into paths_
     };
 
-    // A text to store or look up, with the hash of its bytes, and its own buffer when the list may take that over.
+    // A text to store or look up, with the hash of its bytes, and the buffer it lies in when the
+    // list may share that instead of copying the text.
     struct Incoming {
         RowText text;
         std::uint32_t hash = 0;
-        std::shared_ptr<char[]> ownBuffer;
+        KeptTexts::SharedBytes shared;
     };
     static Incoming incoming(const KeptText& text);
 
@@ -161,6 +162,9 @@ private:
     // The block being filled; a long text gets a block of its own and this one goes on.
     std::uint32_t fillBlock_ = 0;
     std::uint32_t fillRoom_ = 0;
+    // The buffer shared last, and its block.
+    const char* sharedBlock_ = nullptr;
+    std::uint32_t sharedBlockId_ = 0;
     std::vector<TextRef> paths_;
     mutable std::vector<std::uint32_t> pathRowCounts_;
     std::unique_ptr<TextIndex> pathLookup_;
