@@ -93,6 +93,9 @@ QList<CliOptionRow> makeOptionTable()
             "file\")."},
         {{"keep-x"}, {}, "between: keep X at the start of each piece."},
         {{"keep-y"}, {}, "between: keep Y at the end of each piece."},
+        {{"n", "line-number"}, {},
+            "Print the line number of each result (from 1: the line of its file where it starts) and a tab before "
+            "it. --save and --xlsx keep the window's columns."},
         {{"c", "count"}, {}, "Print the number of results of each file read instead of the results: PATH:COUNT, the "
                              "count alone when there is one input."},
         {{"l", "files-with-matches"}, {}, "Print the path of each file with at least one result instead of the results."},
@@ -241,6 +244,7 @@ CliParse parseCommandLine(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("files-with-matches")))
         request.listing = CliRequest::Listing::FilesWithRows;
     request.nulAfterEach = parser.isSet(QStringLiteral("null"));
+    request.lineNumbers = parser.isSet(QStringLiteral("line-number"));
     if (parser.isSet(QStringLiteral("threads"))) {
         bool number = false;
         request.readingWorkers = parser.value(QStringLiteral("threads")).toInt(&number);

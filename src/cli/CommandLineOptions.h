@@ -42,6 +42,8 @@ struct CliRequest {
     Listing listing = Listing::Rows;
     // NUL in place of the line feed after every row, count or path.
     bool nulAfterEach = false;
+    // The line number of each row before it on standard output.
+    bool lineNumbers = false;
     // Reading workers; 0 leaves the choice to the reader.
     int readingWorkers = 0;
 };
@@ -74,6 +76,14 @@ inline constexpr int kExitTrouble = 2;
 inline const QString kCliName = QStringLiteral("strandel-cli");
 // How standard input is shown where a path would be.
 inline const QString kStandardInputName = QStringLiteral("(standard input)");
+// Where standard input is read from when "-" names it.
+inline const QString kStandardInputPath = QStringLiteral("/dev/stdin");
+
+// A path as the command line shows it: standard input by its name.
+inline QString shownInput(const QString& path)
+{
+    return path == kStandardInputPath ? kStandardInputName : path;
+}
 
 // Reads the arguments (the program's name first).
 CliParse parseCommandLine(const QStringList& arguments);

@@ -1,7 +1,7 @@
 #include "cli/CommandLineRun.h"
 
 #include "cli/HeadlessDesktop.h"
-#include "cli/StandardOutputRows.h"
+#include "cli/CommandLineRows.h"
 #include "cli/TemporaryPaths.h"
 #include "engine/BetweenCommand.h"
 #include "engine/LineCommands.h"
@@ -36,9 +36,6 @@ namespace strandel {
 namespace {
 
 const QString kModule = QStringLiteral("CommandLine");
-
-// Where standard input is read from when "-" names it.
-const QString kStandardInputPath = QStringLiteral("/dev/stdin");
 
 QString inputPath(const QString& path)
 {
@@ -156,39 +153,6 @@ QStringList inputsGiven(const CliRequest& request)
         && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode));
     return {data ? QStringLiteral("-") : QStringLiteral(".")};
 }
-
-// A path as the command line shows it: standard input by its name.
-QString shownInput(const QString& path)
-{
-    return path == kStandardInputPath ? kStandardInputName : path;
-}
-
-// Tells which rows each file gave and which files could not be read: one line for such a file,
-// and none of its rows on standard output.
-class FileOutcomes : public RunObserver {
-public:
-    FileOutcomes(StandardErrorLines& errors, StandardOutputRows* output)
-        : errors_(errors)
-        , output_(output)
-    {
-    }
-    void fileBegins(qsizetype, const QString& path) override
-    {
-        errors_.fileBegins();
-        if (output_)
-            output_->fileBegins(shownInput(path));
-    }
-    void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override
-    {
-        errors_.fileFailed(shownInput(path), failures.front().description);
-        if (output_)
-            output_->fileFailed();
-    }
-
-private:
-    StandardErrorLines& errors_;
-    StandardOutputRows* output_;
-};
 
 // The first input that is the same file as target (by device and inode), or an empty text.
 QString inputSameAs(const QString& target, const ReportList& files, const CliRequest& request)
@@ -313,12 +277,14 @@ int runCommandLine(const CliRequest& request)
     TextReaders readers;
     ExtractionContext context{files, results, inputs, progress, pointer, events, errors, errors, readers};
 
-    std::optional<StandardOutputRows> output;
+    std::optional<OutputLayout> layout;
     if (rowsToStandardOutput)
-        output.emplace(results, request.showSource, !runReadsRows(request), request.listing,
-            request.nulAfterEach ? '\0' : '\n');
-    FileOutcomes outcomes(errors, output ? &*output : nullptr);
-    context.observer = &outcomes;
+        layout = OutputLayout{.sourceColumn = request.showSource,
+            .lineNumbers = request.lineNumbers,
+            .listing = request.listing,
+            .rowEnd = request.nulAfterEach ? '\0' : '\n'};
+    CommandLineRows rows(results, !rowsToStandardOutput || runReadsRows(request), layout, errors, events);
+    context.sink = &rows;
     SearchWorkers::setWorkerCount(request.readingWorkers);
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.
@@ -326,8 +292,7 @@ int runCommandLine(const CliRequest& request)
     bool saveFailed = false;
     try {
         gatherFiles(request, inputsGiven(request), files, events, errors);
-        if (output)
-            output->setCountsNamed(request.showSource || files.rowCount() > 1);
+        rows.setCountsNamed(request.showSource || files.rowCount() > 1);
         // Nothing is written over a file the run reads.
         for (const QString& target : {request.textFile, request.workbookFile}) {
             if (target.isEmpty())
@@ -350,13 +315,7 @@ int runCommandLine(const CliRequest& request)
                 return kExitTrouble;
         }
 
-        if (output) {
-            events.setPulse([&output, &events] {
-                output->pulse();
-                if (output->failed())
-                    events.requestStop();
-            });
-        }
+        events.setPulse([&rows] { rows.pulse(); });
         runCommand(request, context, inputs, set);
         events.setPulse({});
 
@@ -382,26 +341,21 @@ int runCommandLine(const CliRequest& request)
     } catch (const StopRequested&) {
         events.setPulse({});
         // The rows found until the stop go out whole; no file of --output or --xlsx was put in place.
-        if (output && !output->failed())
-            output->writeAll();
+        rows.finish();
         progress.clear();
-        if (output && output->failed())
+        if (rows.failed())
             return kExitTrouble;
         return 128 + SignalStoppedEventLoop::stopSignal();
     }
 
-    qsizetype rows = results.rowCount();
-    if (output) {
-        output->writeAll();
-        rows = output->rowsWritten();
-    }
+    rows.finish();
     progress.clear();
     // A save written in place and stopped part way has ended without a throw.
     if (SignalStoppedEventLoop::stopSignal() != 0)
         return 128 + SignalStoppedEventLoop::stopSignal();
-    if (saveFailed || (output && output->failed()) || errors.messages() > 0 || errors.reports() > 0 || errors.told() > 0)
+    if (saveFailed || rows.failed() || errors.messages() > 0 || errors.reports() > 0 || errors.told() > 0)
         return kExitTrouble;
-    return rows > 0 ? kExitRows : kExitNoRows;
+    return rows.rowsPassed() > 0 ? kExitRows : kExitNoRows;
 }
 
 } // namespace strandel

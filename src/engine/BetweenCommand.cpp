@@ -81,7 +81,7 @@ public:
         return search_;
     }
 
-    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64) override
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line) override
     {
         ExtractionContext& c = command_.context_;
         const auto pair = [&](const QString& text) {
@@ -93,7 +93,7 @@ public:
         const bool includeEnd = guard_.test(158, [&] { return command_.dialogValues().includeEnd == 1; });
         if (includeStart && !includeEnd) {
             // The raw piece as the worker kept it; never empty.
-            emitResult(c, guard_, 164, file.path, ResultText(QStringView(), found.texts, k));
+            emitResult(c, guard_, 164, file.path, ResultText(QStringView(), found.texts, k), line);
             guard_.step(184, [&] { file.nothingFound = false; });
             return;
         }
@@ -104,7 +104,7 @@ public:
             guard_.step(160, [&] { piece += pair(command_.dialogValues().y); });
         if (guard_.test(162, [&] { return piece.isEmpty(); }))
             return;
-        emitResult(c, guard_, 164, file.path, ResultText(QStringView(piece)));
+        emitResult(c, guard_, 164, file.path, ResultText(QStringView(piece)), line);
         guard_.step(184, [&] { file.nothingFound = false; });
     }
 

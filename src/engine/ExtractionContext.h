@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RowSink.h"
 #include "platform/Desktop.h"
 #include "rows/ReportList.h"
 #include "reading/TextReaders.h"
@@ -40,17 +41,6 @@ struct RunPosition {
     qint64 bytesDone = 0;
 };
 
-// Follows a run file by file; the command line uses it to tell which rows each file gave and
-// which files could not be read.
-class RunObserver {
-public:
-    virtual ~RunObserver() = default;
-    // The run takes up the file at position (1-based) of the file list, before it is read.
-    virtual void fileBegins(qsizetype position, const QString& path) = 0;
-    // The file's read failed; its failures are reported right after this.
-    virtual void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) = 0;
-};
-
 // How the texts of a run are compared, as "Turn off case sensitivity" stands.
 inline Qt::CaseSensitivity compareMode(const MainWindowInputs& inputs)
 {
@@ -72,7 +62,10 @@ struct ExtractionContext {
     // while it tests a line).
     std::function<void(bool enabled)> setResultsEnabled = {};
     RunPosition position = {};
-    RunObserver* observer = nullptr;
+    // Where the rows go; the results list unless a sink is given.
+    RowSink* sink = nullptr;
+    ResultsListSink listSink{results};
+    RowSink& rows() { return sink ? *sink : listSink; }
 };
 
 } // namespace strandel

@@ -74,9 +74,8 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
     RunPosition& position = c.position;
     for (qsizetype i = 1; i <= fileCount; ++i) {
         guard.step(s.path, [&] { file.path = fileEntry(c.files, i); });
-        position = {file.path, i, fileCount, c.results.rowCount(), 0, 0};
-        if (c.observer)
-            c.observer->fileBegins(i, file.path);
+        position = {file.path, i, fileCount, c.rows().rowCount(), 0, 0};
+        c.rows().fileBegins(i, file.path);
         guard.step(s.progress, [&] { c.progress.setValue(progressShare_(i, c.files.rowCount())); });
         guard.step(s.caption, [&] { c.progress.setText(kProcessingPrefix + FileNameFromPath(file.path)); });
         stepIfAny(s.headerCaption, [&] { c.results.setHeaderCaption(1, kLookingAtPrefix + file.path); });
@@ -95,8 +94,8 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             // A file that cannot be opened is read here by the readers, for their reports.
             const ReadResult read = search->searchesWholeText() ? c.readers.ReadFileToStringNoLine(file.path)
                                                                  : c.readers.ReadFileToStringLine(file.path);
-            if (c.observer && !read.failures.empty())
-                c.observer->fileFailed(file.path, read.failures);
+            if (!read.failures.empty())
+                c.rows().fileFailed(file.path, read.failures);
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             readItself.emplace();
@@ -132,8 +131,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             position.fileBytes = taken->fileBytes;
             if (range->failure) {
                 const ReportedFailure failure{guard.literal(), s.read, *range->failure};
-                if (c.observer)
-                    c.observer->fileFailed(file.path, {failure});
+                c.rows().fileFailed(file.path, {failure});
                 c.errorReport.report(failure);
             }
             FoundRows& found = range->found;
@@ -153,7 +151,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
                 // might are emitted at once.
                 qsizetype emitted = c.events.eventsDue()
                     ? 0
-                    : command.emitUnits(file, found, k, std::min(found.count(), k + kUnitsAtOnce));
+                    : command.emitUnits(file, found, k, std::min(found.count(), k + kUnitsAtOnce), range->firstLine);
                 if (emitted == 0) {
                     command.emitUnit(file, found, k, range->firstLine + found.lines[size_t(k)]);
                     emitted = 1;

@@ -47,7 +47,8 @@ public:
     // The emit steps of units [from, to) at once, where the options let every one of them through
     // as it is; returns how many it emitted (0 when it cannot, and the loop emits one by one).
     // No event runs in between, so this is the same as one emit step after the other.
-    virtual qsizetype emitUnits(RunFile&, FoundRows&, qsizetype /*from*/, qsizetype /*to*/) { return 0; }
+    // firstLine is the line where the range of found begins.
+    virtual qsizetype emitUnits(RunFile&, FoundRows&, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/) { return 0; }
 };
 
 // The file loop that every extraction run shares: for each file of the file list, in order, the

@@ -112,13 +112,13 @@ public:
         return search_;
     }
 
-    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64) override
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line) override
     {
-        emitResult(context_, guard_, emitStep_, file.path, ResultText(QStringView(), found.texts, k));
+        emitResult(context_, guard_, emitStep_, file.path, ResultText(QStringView(), found.texts, k), line);
         file.nothingFound = false;
     }
 
-    qsizetype emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to) override
+    qsizetype emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
     {
         // Without the duplicate test every selected line becomes a row as it is: the emit
         // step's test, the layout's test and the row, for all of them at once.
@@ -126,7 +126,7 @@ public:
             return 0;
         const bool twoColumns = context_.inputs.checkValue(Option::ShowSource) == 1;
         guard_.step(emitStep_ + (twoColumns ? 4 : 8),
-            [&] { context_.results.addRows(found.texts, from, to, twoColumns ? &file.path : nullptr); });
+            [&] { context_.rows().addRows(twoColumns ? &file.path : nullptr, found, from, to, firstLine); });
         file.nothingFound = false;
         return to - from;
     }

@@ -26,50 +26,39 @@ void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine)
 
 namespace {
 
-void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text)
+void addResultRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text, qint64 line)
 {
-    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; })) {
-        guard.step(firstLine + 2, [&] {
-            if (text.texts)
-                context.results.addRow(path, *text.texts, text.k);
-            else
-                context.results.addRow(path, text.text);
-        });
-    } else {
-        guard.step(firstLine + 6, [&] {
-            if (text.texts)
-                context.results.addRow(*text.texts, text.k);
-            else
-                context.results.addRow(text.text);
-        });
-    }
+    if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; }))
+        guard.step(firstLine + 2, [&] { context.rows().addRow(&path, text, line); });
+    else
+        guard.step(firstLine + 6, [&] { context.rows().addRow(nullptr, text, line); });
 }
 
 } // namespace
 
-void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text)
+void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text, qint64 line)
 {
     if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::RemoveDuplicates) == 0; })) {
-        addResultRow(context, guard, firstLine + 2, path, text);
+        addResultRow(context, guard, firstLine + 2, path, text, line);
         return;
     }
     // In the two-column layout a duplicate is a row with the same source path and the same text.
     const bool isNew = guard.test(firstLine + 10, [&] {
-        const ReportList& results = context.results;
+        const RowSink& rows = context.rows();
         if (context.inputs.checkValue(Option::ShowSource) == 1)
-            return text.texts ? !results.containsPair(path, *text.texts, text.k) : !results.containsPair(path, text.text);
-        return text.texts ? !results.containsFirstText(*text.texts, text.k) : !ListContainsText(results, text.text);
+            return !rows.containsPair(path, text);
+        return !rows.containsFirstText(text);
     });
     if (isNew)
-        addResultRow(context, guard, firstLine + 12, path, text);
+        addResultRow(context, guard, firstLine + 12, path, text, line);
 }
 
 void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path)
 {
     if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; }))
-        guard.step(firstLine + 2, [&] { context.results.addRow(path, QStringView()); });
+        guard.step(firstLine + 2, [&] { context.rows().addRow(&path, QStringView(), RowSink::kNoLine); });
     else
-        guard.step(firstLine + 6, [&] { context.results.addRow(QStringView()); });
+        guard.step(firstLine + 6, [&] { context.rows().addRow(nullptr, QStringView(), RowSink::kNoLine); });
 }
 
 QString fileEntry(const ReportList& files, qsizetype position)

@@ -12,27 +12,10 @@ bool ListContainsText(const ReportList& list, QStringView text);
 // test the option, then two headers with their widths or one.
 void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine);
 
-// An extracted text, and when a reading worker has kept it already, where: texts->text(k).
-struct ResultText {
-    ResultText(QStringView text) // NOLINT: a plain text is the usual case
-        : text(text)
-    {
-    }
-    ResultText(QStringView text, KeptTexts& texts, qsizetype k)
-        : text(text)
-        , texts(&texts)
-        , k(k)
-    {
-    }
-
-    QStringView text;
-    KeptTexts* texts = nullptr;
-    qsizetype k = 0;
-};
-
-// The emit step: turns one extracted text of the file listed as path into at most one row.
-// Its ten statements are numbered from firstLine on.
-void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text);
+// The emit step: turns one extracted text of the file listed as path, found at line (the index of
+// its line among the file's lines), into at most one row. Its ten statements are numbered from
+// firstLine on.
+void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text, qint64 line);
 
 // The blank-row step for a file that yielded nothing; statements from firstLine on.
 void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path);

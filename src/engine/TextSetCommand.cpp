@@ -28,7 +28,7 @@ void TextSetCommand::setResultsEnabled(bool enabled)
         context_.setResultsEnabled(enabled);
 }
 
-void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultText& line, KeyLookup& lastLookup)
+void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultText& line, qint64 lineIndex, KeyLookup& lastLookup)
 {
     ExtractionContext& c = context_;
     // "Remove duplicate results" ticked lets every pair through; clear, a pair is added only when
@@ -39,18 +39,16 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultTe
     const bool isNew = guard.test(154, [&] {
         if (c.inputs.checkValue(Option::RemoveDuplicates) == 1)
             return true;
-        if (lastLookup.known && lastLookup.rows == c.results.rowCount()
+        if (lastLookup.known && lastLookup.rows == c.rows().rowCount()
             && lastLookup.inputsVersion == c.inputs.inputsVersion()) {
             present = lastLookup.present;
         } else if (c.inputs.checkValue(Option::ShowSource) == 1) {
             QString key = path;
             key += QLatin1Char(' ');
             key += line.text;
-            present = ListContainsText(c.results, key);
-        } else if (line.texts) {
-            present = c.results.containsFirstText(*line.texts, line.k);
+            present = c.rows().containsFirstText(ResultText(key));
         } else {
-            present = ListContainsText(c.results, line.text);
+            present = c.rows().containsFirstText(line);
         }
         lookedUp = true;
         return !present;
@@ -59,23 +57,17 @@ void TextSetCommand::addPair(Guarded& guard, const QString& path, const ResultTe
     if (isNew) {
         if (guard.test(158, [&] { return c.inputs.checkValue(Option::ShowSource) == 1; })) {
             guard.step(160, [&] {
-                if (line.texts)
-                    c.results.addRow(path, *line.texts, line.k);
-                else
-                    c.results.addRow(path, line.text);
+                c.rows().addRow(&path, line, lineIndex);
                 added = true;
             });
         } else {
             guard.step(164, [&] {
-                if (line.texts)
-                    c.results.addRow(*line.texts, line.k);
-                else
-                    c.results.addRow(line.text);
+                c.rows().addRow(nullptr, line, lineIndex);
                 added = oneColumn = true;
             });
         }
     }
-    lastLookup = {lookedUp && added, present || oneColumn, c.results.rowCount(), c.inputs.inputsVersion()};
+    lastLookup = {lookedUp && added, present || oneColumn, c.rows().rowCount(), c.inputs.inputsVersion()};
 }
 
 // The text-set run as the file loop runs it: the workers find the lines holding texts of the set
@@ -111,7 +103,7 @@ public:
         return search_;
     }
 
-    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64) override
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 lineIndex) override
     {
         ExtractionContext& c = command_.context_;
         guard_.step(144, [&] { command_.setResultsEnabled(false); });
@@ -125,7 +117,7 @@ public:
         KeyLookup lastLookup;
         for (qsizetype f = 0; f < qsizetype(items.size()); ++f) {
             const int item = items[size_t(f)];
-            command_.addPair(guard_, file.path, text, lastLookup);
+            command_.addPair(guard_, file.path, text, lineIndex, lastLookup);
             // An error report during a pair runs events, so "Turn off case sensitivity" may
             // change there; the items after it then follow the new mode.
             if (c.inputs.inputsVersion() == inputsSeen)

@@ -39,7 +39,7 @@ private:
         qsizetype rows = 0;
         quint64 inputsVersion = 0;
     };
-    void addPair(Guarded& guard, const QString& path, const ResultText& line, KeyLookup& lastLookup);
+    void addPair(Guarded& guard, const QString& path, const ResultText& line, qint64 lineIndex, KeyLookup& lastLookup);
     void setResultsEnabled(bool enabled);
     class TextSetRun;
 

@@ -620,6 +620,22 @@ void CommandLineTest::asAShellToolIsUsed_data()
         << QStringList{"all-lines", "--iglob", "SUB/*", "tree"} << "" << "" << QByteArray("epsilon\nalpha\n") << QByteArray() << 0;
     QTest::newRow("glob with case") << QStringList{"all-lines", "-g", "SUB/*", "tree"} << "" << "" << QByteArray()
                                     << QByteArray("strandel-cli: No files added.\n") << 2;
+    QTest::newRow("line numbers, from 1") << QStringList{"containing", "ERROR", "-n", "a.txt"} << "" << ""
+                                          << QByteArray("2\tbeta ERROR ref=1 target\n4\tbeta ERROR ref=1 target\n")
+                                          << QByteArray() << 0;
+    QTest::newRow("line numbers after the path, CR LF and UTF-16 lines counted")
+        << QStringList{"containing", "alpha", "-n", "-s", "b.txt", "c.txt"} << "" << ""
+        << QByteArray("b.txt\t4\talpha\nc.txt\t2\talpha\n") << QByteArray() << 0;
+    QTest::newRow("line numbers of lines chosen by number") << QStringList{"by-number", "3,1", "-n", "a.txt"} << "" << ""
+                                                            << QByteArray("1\talpha\n3\tgamma\n") << QByteArray() << 0;
+    QTest::newRow("a piece's line is the line it starts in")
+        << QStringList{"between", "ref=", " target", "-n", "-0", "b.txt"} << "" << "" << QByteArray("2\t2\r\n\0", 6)
+        << QByteArray() << 0;
+    QTest::newRow("a blank row has no line") << QStringList{"containing", "zzz", "-n", "-b", "-s", "a.txt"} << "" << ""
+                                             << QByteArray("a.txt\t\t\n") << QByteArray() << 0;
+    QTest::newRow("a line holding texts of the set is one row per text, at its line")
+        << QStringList{"text-set", "set.txt", "-n", "-d", "-i", "a.txt"} << "" << ""
+        << QByteArray("1\talpha\n2\tbeta ERROR ref=1 target\n4\tbeta ERROR ref=1 target\n") << QByteArray() << 0;
     QTest::newRow("dot-files only with --hidden")
         << QStringList{"all-lines", "--hidden", "tree/sub"} << "" << "" << QByteArray("hidden\nepsilon\nalpha\n")
         << QByteArray() << 0;

@@ -68,9 +68,9 @@ void ResultRowsTest::emitStep()
         const QStringList parts = candidate.split('>');
         if (keptByWorker) {
             texts.add(parts[1]);
-            emitResult(f.context, guard, 144, parts[0], ResultText(parts[1], texts, texts.count() - 1));
+            emitResult(f.context, guard, 144, parts[0], ResultText(parts[1], texts, texts.count() - 1), 0);
         } else {
-            emitResult(f.context, guard, 144, parts[0], QStringView(parts[1]));
+            emitResult(f.context, guard, 144, parts[0], QStringView(parts[1]), 0);
         }
     }
     texts = KeptTexts();

@@ -1,0 +1,162 @@
+#include "cli/CommandLineRows.h"
+
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace strandel {
+
+namespace {
+
+// Bytes that wait before they are written, and how long a row waits at most.
+constexpr qsizetype kBytesPerWrite = 1 << 20;
+constexpr auto kLongestWait = std::chrono::milliseconds(200);
+
+void append(QByteArray& buffer, const RowText& text)
+{
+    if (const std::optional<std::string_view> utf8 = text.utf8())
+        buffer.append(utf8->data(), qsizetype(utf8->size()));
+    else
+        buffer.append(text.toString().toUtf8());
+}
+
+} // namespace
+
+CommandLineRows::CommandLineRows(ReportList& results, bool keepRows, std::optional<OutputLayout> output,
+    StandardErrorLines& errors, EventLoop& events)
+    : list_(results)
+    , keepRows_(keepRows)
+    , toOutput_(output.has_value())
+    , layout_(output.value_or(OutputLayout{}))
+    , errors_(errors)
+    , events_(events)
+{
+    if (toOutput_)
+        buffer_.reserve(2 * kBytesPerWrite);
+}
+
+void CommandLineRows::fileBegins(qsizetype, const QString& path)
+{
+    errors_.fileBegins();
+    endFile();
+    fileBytes_ = nativePath(shownInput(path));
+    fileTaken_ = true;
+    fileFailed_ = false;
+    fileRows_ = 0;
+}
+
+void CommandLineRows::fileFailed(const QString& path, const std::vector<ReportedFailure>& failures)
+{
+    errors_.fileFailed(shownInput(path), failures.front().description);
+    fileFailed_ = true;
+}
+
+void CommandLineRows::addRow(const QString* path, const ResultText& text, qint64 line)
+{
+    if (keepRows_)
+        list_.addRow(path, text, line);
+    ++rows_;
+    if (!toOutput_ || fileFailed_) {
+        passed_ += toOutput_ ? 0 : 1;
+        return;
+    }
+    if (text.texts) {
+        write(text.texts->text(text.k), line);
+        return;
+    }
+    const QByteArray utf8 = text.text.toUtf8();
+    write(RowText(std::string_view(utf8.constData(), size_t(utf8.size())), TextForm::Utf8), line);
+}
+
+void CommandLineRows::addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine)
+{
+    if (keepRows_)
+        list_.addRows(path, found, from, to, firstLine);
+    rows_ += to - from;
+    if (!toOutput_ || fileFailed_) {
+        passed_ += toOutput_ ? 0 : to - from;
+        return;
+    }
+    for (qsizetype k = from; k < to; ++k)
+        write(found.texts.text(k), firstLine + found.lines[size_t(k)]);
+}
+
+void CommandLineRows::write(const RowText& text, qint64 line)
+{
+    ++fileRows_;
+    ++passed_;
+    if (layout_.listing != CliRequest::Listing::Rows)
+        return;
+    if (layout_.sourceColumn)
+        buffer_.append(fileBytes_).append('\t');
+    if (layout_.lineNumbers) {
+        if (line != kNoLine)
+            buffer_.append(QByteArray::number(line + 1));
+        buffer_.append('\t');
+    }
+    append(buffer_, text);
+    buffer_.append(layout_.rowEnd);
+    if (buffer_.size() >= kBytesPerWrite)
+        flush();
+}
+
+void CommandLineRows::pulse()
+{
+    if (buffer_.isEmpty())
+        return;
+    // The clock is read only now and then: a run yields once per line.
+    if (++pulses_ % 1024 == 0 && std::chrono::steady_clock::now() - lastWrite_ >= kLongestWait)
+        flush();
+}
+
+void CommandLineRows::finish()
+{
+    endFile();
+    fileTaken_ = false;
+    flush();
+}
+
+void CommandLineRows::endFile()
+{
+    if (!toOutput_ || !fileTaken_ || fileFailed_ || layout_.listing == CliRequest::Listing::Rows)
+        return;
+    if (layout_.listing == CliRequest::Listing::FilesWithRows) {
+        if (fileRows_ > 0)
+            buffer_.append(fileBytes_).append(layout_.rowEnd);
+        return;
+    }
+    if (layout_.countsNamed)
+        buffer_.append(fileBytes_).append(':');
+    buffer_.append(QByteArray::number(fileRows_)).append(layout_.rowEnd);
+}
+
+void CommandLineRows::flush()
+{
+    if (failed_) {
+        buffer_.resize(0);
+        return;
+    }
+    qsizetype done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, buffer_.constData() + done, size_t(buffer_.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // Nothing more can be written; what was written holds whole rows up to here.
+            failed_ = true;
+            const QByteArray text = "strandel-cli: standard output: " + QByteArray(std::strerror(errno)) + '\n';
+            [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
+            events_.requestStop();
+            break;
+        }
+        done += written;
+    }
+    buffer_.resize(0);
+    lastWrite_ = std::chrono::steady_clock::now();
+}
+
+} // namespace strandel

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/FileSearch.h"
+#include "platform/Guard.h"
+#include "rows/KeptTexts.h"
+#include "rows/ReportList.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace strandel {
+
+// An extracted text, and when a reading worker has kept it already, where: texts->text(k).
+struct ResultText {
+    ResultText(QStringView text) // NOLINT: a plain text is the usual case
+        : text(text)
+    {
+    }
+    ResultText(QStringView text, KeptTexts& texts, qsizetype k)
+        : text(text)
+        , texts(&texts)
+        , k(k)
+    {
+    }
+
+    QStringView text;
+    KeptTexts* texts = nullptr;
+    qsizetype k = 0;
+};
+
+// Where the rows of an extraction run go, and what the run tells of its files. The run's emit
+// steps decide which rows there are (their duplicate tests ask the sink what it holds); the sink
+// keeps or writes them, in the order they come. Called on the run's thread only. The window's
+// sink is the results list (ResultsListSink); strandel-cli's writes standard output.
+//
+// A sink that can take no more rows (standard output closed) asks for the run's stop through the
+// one stop mechanism, EventLoop::requestStop, and the run ends at its next yield.
+class RowSink {
+public:
+    // The line of a row that comes from no line: the blank row of a file that gave nothing.
+    static constexpr qint64 kNoLine = -1;
+
+    virtual ~RowSink() = default;
+
+    // The run takes up the file at position (1-based) of the file list, before it is read.
+    virtual void fileBegins(qsizetype /*position*/, const QString& /*path*/) {}
+    // The file's read failed; its failures are reported right after this.
+    virtual void fileFailed(const QString& /*path*/, const std::vector<ReportedFailure>& /*failures*/) {}
+
+    // One row: the text, with the source path in the two-column layout (path null: one column),
+    // and line, the index (from 0) of the line among the file's lines where the text starts.
+    virtual void addRow(const QString* path, const ResultText& text, qint64 line) = 0;
+    // Rows for texts [from, to) of found, as addRow one after the other; the line of text k is
+    // firstLine + found.lines[k].
+    virtual void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) = 0;
+
+    // The duplicate tests: true when some one-column row is exactly text (or some row's first
+    // column is, see ReportList::containsFirstText), or some two-column row holds exactly this
+    // path and text. Only a sink that keeps its rows can answer; the run asks only when a
+    // duplicate rule holds.
+    virtual bool containsFirstText(const ResultText& text) const = 0;
+    virtual bool containsPair(const QString& path, const ResultText& text) const = 0;
+    // Rows taken so far; a duplicate test's answer stays true while this is unchanged.
+    virtual qsizetype rowCount() const = 0;
+};
+
+// The window's sink: the rows go into the results list.
+class ResultsListSink : public RowSink {
+public:
+    explicit ResultsListSink(ReportList& results)
+        : results_(results)
+    {
+    }
+
+    void addRow(const QString* path, const ResultText& text, qint64 line) override;
+    void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
+    bool containsFirstText(const ResultText& text) const override;
+    bool containsPair(const QString& path, const ResultText& text) const override;
+    qsizetype rowCount() const override { return results_.rowCount(); }
+
+private:
+    ReportList& results_;
+};
+
+} // namespace strandel
