@@ -274,7 +274,10 @@ public:
         qint64 line = 0;
         for (const RawPiece& raw : piecesBetween(text, x_, y_, caseOfX_)) {
             line += countLineBreaks(text, counted, raw.at, rule);
-            counted = raw.at;
+            // A piece that starts on the LF of a CR LF lies in the line that break ends: the
+            // break is counted with the next piece.
+            const bool inCrLf = rule == LineRule::CrLf && raw.at > 0 && text[raw.at - 1] == '\r' && text[raw.at] == '\n';
+            counted = inCrLf ? raw.at - 1 : raw.at;
             found.texts.addUtf8(text.substr(raw.at, raw.length), hashesTexts);
             found.lines.push_back(line);
         }

@@ -133,8 +133,9 @@ Qt::CaseSensitivity modeOf(const Inputs& inputs)
 // The results list as the plain way fills it, with the sets that answer its duplicate tests.
 class PlainRows {
 public:
-    void add(const QString& path, const QString& text, bool showSource)
+    void add(const QString& path, const QString& text, bool showSource, qint64 line)
     {
+        lines_ << line;
         if (showSource) {
             rows_ << path + QLatin1Char('|') + text;
             firstColumns_.insert(path);
@@ -145,28 +146,30 @@ public:
         }
     }
     // The emit step of the line commands and between X and Y.
-    void emitRow(const QString& path, const QString& text, const Inputs& inputs)
+    void emitRow(const QString& path, const QString& text, const Inputs& inputs, qint64 line)
     {
         if (inputs.removeDuplicates
             && (inputs.showSource ? pairs_.contains({path, text}) : firstColumns_.contains(text)))
             return;
-        add(path, text, inputs.showSource);
+        add(path, text, inputs.showSource, line);
     }
     // The text sets' own test: with "Remove duplicate results" clear, a row whose first column
     // is the key (the line, or the path, a space and the line) keeps the pair out.
-    void emitTextSetPair(const QString& path, const QString& line, const Inputs& inputs)
+    void emitTextSetPair(const QString& path, const QString& line, const Inputs& inputs, qint64 lineIndex)
     {
         const QString key = inputs.showSource ? path + QLatin1Char(' ') + line : line;
         if (!inputs.removeDuplicates && firstColumns_.contains(key))
             return;
-        add(path, line, inputs.showSource);
+        add(path, line, inputs.showSource, lineIndex);
     }
-    void blankRow(const QString& path, const Inputs& inputs) { add(path, QString(), inputs.showSource); }
+    void blankRow(const QString& path, const Inputs& inputs) { add(path, QString(), inputs.showSource, -1); }
     qsizetype count() const { return rows_.size(); }
     const QStringList& rows() const { return rows_; }
+    const QList<qint64>& lines() const { return lines_; }
 
 private:
     QStringList rows_;
+    QList<qint64> lines_;
     QSet<QString> firstColumns_;
     QSet<std::pair<QString, QString>> pairs_;
 };
@@ -179,18 +182,31 @@ QList<qsizetype> lineNumbersOf(const QString& typed)
     return numbers;
 }
 
-// The raw pieces between X and Y of one text: cut at every Y (exact); in each segment but the
-// last, the first X (in the case mode) starts a piece that runs to the segment's end.
-QStringList piecesBetween(const QString& text, const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
+// The raw pieces between X and Y of one text, each with where it starts in the text: cut at every
+// Y (exact); in each segment but the last, the first X (in the case mode) starts a piece that runs
+// to the segment's end.
+QList<std::pair<QString, qsizetype>> piecesBetween(
+    const QString& text, const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
 {
-    QStringList pieces;
+    QList<std::pair<QString, qsizetype>> pieces;
     const QStringList segments = text.isEmpty() ? QStringList() : text.split(y, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    qsizetype segmentStart = 0;
     for (qsizetype s = 0; s + 1 < segments.size(); ++s) {
         const qsizetype at = segments[s].indexOf(x, 0, caseOfX);
         if (at >= 0)
-            pieces << segments[s].mid(at);
+            pieces.append({segments[s].mid(at), segmentStart + at});
+        segmentStart += segments[s].size() + y.size();
     }
     return pieces;
+}
+
+// The index of the line that holds offset of a file's whole text, as the file's lines are cut.
+qint64 lineAt(const Decoded& decoded, qsizetype offset)
+{
+    const QStringView before = QStringView(decoded.text).left(offset);
+    if (decoded.utf8Marked && (decoded.text.contains(QStringLiteral("\r\n")) || !decoded.text.contains(QLatin1Char('\n'))))
+        return before.count(QStringLiteral("\r\n"));
+    return before.count(QLatin1Char('\n'));
 }
 
 QString withCrLf(QString text)
@@ -304,18 +320,19 @@ Outcome plainOutcome(const Case& c, const QStringList& paths, const QStringList&
                 inputs = c.after;
                 changed = true;
             }
-            const QString text = file.missing ? QString() : decodeFile(file.bytes).text;
+            const Decoded decoded = file.missing ? Decoded{} : decodeFile(file.bytes);
+            const QString& text = decoded.text;
             const bool crLf = firstLineEndsInCrLf(text);
             const QString x = crLf ? withCrLf(inputs.x) : inputs.x;
             const QString y = crLf ? withCrLf(inputs.y) : inputs.y;
-            for (QString piece : piecesBetween(text, x, y, modeOf(inputs))) {
+            for (auto [piece, start] : piecesBetween(text, x, y, modeOf(inputs))) {
                 if (!inputs.includeX)
                     piece.remove(0, x.size());
                 if (inputs.includeY)
                     piece += y;
                 if (piece.isEmpty())
                     continue;
-                rows.emitRow(path, piece, inputs);
+                rows.emitRow(path, piece, inputs, lineAt(decoded, start));
                 nothingFound = false;
             }
         } else {
@@ -329,23 +346,23 @@ Outcome plainOutcome(const Case& c, const QStringList& paths, const QStringList&
                 const bool holds = line.contains(inputs.text, modeOf(inputs)) && !line.isEmpty();
                 switch (c.command) {
                 case Command::AllLines:
-                    rows.emitRow(path, line, inputs);
+                    rows.emitRow(path, line, inputs, j);
                     break;
                 case Command::Containing:
                 case Command::NotContaining:
                     if (holds == (c.command == Command::Containing)) {
-                        rows.emitRow(path, line, inputs);
+                        rows.emitRow(path, line, inputs, j);
                         nothingFound = false;
                     }
                     break;
                 case Command::ByNumber:
                     if (numbers.contains(j + 1))
-                        rows.emitRow(path, line, inputs);
+                        rows.emitRow(path, line, inputs, j);
                     break;
                 case Command::TextSet:
                     for (const QString& item : c.textSet) {
                         if (!line.isEmpty() && line.contains(item, modeOf(inputs)))
-                            rows.emitTextSetPair(path, line, inputs);
+                            rows.emitTextSetPair(path, line, inputs, j);
                     }
                     break;
                 case Command::Between:
@@ -358,7 +375,7 @@ Outcome plainOutcome(const Case& c, const QStringList& paths, const QStringList&
         if (blankRowStep && nothingFound && inputs.blankRow)
             rows.blankRow(path, inputs);
     }
-    return {rows.rows(), reports};
+    return {rows.rows(), rows.lines(), reports};
 }
 
 namespace {
@@ -379,6 +396,24 @@ public:
 
     Inputs inputs;
     quint64 version = 0;
+};
+
+// The results list's own sink, noting the line of every row it takes.
+class LineNotingSink : public ResultsListSink {
+public:
+    using ResultsListSink::ResultsListSink;
+    void addRow(const QString* path, const ResultText& text, qint64 line) override
+    {
+        ResultsListSink::addRow(path, text, line);
+        lines << line;
+    }
+    void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
+    {
+        ResultsListSink::addRows(path, found, from, to, firstLine);
+        for (qsizetype k = from; k < to; ++k)
+            lines << firstLine + found.lines[size_t(k)];
+    }
+    QList<qint64> lines;
 };
 
 void setMainWindowInputs(FakeInputs& fields, const Inputs& inputs, const QString& lineNumbers)
@@ -411,6 +446,8 @@ Outcome engineOutcome(const Case& c, QStringList* paths)
     if (paths)
         *paths = listed;
 
+    LineNotingSink sink(f.results);
+    f.context.sink = &sink;
     FakeBetweenInputs dialog;
     dialog.set(c.before);
     FakePointer dialogPointer;
@@ -460,7 +497,7 @@ Outcome engineOutcome(const Case& c, QStringList* paths)
         textSets.startTextSetRun();
         break;
     }
-    return {f.resultRows(), f.boxes.errorReports()};
+    return {f.resultRows(), sink.lines, f.boxes.errorReports()};
 }
 
 QString differenceOf(const Case& c)
@@ -477,7 +514,7 @@ QString differenceOf(const Case& c)
         reportsOfAMissingFile = engineOutcome(alone, nullptr).reports;
     }
     const Outcome plain = plainOutcome(c, paths, reportsOfAMissingFile);
-    if (engine.rows == plain.rows && engine.reports == plain.reports)
+    if (engine.rows == plain.rows && engine.lines == plain.lines && engine.reports == plain.reports)
         return {};
 
     QString description = commandName(c.command) + QStringLiteral(": ");
@@ -500,6 +537,17 @@ QString differenceOf(const Case& c)
                                .arg(i)
                                .arg(shown(engine.rows[i]), shown(plain.rows[i]));
             break;
+        }
+    }
+    if (engine.rows == plain.rows && engine.lines.size() == plain.lines.size()) {
+        for (qsizetype i = 0; i < engine.lines.size(); ++i) {
+            if (engine.lines[i] != plain.lines[i]) {
+                description += QStringLiteral("row %1 from line %2, expected line %3")
+                                   .arg(i)
+                                   .arg(engine.lines[i])
+                                   .arg(plain.lines[i]);
+                break;
+            }
         }
     }
     return description;

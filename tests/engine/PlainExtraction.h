@@ -62,10 +62,12 @@ struct Case {
     int changeAtFile = -1;
 };
 
-// What the run gave: the rows as "first|second" (two columns) or "text" (one column), and the
+// What the run gave: the rows as "first|second" (two columns) or "text" (one column), the line
+// each row comes from (the index of the line where its text starts; -1 for a blank row), and the
 // error reports in order.
 struct Outcome {
     QStringList rows;
+    QList<qint64> lines;
     QStringList reports;
 };
 
