@@ -17,6 +17,7 @@ struct RangeJob {
     std::shared_ptr<const FileSearch> search;
     bool claimed = false;
     bool done = false;
+    bool taken = false; // by the run
     bool dropped = false;
     FoundRows found;
     std::optional<QString> failure;
@@ -307,6 +308,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
         return std::nullopt;
     std::shared_ptr<RangeJob> range = task.ranges[size_t(file.rangesGiven)];
     waitFor(lock, [&] { return range->done; }, whileWaiting);
+    range->taken = true;
     ++file.rangesGiven;
     bytesAhead_ -= heldBytes(range->found);
     changed_.notify_all();
@@ -388,10 +390,17 @@ bool SearchWorkers::findUnit(Unit& unit)
             return true;
         }
         if (task->opened) {
+            // Past the bound, only the range the run needs next is started, so the run always
+            // gets on while the found text ahead of it stays bounded, however large the file.
+            bool takenThrough = true;
             for (const std::shared_ptr<RangeJob>& range : task->ranges) {
-                if (range->claimed)
+                if (range->taken)
                     continue;
-                if (!room)
+                if (range->claimed) {
+                    takenThrough = false;
+                    continue;
+                }
+                if (bytesAhead_ >= kMostAhead && !(waitedFor && takenThrough))
                     return false;
                 range->claimed = true;
                 unit = {task, range};

@@ -50,8 +50,8 @@ struct TakenRange {
 // works through the current one, and the run takes what they found in file-list order. A large
 // file is cut into ranges of whole lines that the workers search at once, so one large log keeps
 // every core busy. Each worker reads into buffers of its own, reused from piece to piece; the
-// workers run at most kMostQueued files and, beyond the file the run waits for, kMostAhead bytes
-// of found text ahead of the run.
+// workers run at most kMostQueued files and hold at most kMostAhead bytes of found text ahead of
+// the run, beyond the range it needs next.
 //
 // At its turn a file is used as the workers read it only when its path, its search (by value)
 // and, for a regular file, its identity, size and change times are still what they were; it is
@@ -87,9 +87,9 @@ public:
     static void stopAll();
 
     static constexpr qsizetype kMostQueued = 64;
-    static constexpr qint64 kMostAhead = qint64(64) << 20;
+    static constexpr qint64 kMostAhead = qint64(16) << 20;
     // A file is cut into ranges of about this many bytes.
-    static constexpr qint64 kRangeBytes = qint64(8) << 20;
+    static constexpr qint64 kRangeBytes = qint64(4) << 20;
 
 private:
     struct Unit;

@@ -1,10 +1,13 @@
 #include "rows/KeptTexts.h"
 
+#include "platform/MemoryPolicy.h"
 #include "rows/ReportList.h"
 
 #include <QChar>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include <utility>
 
@@ -12,7 +15,8 @@ namespace strandel {
 
 namespace {
 
-constexpr size_t kChunkBytes = 1u << 20;
+// A chunk is one large page, so that filling fresh chunks faults once per chunk.
+constexpr size_t kChunkBytes = 2u << 20;
 // The hash of a short text may read the 16 bytes that end at the text's end (within its page), so
 // a chunk's texts start this far into it.
 constexpr size_t kChunkLead = 16;
@@ -34,7 +38,11 @@ public:
                 return chunk;
             }
         }
-        std::shared_ptr<char[]> chunk = std::make_shared_for_overwrite<char[]>(kChunkBytes);
+        void* memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
+        if (!memory)
+            throw std::bad_alloc();
+        memoryPolicy::askForLargePages(memory, kChunkBytes);
+        std::shared_ptr<char[]> chunk(static_cast<char*>(memory), [](char* bytes) { std::free(bytes); });
         std::memset(chunk.get(), 0, kChunkLead);
         return chunk;
     }
@@ -53,7 +61,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMostKept = 64;
+    static constexpr size_t kMostKept = 16;
     std::mutex mutex_;
     std::vector<std::shared_ptr<char[]>> free_;
 };

@@ -20,7 +20,7 @@ using namespace strandel::testing::plain;
 // lines, searched with QString in Qt's case modes, one input changed during the run. The files
 // mix every decoding and line break, and put what is hard to cut (a CR LF, a UTF-8 sequence, a
 // surrogate pair, X, Y, a text of the set) across the offsets at which a reader working in
-// pieces of 256 KiB, or in ranges of 8 MiB, cuts a file.
+// pieces of 256 KiB, or in ranges of 4 MiB, cuts a file.
 class BytesEngineTest : public QObject {
     Q_OBJECT
 private slots:
@@ -325,7 +325,7 @@ Case smallCase(quint32 seed)
     return c;
 }
 
-// Large files: what is hard to cut lies across every multiple of 256 KiB (8 MiB is one of them),
+// Large files: what is hard to cut lies across every multiple of 256 KiB (4 and 8 MiB among them),
 // placed so that the offset falls at a random point of it.
 const QStringList kHardToCut{QStringLiteral("\r\n"), QStringLiteral("\u00E9"), QStringLiteral("\u20AC"),
     QStringLiteral("\U0001F600"), QStringLiteral("\U00010400"), QStringLiteral("\u212A"), QStringLiteral("\u017F"),
