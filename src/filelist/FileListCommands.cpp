@@ -5,6 +5,10 @@
 #include "reading/Decoding.h"
 #include "reading/FileBytes.h"
 #include "reading/TextReaders.h"
+#include "reading/Utf8Text.h"
+#include "platform/Paths.h"
+
+#include <string_view>
 
 namespace strandel {
 
@@ -12,11 +16,17 @@ namespace {
 
 const QString kForm1 = QStringLiteral("Form1");
 
-// Appends one line of a list file: an LF inside it starts a further entry.
-void appendLine(ReportList& list, QStringView line)
+// The path an entry of a list file names. Valid UTF-8 is read as text. Any other entry is read
+// as the reader reads text (each byte of an invalid sequence as its Windows-1252 character),
+// unless that names no file and the entry's bytes, as the system takes them, do: a list written
+// by `find` holds names as their bytes, and those are kept without loss.
+QString listedPath(std::string_view entry)
 {
-    for (const QStringView entry : line.tokenize(u'\n'))
-        list.addRow(entry);
+    QString decoded = decodeAnsi(entry);
+    if (isValidUtf8(entry) || FileExists(decoded))
+        return decoded;
+    QString asBytes = pathFromNative(QByteArray(entry.data(), qsizetype(entry.size())));
+    return FileExists(asBytes) ? asBytes : decoded;
 }
 
 } // namespace
@@ -30,19 +40,28 @@ void LoadListFromTextFile(
     }
     const QByteArray bytes = readWholeFile(path, whileStreamWaits);
     // With its size: a NUL byte ends no list.
-    QString text = decodeAnsi(std::string_view(bytes.constData(), size_t(bytes.size())));
+    std::string_view all(bytes.constData(), size_t(bytes.size()));
     // A list saved with a UTF-8 mark would otherwise carry it at the start of its first path.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QStringView all(text);
-    qsizetype start = 0;
+    if (all.starts_with("\xEF\xBB\xBF"))
+        all.remove_prefix(3);
+    // Lines end at CR (an LF after it belongs to the break); an LF inside a line starts a further
+    // entry. Both are ASCII, so cutting the bytes cuts the text at the same places.
+    size_t start = 0;
     while (start < all.size()) {
-        qsizetype end = all.indexOf(u'\r', start);
-        if (end < 0)
+        size_t end = all.find('\r', start);
+        if (end == std::string_view::npos)
             end = all.size();
-        appendLine(list, all.mid(start, end - start));
+        const std::string_view line = all.substr(start, end - start);
+        // Every part counts, an empty one too.
+        for (size_t from = 0;;) {
+            const size_t to = line.find('\n', from);
+            list.addRow(listedPath(line.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from)));
+            if (to == std::string_view::npos)
+                break;
+            from = to + 1;
+        }
         start = end + 1;
-        if (start < all.size() && all[start] == u'\n')
+        if (start < all.size() && all[start] == '\n')
             ++start;
     }
 }

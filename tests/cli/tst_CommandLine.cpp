@@ -580,6 +580,8 @@ void CommandLineTest::asAShellToolIsUsed_data()
         << 2;
     QTest::newRow("name not valid UTF-8, raw bytes out") << QStringList{"all-lines", "-s", "n*me.txt"} << "" << ""
                                                          << QByteArray("n\xe9me.txt\tn\xc3\xa9\n") << QByteArray() << 0;
+    QTest::newRow("name not valid UTF-8 in a list file") << QStringList{"all-lines", "-s", "--list", "odd-list.txt"} << ""
+                                                         << "" << QByteArray("n\xe9me.txt\tn\xc3\xa9\n") << QByteArray() << 0;
     QTest::newRow("standard input as -") << QStringList{"containing", "alpha", "-s", "-", "b.txt"} << "" << "a.txt"
                                          << QByteArray("(standard input)\talpha\nb.txt\talpha\n") << QByteArray() << 0;
     QTest::newRow("no PATH, standard input a file") << QStringList{"containing", "gamma"} << "" << "a.txt"
@@ -660,6 +662,7 @@ void CommandLineTest::asAShellToolIsUsed()
         QCOMPARE(::write(fd, "n\xc3\xa9\n", 4), ssize_t(4));
         ::close(fd);
     }
+    corpus.temp.write("odd-list.txt", QByteArray("n\xe9me.txt\n"));
     const QByteArray b = readAll(corpus.path("b.txt"));
     // A name that is not valid UTF-8 reaches the program as its bytes through the shell's glob
     // (QProcess would pass it as text): the argument n*me.txt is left unquoted.
@@ -917,9 +920,10 @@ void CommandLineTest::streamsAreReadWhole_data()
         << QByteArray() << million;
     QTest::newRow("a slow writer through a process substitution")
         << QStringLiteral("\"$CLI\" all-lines <(%1)").arg(slowWriter) << QByteArray() << slowRows;
-    // The writer holds the FIFO open before strandel-cli starts: a FIFO without one gives nothing.
+    // The writer holds the FIFO open before strandel-cli starts (the shell opens it, hands it to the
+    // writer and closes its own): a FIFO without one gives nothing.
     QTest::newRow("a slow writer through a FIFO")
-        << QStringLiteral("mkfifo fifo && exec 3<>fifo && %1 >&3 3>&- & exec 3>&-; \"$CLI\" all-lines one.txt fifo one.txt 3>&-")
+        << QStringLiteral("mkfifo fifo && exec 3<>fifo; %1 >&3 3>&- & exec 3>&-; \"$CLI\" all-lines one.txt fifo one.txt")
                .arg(slowWriter)
         << QByteArray() << "row\n" + slowRows + "row\n";
     QTest::newRow("a list of 100,000 paths through /dev/stdin")

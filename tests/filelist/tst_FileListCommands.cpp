@@ -65,6 +65,8 @@ private slots:
     void addFilesTooManyAddsNothing();
     void listFileLineRules_data();
     void listFileLineRules();
+    void listFileNamesNotUtf8_data();
+    void listFileNamesNotUtf8();
     void listFilesLoadedInOrderMissingOneTold();
     void listFileTooManyIsAnErrorReport();
     void listFromAFifoIsReadWholeWhileEventsRun();
@@ -187,6 +189,42 @@ void FileListCommandsTest::listFileLineRules()
     Commands c;
     c.commands->LoadListFromTextFile(c.files, c.temp.write("list.txt", bytes));
     QCOMPARE(c.rows(), entries);
+    QVERIFY(c.boxes.shown.empty());
+}
+
+void FileListCommandsTest::listFileNamesNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("onDisk"); // the name of a file made in the folder; empty: none
+    QTest::addColumn<QByteArray>("listed"); // the list file's entry, below the folder
+    QTest::addColumn<QString>("entry"); // what the file list holds, below the folder
+    QTest::newRow("a name as its bytes, as find writes it") << QByteArray("n\xe9me.txt") << QByteArray("n\xe9me.txt")
+                                                            << QString::fromUtf16(u"n\xdce9me.txt");
+    QTest::newRow("a Western legacy byte naming a UTF-8 name")
+        << QByteArray("caf\xc3\xa9.txt") << QByteArray("caf\xe9.txt") << QString::fromUtf8("café.txt");
+    QTest::newRow("a Western legacy byte, no such file") << QByteArray() << QByteArray("gon\xe9.txt")
+                                                         << QString::fromUtf8("goné.txt");
+}
+
+// An entry that is not valid UTF-8 names the file its bytes name on the system when only that one
+// exists, so a list written by find loses no name; otherwise it is read as text, as before.
+void FileListCommandsTest::listFileNamesNotUtf8()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, listed);
+    QFETCH(QString, entry);
+    Commands c;
+    const QByteArray folder = QFile::encodeName(c.temp.path(""));
+    const QByteArray made = folder + onDisk;
+    if (!onDisk.isEmpty()) {
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    c.commands->LoadListFromTextFile(c.files, c.temp.write("list.txt", folder + listed + "\r\n"));
+    // The folder's own removal cannot name a file whose name is not valid UTF-8.
+    if (!onDisk.isEmpty())
+        QCOMPARE(::unlink(made.constData()), 0);
+    QCOMPARE(c.rows(), (QStringList{c.temp.path("") + entry}));
     QVERIFY(c.boxes.shown.empty());
 }
 
