@@ -45,34 +45,34 @@ void Form1::setUpFileList()
 
 void Form1::PushButton1_Click()
 {
-    fileCommands_->PushButton1_Click();
+    fileCommands_->addFiles();
 }
 
 void Form1::PushButton21_Click()
 {
-    fileCommands_->PushButton21_Click();
+    fileCommands_->loadListFiles();
 }
 
 void Form1::PushButton3_Click()
 {
-    fileCommands_->PushButton3_Click();
+    fileCommands_->removeFilesContaining();
 }
 
 void Form1::PushButton11_Click()
 {
-    fileCommands_->PushButton11_Click();
+    fileCommands_->removeFilesNotContaining();
 }
 
 void Form1::PushButton14_Click()
 {
-    fileCommands_->PushButton14_Click();
+    fileCommands_->clearFiles();
 }
 
 void Form1::PushButton5_Click()
 {
     // The scan runs once the user has chosen a folder.
     fileListDialogs_->chosen.clear();
-    countFilesAdded([this] { fileCommands_->PushButton5_Click(); }, [this] { return !fileListDialogs_->chosen.isEmpty(); });
+    countFilesAdded([this] { fileCommands_->addAllFilesInFolder(); }, [this] { return !fileListDialogs_->chosen.isEmpty(); });
 }
 
 std::optional<qsizetype> Form1::selectedFile() const

@@ -8,32 +8,32 @@ namespace strandel {
 
 void Form1::PushButton19_Click()
 {
-    resultsCommands_->PushButton19_Click();
+    resultsCommands_->removeResultsContaining();
 }
 
 void Form1::PushButton20_Click()
 {
-    resultsCommands_->PushButton20_Click();
+    resultsCommands_->removeResultsNotContaining();
 }
 
 void Form1::PushButton9_Click()
 {
-    resultsCommands_->PushButton9_Click();
+    resultsCommands_->clearResults();
 }
 
 void Form1::PushButton6_Click()
 {
-    resultsCommands_->PushButton6_Click();
+    resultsCommands_->saveResultsAsText();
 }
 
 void Form1::PushButton18_Click()
 {
-    resultsCommands_->PushButton18_Click();
+    resultsCommands_->copyResults();
 }
 
 void Form1::PushButton12_Click()
 {
-    resultsCommands_->PushButton12_Click();
+    resultsCommands_->openResultsInSpreadsheet();
 }
 
 void Form1::saveResultsAsWorkbookFile()

@@ -140,22 +140,22 @@ void Form3::PushButton11_Click()
 
 void Form3::PushButton2_Click()
 {
-    editor_->PushButton2_Click();
+    editor_->addItem();
 }
 
 void Form3::PushButton1_Click()
 {
-    editor_->PushButton1_Click();
+    editor_->removeSelectedItem();
 }
 
 void Form3::PushButton5_Click()
 {
-    editor_->PushButton5_Click();
+    editor_->clearItems();
 }
 
 void Form3::PushButton3_Click()
 {
-    editor_->PushButton3_Click();
+    editor_->loadItemsFromFile();
 }
 
 void Form3::PushButton4_Click()

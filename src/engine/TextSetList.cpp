@@ -76,7 +76,7 @@ void TextSetEditor::restoreList(Guarded& guard)
         guard.step(116, [&] { list_.addItem(part); });
 }
 
-void TextSetEditor::PushButton2_Click()
+void TextSetEditor::addItem()
 {
     Guarded guard(errorReport_, kModule, QStringLiteral("PushButton2_Click"));
     QString answer;
@@ -86,7 +86,7 @@ void TextSetEditor::PushButton2_Click()
     guard.step(106, [&] { SaveTextSetList(settings_, list_); });
 }
 
-void TextSetEditor::PushButton1_Click()
+void TextSetEditor::removeSelectedItem()
 {
     Guarded guard(errorReport_, kModule, QStringLiteral("PushButton1_Click"));
     guard.step(100, [&] {
@@ -97,14 +97,14 @@ void TextSetEditor::PushButton1_Click()
     guard.step(102, [&] { SaveTextSetList(settings_, list_); });
 }
 
-void TextSetEditor::PushButton5_Click()
+void TextSetEditor::clearItems()
 {
     Guarded guard(errorReport_, kModule, QStringLiteral("PushButton5_Click"));
     guard.step(100, [&] { list_.clear(); });
     guard.step(102, [&] { SaveTextSetList(settings_, list_); });
 }
 
-void TextSetEditor::PushButton3_Click()
+void TextSetEditor::loadItemsFromFile()
 {
     Guarded guard(errorReport_, kModule, QStringLiteral("PushButton3_Click"));
     ChosenFiles chosen;

@@ -60,10 +60,10 @@ public:
     // The statements 108 to 118 of the dialog's loading, reported under its procedure.
     void restoreList(Guarded& guard);
 
-    void PushButton2_Click(); // Add Item
-    void PushButton1_Click(); // Remove Selected Item
-    void PushButton5_Click(); // Clear All Items
-    void PushButton3_Click(); // Load Multiple Items From Text File
+    void addItem(); // Add Item
+    void removeSelectedItem(); // Remove Selected Item
+    void clearItems(); // Clear All Items
+    void loadItemsFromFile(); // Load Multiple Items From Text File
 
 private:
     TextSetItems& list_;

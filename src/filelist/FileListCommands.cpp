@@ -66,7 +66,7 @@ void LoadListFromTextFile(
     }
 }
 
-void FileListCommands::PushButton1_Click()
+void FileListCommands::addFiles()
 {
     Guarded guard(s_.errorReport, kForm1, QStringLiteral("PushButton1_Click"));
     const ChosenFiles chosen = guard.value(100, ChosenFiles{}, [&] { return chooseFiles(s_.dialogs); });
@@ -78,7 +78,7 @@ void FileListCommands::PushButton1_Click()
         guard.step(106, [&] { s_.files.addRow(path); });
 }
 
-void FileListCommands::PushButton21_Click()
+void FileListCommands::loadListFiles()
 {
     Guarded guard(s_.errorReport, kForm1, QStringLiteral("PushButton21_Click"));
     guard.step(100, [&] { s_.boxes.message(kListFileHint); });
@@ -108,17 +108,17 @@ void FileListCommands::removeWhere(const QString& procedure, const QString& prom
     guard.step(108, [&] { s_.pointer.setPointer(Pointer::Default); });
 }
 
-void FileListCommands::PushButton3_Click()
+void FileListCommands::removeFilesContaining()
 {
     removeWhere(QStringLiteral("PushButton3_Click"), kRemoveFilenamesContainingPrompt, true);
 }
 
-void FileListCommands::PushButton11_Click()
+void FileListCommands::removeFilesNotContaining()
 {
     removeWhere(QStringLiteral("PushButton11_Click"), kRemoveFilenamesNotContainingPrompt, false);
 }
 
-void FileListCommands::PushButton14_Click()
+void FileListCommands::clearFiles()
 {
     Guarded guard(s_.errorReport, kForm1, QStringLiteral("PushButton14_Click"));
     if (guard.test(100, [&] { return !s_.pointer.isBusy(); }))
@@ -134,7 +134,7 @@ bool FileListCommands::removeSelected(std::optional<qsizetype> selectedRow)
     return true;
 }
 
-void FileListCommands::PushButton5_Click()
+void FileListCommands::addAllFilesInFolder()
 {
     Guarded guard(s_.errorReport, kForm1, QStringLiteral("PushButton5_Click"));
     const QString stored = guard.value(

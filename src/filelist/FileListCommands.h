@@ -48,12 +48,12 @@ public:
     {
     }
 
-    void PushButton1_Click(); // Add Files
-    void PushButton21_Click(); // Load List Of Files From Text File
-    void PushButton3_Click(); // Remove Filenames Containing X
-    void PushButton11_Click(); // Remove Filenames Not Cont. X
-    void PushButton14_Click(); // Clear List
-    void PushButton5_Click(); // Add All Files In Folder
+    void addFiles(); // Add Files
+    void loadListFiles(); // Load List Of Files From Text File
+    void removeFilesContaining(); // Remove Filenames Containing X
+    void removeFilesNotContaining(); // Remove Filenames Not Cont. X
+    void clearFiles(); // Clear List
+    void addAllFilesInFolder(); // Add All Files In Folder
 
     // Double-click and the Delete key: removes the selected entry unless the busy pointer shows.
     // True when an entry was removed.

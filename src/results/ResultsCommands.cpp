@@ -92,17 +92,17 @@ void ResultsCommands::removeResults(const QString& procedure, const QString& pro
     guard.step(116, [&] { c_.pointer.setPointer(Pointer::Default); });
 }
 
-void ResultsCommands::PushButton19_Click()
+void ResultsCommands::removeResultsContaining()
 {
     removeResults(QStringLiteral("PushButton19_Click"), kRemoveResultsContainingPrompt, Removal::Containing);
 }
 
-void ResultsCommands::PushButton20_Click()
+void ResultsCommands::removeResultsNotContaining()
 {
     removeResults(QStringLiteral("PushButton20_Click"), kRemoveResultsNotContainingPrompt, Removal::NotContaining);
 }
 
-void ResultsCommands::PushButton9_Click()
+void ResultsCommands::clearResults()
 {
     Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton9_Click"));
     guard.step(100, [&] { c_.results.clearRows(); });
@@ -116,7 +116,7 @@ void ResultsCommands::ListView2_DblClick(std::optional<qsizetype> selectedRow)
         c_.results.removeRow(*selectedRow);
 }
 
-void ResultsCommands::PushButton6_Click()
+void ResultsCommands::saveResultsAsText()
 {
     Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton6_Click"));
     QString path;
@@ -140,7 +140,7 @@ void ResultsCommands::PushButton6_Click()
         guard.step(114, [&] { c_.boxes.message(outcome.notice); });
 }
 
-void ResultsCommands::PushButton18_Click()
+void ResultsCommands::copyResults()
 {
     Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton18_Click"));
     guard.step(100, [&] { c_.progress.setText(kCopyingProgress); });
@@ -165,7 +165,7 @@ bool ResultsCommands::SaveResultsAsExcelFileIsExcelInstalled()
     return installed;
 }
 
-void ResultsCommands::PushButton12_Click()
+void ResultsCommands::openResultsInSpreadsheet()
 {
     Guarded guard(c_.errorReport, kForm1, QStringLiteral("PushButton12_Click"));
     if (!guard.value(100, true, [&] { return SaveResultsAsExcelFileIsExcelInstalled(); })) {

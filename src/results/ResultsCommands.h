@@ -47,14 +47,14 @@ public:
     {
     }
 
-    void PushButton19_Click(); // Remove Results Containing X
-    void PushButton20_Click(); // Remove Results Not Containing X
-    void PushButton9_Click(); // Clear List
+    void removeResultsContaining(); // Remove Results Containing X
+    void removeResultsNotContaining(); // Remove Results Not Containing X
+    void clearResults(); // Clear List
     // Removes the row the list reports as selected, unless the window is busy.
     void ListView2_DblClick(std::optional<qsizetype> selectedRow);
-    void PushButton6_Click(); // Save Results As Text File
-    void PushButton18_Click(); // Copy Results To Clipboard
-    void PushButton12_Click(); // Save Results As Excel File
+    void saveResultsAsText(); // Save Results As Text File
+    void copyResults(); // Copy Results To Clipboard
+    void openResultsInSpreadsheet(); // Save Results As Excel File
     bool SaveResultsAsExcelFileIsExcelInstalled();
     // The sheet of "Save Results As Excel File" written to a workbook file the user chooses, which
     // needs no spreadsheet application. A name without an extension gets ".xlsx".

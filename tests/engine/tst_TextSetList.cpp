@@ -130,18 +130,18 @@ void TextSetListTest::editsAreStoredAtOnce()
     for (const QString& action : script) {
         if (action.startsWith("add:")) {
             e.boxes.inputAnswers.push_back(action.mid(4));
-            e.editor->PushButton2_Click();
+            e.editor->addItem();
             ++commands;
         } else if (action == "cancel") {
-            e.editor->PushButton2_Click();
+            e.editor->addItem();
             ++commands;
         } else if (action.startsWith("select:")) {
             e.list->selected = action.mid(7).toInt();
         } else if (action == "remove") {
-            e.editor->PushButton1_Click();
+            e.editor->removeSelectedItem();
             ++commands;
         } else if (action == "clear") {
-            e.editor->PushButton5_Click();
+            e.editor->clearItems();
             ++commands;
         }
     }
@@ -179,7 +179,7 @@ void TextSetListTest::loadedLinesAreAddedButNotStored()
     TempFolder folder;
     Editor e(QString("old"));
     e.dialogs.openAnswers.push_back({folder.write("set.txt", bytes)});
-    e.editor->PushButton3_Click();
+    e.editor->loadItemsFromFile();
     QCOMPARE(e.list->list, QStringList{"old"} + added);
     QVERIFY(e.settings.writes.empty());
     QVERIFY(e.boxes.shown.empty());
@@ -187,7 +187,7 @@ void TextSetListTest::loadedLinesAreAddedButNotStored()
     QCOMPARE(e.dialogs.calls[0].title, kAddFilesTitle);
     QCOMPARE(e.dialogs.calls[0].filterOrStart, kAllFilesFilter);
     // The next edit stores the whole list, loaded texts included.
-    e.editor->PushButton1_Click();
+    e.editor->removeSelectedItem();
     QCOMPARE(e.settings.values.value(kTextSetKey), joinTextSetList(QStringList{"old"} + added));
 }
 
@@ -198,7 +198,7 @@ void TextSetListTest::missingFileIsToldAndTheOthersAreRead()
     const QString first = folder.write("1.txt", "one");
     const QString third = folder.write("3.txt", "three\nfour");
     e.dialogs.openAnswers.push_back({first, folder.path("2.txt"), third});
-    e.editor->PushButton3_Click();
+    e.editor->loadItemsFromFile();
     QCOMPARE(e.list->list, (QStringList{"one", "three", "four"}));
     QCOMPARE(e.boxes.texts(), QStringList{"File not found"});
     QCOMPARE(e.boxes.shown[0].icon, MessageIcon::None);
@@ -215,7 +215,7 @@ void TextSetListTest::tooManyFilesAddsNothing()
         chosen << folder.path(QStringLiteral("a-rather-long-file-name-%1.txt").arg(i));
     chosen[0] = folder.write("a-rather-long-file-name-0.txt", "x");
     e.dialogs.openAnswers.push_back(chosen);
-    e.editor->PushButton3_Click();
+    e.editor->loadItemsFromFile();
     QVERIFY(e.list->list.isEmpty());
     QCOMPARE(e.boxes.texts(), QStringList{kTooManyFilesMessage});
 }
@@ -223,7 +223,7 @@ void TextSetListTest::tooManyFilesAddsNothing()
 void TextSetListTest::cancelledFileDialogDoesNothing()
 {
     Editor e(QString("a"));
-    e.editor->PushButton3_Click();
+    e.editor->loadItemsFromFile();
     QCOMPARE(e.list->list, QStringList{"a"});
     QVERIFY(e.boxes.shown.empty());
     QVERIFY(e.settings.writes.empty());

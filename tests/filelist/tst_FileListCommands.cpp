@@ -131,7 +131,7 @@ void FileListCommandsTest::addFiles()
     Commands c;
     c.setRows({"/d/z.txt"});
     c.dialogs.openAnswers.push_back(chosen);
-    c.commands->PushButton1_Click();
+    c.commands->addFiles();
     QCOMPARE(c.rows(), QStringList{"/d/z.txt"} + added);
     QCOMPARE(c.dialogs.calls.size(), size_t(1));
     QCOMPARE(c.dialogs.calls[0].title, "Add File(s) - Hold Ctrl to select multiple files");
@@ -147,7 +147,7 @@ void FileListCommandsTest::addFilesTooManyAddsNothing()
         chosen << "/" + QString("%1").arg(i, 49, 10, QChar('0'));
     Commands c;
     c.dialogs.openAnswers.push_back(chosen);
-    c.commands->PushButton1_Click();
+    c.commands->addFiles();
     QCOMPARE(c.files.rowCount(), 0);
     QCOMPARE(c.boxes.texts(), QStringList{kTooMany});
     QCOMPARE(c.boxes.shown[0].title, QString());
@@ -157,7 +157,7 @@ void FileListCommandsTest::addFilesTooManyAddsNothing()
     Commands fits;
     chosen.removeLast();
     fits.dialogs.openAnswers.push_back(chosen);
-    fits.commands->PushButton1_Click();
+    fits.commands->addFiles();
     QCOMPARE(fits.files.rowCount(), 599);
     QVERIFY(fits.boxes.shown.empty());
 }
@@ -234,7 +234,7 @@ void FileListCommandsTest::listFilesLoadedInOrderMissingOneTold()
     c.temp.write("one.txt", "1a\r\n1b");
     c.temp.write("two.txt", "2a\n");
     c.dialogs.openAnswers.push_back({c.temp.path("one.txt"), c.temp.path("missing.txt"), c.temp.path("two.txt")});
-    c.commands->PushButton21_Click();
+    c.commands->loadListFiles();
     QCOMPARE(c.rows(), QStringList({"1a", "1b", "2a", ""}));
     QCOMPARE(
         c.boxes.texts(), QStringList({"File should look like:\r/test/1.txt\r/test/2.txt\retc.", "File not found"}));
@@ -244,7 +244,7 @@ void FileListCommandsTest::listFilesLoadedInOrderMissingOneTold()
     folder.temp.write("three.txt", "3");
     QDir().mkpath(folder.temp.path("dir"));
     folder.dialogs.openAnswers.push_back({folder.temp.path("dir"), folder.temp.path("three.txt")});
-    folder.commands->PushButton21_Click();
+    folder.commands->loadListFiles();
     QCOMPARE(folder.rows(), QStringList{"3"});
     QCOMPARE(folder.boxes.errorReports().size(), 1);
     QVERIFY(folder.boxes.errorReports()[0].contains("Corvane2021/08/31.Form1.PushButton21_Click at line 106"));
@@ -257,7 +257,7 @@ void FileListCommandsTest::listFileTooManyIsAnErrorReport()
         chosen << "/" + QString("%1").arg(i, 49, 10, QChar('0'));
     Commands c;
     c.dialogs.openAnswers.push_back(chosen);
-    c.commands->PushButton21_Click();
+    c.commands->loadListFiles();
     QCOMPARE(c.files.rowCount(), 0);
     QCOMPARE(c.boxes.errorReports().size(), 1);
     QVERIFY(c.boxes.errorReports()[0].contains("Form1.PushButton21_Click at line 104"));
@@ -282,7 +282,7 @@ void FileListCommandsTest::listFromAFifoIsReadWholeWhileEventsRun()
         writer = -1;
     };
     c.dialogs.openAnswers.push_back({fifo});
-    c.commands->PushButton21_Click();
+    c.commands->loadListFiles();
     QCOMPARE(writer, -1);
     QCOMPARE(c.rows(), (QStringList{"/a/first", "/a/second", "/b/third"}));
     QCOMPARE(c.boxes.errorReports(), QStringList());
@@ -309,7 +309,7 @@ void FileListCommandsTest::removeFilenames()
     Commands c;
     c.setRows({"/d/a.txt", "/d/b.doc", "/e/A.Txt"});
     c.boxes.inputAnswers.push_back(answer);
-    containing ? c.commands->PushButton3_Click() : c.commands->PushButton11_Click();
+    containing ? c.commands->removeFilesContaining() : c.commands->removeFilesNotContaining();
     QCOMPARE(c.rows(), kept);
     QCOMPARE(c.boxes.prompts.size(), size_t(1));
     QCOMPARE(c.boxes.prompts[0].prompt, containing ? "Remove entries containing: " : "Remove entries not containing: ");
@@ -324,7 +324,7 @@ void FileListCommandsTest::removeOnAMillionRows()
     for (int i = 0; i < 1000000; ++i)
         c.files.addRow(QStringLiteral("/data/%1.%2").arg(i).arg(i % 2 ? "txt" : "log"));
     c.boxes.inputAnswers.push_back(".LOG");
-    c.commands->PushButton3_Click();
+    c.commands->removeFilesContaining();
     QCOMPARE(c.files.rowCount(), 500000);
     QCOMPARE(c.files.firstText(0), u"/data/1.txt");
     QCOMPARE(c.files.firstText(499999), u"/data/999999.txt");
@@ -335,7 +335,7 @@ void FileListCommandsTest::busyPointerGuardsClearAndSingleRemoval()
     Commands c;
     c.setRows({"a", "b", "c"});
     c.pointer.current = Pointer::Busy;
-    c.commands->PushButton14_Click();
+    c.commands->clearFiles();
     QVERIFY(!c.commands->removeSelected(1));
     QCOMPARE(c.rows(), QStringList({"a", "b", "c"}));
 
@@ -344,7 +344,7 @@ void FileListCommandsTest::busyPointerGuardsClearAndSingleRemoval()
     QCOMPARE(c.rows(), QStringList({"a", "c"}));
     QVERIFY(!c.commands->removeSelected(std::nullopt));
     QVERIFY(!c.commands->removeSelected(2));
-    c.commands->PushButton14_Click();
+    c.commands->clearFiles();
     QCOMPARE(c.files.rowCount(), 0);
     QVERIFY(!c.commands->removeSelected(0));
     QVERIFY(c.boxes.shown.empty());
@@ -361,8 +361,8 @@ void FileListCommandsTest::addAllFilesInFolder()
     c.dialogs.folderAnswers.push_back(c.temp.path("R"));
     // The scan runs with the busy pointer, so that Clear List clicked meanwhile does nothing.
     c.files.addRow(u"/kept.txt");
-    c.events.onYield = [&](long long) { c.commands->PushButton14_Click(); };
-    c.commands->PushButton5_Click();
+    c.events.onYield = [&](long long) { c.commands->clearFiles(); };
+    c.commands->addAllFilesInFolder();
     QCOMPARE(c.rows(), QStringList({"/kept.txt", c.temp.path("R/a.TXT"), c.temp.path("R/sub/b.txt")}));
     QVERIFY(c.events.yields > 0);
     QCOMPARE(c.pointer.history, std::vector<Pointer>({Pointer::Busy, Pointer::Default}));
@@ -381,7 +381,7 @@ void FileListCommandsTest::addAllFilesInFolder()
     // The next run offers what was stored.
     c.events.onYield = nullptr;
     c.boxes.inputAnswers.push_back("txt");
-    c.commands->PushButton5_Click();
+    c.commands->addAllFilesInFolder();
     QCOMPARE(c.boxes.prompts[1].defaultAnswer, "txt");
     QCOMPARE(c.dialogs.calls[1].filterOrStart, c.temp.path("R"));
     QVERIFY(c.boxes.shown.empty());
@@ -404,7 +404,7 @@ void FileListCommandsTest::addAllFilesInFolderCancelled()
     Commands c;
     c.settings.values["Extension"] = "doc";
     c.boxes.inputAnswers.push_back(answer);
-    c.commands->PushButton5_Click();
+    c.commands->addAllFilesInFolder();
     QCOMPARE(c.boxes.prompts[0].defaultAnswer, "doc");
     QCOMPARE(int(c.dialogs.calls.size()), dialogs);
     QCOMPARE(c.settings.values["Extension"], storedExtension);

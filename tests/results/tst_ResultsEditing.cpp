@@ -59,7 +59,7 @@ void ResultsEditingTest::removeCommands()
     f.setLayout(twoColumns);
     f.addRows(rows);
     f.boxes.inputAnswers.push_back(answer);
-    containing ? f.commands.PushButton19_Click() : f.commands.PushButton20_Click();
+    containing ? f.commands.removeResultsContaining() : f.commands.removeResultsNotContaining();
 
     QCOMPARE(f.rows(), remaining);
     QCOMPARE(f.boxes.prompts.size(), size_t(1));
@@ -97,7 +97,7 @@ void ResultsEditingTest::emptyAnswerOrEmptyList()
     f.setLayout(false);
     f.addRows(rows);
     f.boxes.inputAnswers.push_back(answer);
-    containing ? f.commands.PushButton19_Click() : f.commands.PushButton20_Click();
+    containing ? f.commands.removeResultsContaining() : f.commands.removeResultsNotContaining();
 
     QCOMPARE(f.boxes.texts(), messages);
     for (const auto& box : f.boxes.shown) {
@@ -115,7 +115,7 @@ void ResultsEditingTest::duplicateIndexFollowsRemoval()
     f.addRows({"alpha", "beta", "gamma"});
     QVERIFY(f.results.containsFirstText(u"beta"));
     f.boxes.inputAnswers.push_back(QStringLiteral("BET"));
-    f.commands.PushButton19_Click();
+    f.commands.removeResultsContaining();
     QVERIFY(!f.results.containsFirstText(u"beta"));
     QVERIFY(f.results.containsFirstText(u"gamma"));
 
@@ -124,7 +124,7 @@ void ResultsEditingTest::duplicateIndexFollowsRemoval()
     f.addRows({"/a.txt|one", "/a.txt|two", "/b.txt|one"});
     QVERIFY(f.results.containsPair(u"/a.txt", u"two"));
     f.boxes.inputAnswers.push_back(QStringLiteral("one"));
-    f.commands.PushButton20_Click();
+    f.commands.removeResultsNotContaining();
     QVERIFY(!f.results.containsPair(u"/a.txt", u"two"));
     QVERIFY(f.results.containsPair(u"/a.txt", u"one"));
     QVERIFY(f.results.containsPair(u"/b.txt", u"one"));
@@ -136,7 +136,7 @@ void ResultsEditingTest::clearListWorksWhileBusy()
     f.setLayout(true);
     f.addRows({"/a.txt|x", "/b.txt|y"});
     f.pointer.setPointer(Pointer::Busy);
-    f.commands.PushButton9_Click();
+    f.commands.clearResults();
     QCOMPARE(f.results.rowCount(), 0);
     QCOMPARE(f.results.headerCount(), 2);
     QVERIFY(!f.results.containsPair(u"/a.txt", u"x"));

@@ -50,7 +50,7 @@ void ResultsWorkbookTest::missingSpreadsheetApplication()
     f.setLayout(false);
     f.addRows(rows);
     f.shell.installed = installed;
-    f.commands.PushButton12_Click();
+    f.commands.openResultsInSpreadsheet();
 
     QCOMPARE(f.boxes.texts(), messages);
     for (const auto& box : f.boxes.shown) {
@@ -77,7 +77,7 @@ void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
 
     QStringList workbooks;
     for (ResultsFixture* f : {&two, &one}) {
-        f->commands.PushButton12_Click();
+        f->commands.openResultsInSpreadsheet();
         QVERIFY2(f->boxes.shown.empty(), qPrintable(f->boxes.texts().join(" / ")));
         QCOMPARE(f->shell.openedWorkbooks.size(), 1);
         QCOMPARE(f->pointer.history, (std::vector<Pointer>{Pointer::Busy, Pointer::Default}));
@@ -168,7 +168,7 @@ void ResultsWorkbookTest::cellsAWorkbookCannotHold()
     ResultsFixture f;
     f.setLayout(true);
     f.addRows(rows);
-    f.commands.PushButton12_Click();
+    f.commands.openResultsInSpreadsheet();
 
     QCOMPARE(f.boxes.texts(), messages);
     QCOMPARE(f.shell.openedWorkbooks.size(), 1);
@@ -204,7 +204,7 @@ void ResultsWorkbookTest::oldWorkbooksAreRemoved()
     ResultsFixture f;
     f.setLayout(false);
     f.addRows({"x"});
-    f.commands.PushButton12_Click();
+    f.commands.openResultsInSpreadsheet();
     if (previousTemp.isNull())
         qunsetenv("TMPDIR");
     else

@@ -103,13 +103,13 @@ void StoppedExportsTest::stoppedExportLeavesEverythingAsItWas()
         case Export::Save:
             f.boxes.yesNoAnswers.push_back(true);
             f.dialogs.saveAnswers.push_back(f.folder.path(QStringLiteral("target.txt")));
-            f.commands.PushButton6_Click();
+            f.commands.saveResultsAsText();
             break;
         case Export::Copy:
-            f.commands.PushButton18_Click();
+            f.commands.copyResults();
             break;
         case Export::Workbook:
-            f.commands.PushButton12_Click();
+            f.commands.openResultsInSpreadsheet();
             break;
         case Export::WorkbookFile:
             f.boxes.yesNoAnswers.push_back(true);
@@ -210,7 +210,7 @@ void StoppedExportsTest::stopOfASaveWrittenInPlaceIsTold()
     };
     f.boxes.yesNoAnswers.push_back(true);
     f.dialogs.saveAnswers.push_back(target);
-    QVERIFY(!runAsWork(f.events, [&] { f.commands.PushButton6_Click(); }));
+    QVERIFY(!runAsWork(f.events, [&] { f.commands.saveResultsAsText(); }));
 
     QVERIFY(f.boxes.errorReports().isEmpty());
     QCOMPARE(f.boxes.texts().mid(1), QStringList{stoppedInPlaceMessage(target)});

@@ -35,7 +35,7 @@ QByteArray spaces(int count)
 void saveThroughCommand(ResultsFixture& f, const QString& path)
 {
     f.dialogs.saveAnswers.push_back(path);
-    f.commands.PushButton6_Click();
+    f.commands.saveResultsAsText();
 }
 
 } // namespace
@@ -146,7 +146,7 @@ void TextExportTest::clipboardText()
     f.addRows(rows);
     f.clipboard.text = QStringLiteral("held before");
     f.clipboard.hasText = true;
-    f.commands.PushButton18_Click();
+    f.commands.copyResults();
 
     QCOMPARE(f.clipboard.text.toUtf8(), rows.isEmpty() ? QByteArray("held before") : clipboard);
 }
@@ -188,7 +188,7 @@ void TextExportTest::saveCancelledWritesNothing()
     f.setLayout(false);
     f.addRows({"x"});
     f.dialogs.saveAnswers.push_back(QString());
-    f.commands.PushButton6_Click();
+    f.commands.saveResultsAsText();
     QVERIFY(f.boxes.shown.empty());
     QVERIFY(f.pointer.history.empty());
     QVERIFY(f.progress.texts.isEmpty());
@@ -313,7 +313,7 @@ void TextExportTest::listShortenedDuringSave()
     // "Clear List" stays usable while the save yields: here after its first block of rows.
     f.events.onYield = [&](long long) {
         if (f.progress.values.size() == 4 && !f.results.isEmpty())
-            f.commands.PushButton9_Click();
+            f.commands.clearResults();
     };
     const QString path = f.folder.path(QStringLiteral("cleared.txt"));
     saveThroughCommand(f, path);
@@ -332,7 +332,7 @@ void TextExportTest::copyMessagesAndProgress()
     f.addRows({"x"});
     bool busyWhileShown = false;
     f.boxes.onShow = [&](const FakeMessageBoxes::Shown&) { busyWhileShown = f.pointer.isBusy(); };
-    f.commands.PushButton18_Click();
+    f.commands.copyResults();
 
     QCOMPARE(f.boxes.texts(),
         QStringList{"Results have been copied to the clipboard.\r\rClick a text area where you normally type "
@@ -350,7 +350,7 @@ void TextExportTest::copyOfEmptyListKeepsClipboard()
     f.setLayout(true);
     f.clipboard.text = QStringLiteral("held before");
     f.clipboard.hasText = true;
-    f.commands.PushButton18_Click();
+    f.commands.copyResults();
     QCOMPARE(f.clipboard.text, QStringLiteral("held before"));
     QCOMPARE(f.clipboard.attempts, 0);
     QCOMPARE(f.boxes.texts(), QStringList{kCopiedMessage});
@@ -368,7 +368,7 @@ void TextExportTest::copyFailureIsNotReportedAsSuccess()
     ResultsCommands commands(brokenContext);
     f.setLayout(false);
     f.addRows({"x"});
-    commands.PushButton18_Click();
+    commands.copyResults();
 
     const QStringList reports = f.boxes.errorReports();
     QCOMPARE(reports.size(), 1);
@@ -397,7 +397,7 @@ void TextExportTest::clipboardRetries()
     f.setLayout(false);
     f.addRows({"x"});
     f.clipboard.failuresLeft = failures;
-    f.commands.PushButton18_Click();
+    f.commands.copyResults();
 
     QCOMPARE(f.clipboard.hasText, copied);
     QCOMPARE(f.boxes.texts(), QStringList{copied ? kCopiedMessage : kClipboardUnavailable});
@@ -555,7 +555,7 @@ void TextExportTest::longRowsLetEventsRun()
         f.results.addRow(u"/b", middle);
         f.results.addRow(u"/c", u"y");
         if (copy)
-            f.commands.PushButton18_Click();
+            f.commands.copyResults();
         else
             saveThroughCommand(f, f.folder.path(QStringLiteral("long.txt")));
         verify(f);
@@ -593,10 +593,10 @@ void TextExportTest::listClearedInsideALongRow()
         // The seventh yield comes between the long row's pieces, while its width is measured.
         f.events.onYield = [&](long long count) {
             if (count == 7)
-                f.commands.PushButton9_Click();
+                f.commands.clearResults();
         };
         if (copy)
-            f.commands.PushButton18_Click();
+            f.commands.copyResults();
         else
             saveThroughCommand(f, f.folder.path(QStringLiteral("cleared.txt")));
         QVERIFY(f.results.isEmpty());
