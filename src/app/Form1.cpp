@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -150,10 +151,15 @@ ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, cons
     auto* model = new ReportListModel(list, view);
     view->setModel(model);
     connect(model, &ReportListModel::headerWidthsChanged, this, [this, view, &list] { applyHeaderWidths(view, list); });
-    // Idle changes of the lists (a drop, a removal) reach the status line as the view hears of them.
+    // Idle changes of the lists (a drop, a removal) reach the status line as the view hears of them;
+    // while work runs, the status line's own ticks follow the lists.
+    const auto refreshWhenIdle = [this] {
+        if (!statusTimer_.isActive())
+            refreshStatus();
+    };
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, [this] { refreshStatus(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshStatus(); });
+        connect(model, signal, this, refreshWhenIdle);
+    connect(model, &QAbstractItemModel::modelReset, this, refreshWhenIdle);
     return view;
 }
 
@@ -376,6 +382,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DesignArea && event->type() == QEvent::Resize)
         layOutDesignArea();
+    if (watched == statusText_ && event->type() == QEvent::Resize)
+        tipWholeStatusWhenCut();
     return fileListEvent(watched, event) || QWidget::eventFilter(watched, event);
 }
 
