@@ -160,17 +160,21 @@ void Form1::buildStatusLine()
     statusTimer_.setInterval(kStatusInterval);
     // The ticks run in the yields of the work: the counts follow a run as it goes, and the Stop
     // control shows once the work has run that long (not behind a box the command asks first).
+    // The progress bar, too, shows where the work stands at these ticks.
     connect(&statusTimer_, &QTimer::timeout, this, [this] {
         refreshStatus();
+        progress_.showPending();
         if (!QApplication::activeModalWidget())
             stopButton_->show();
     });
     connect(runner_, &WorkRunner::workStarted, this, [this] {
         filesAdded_.reset();
+        progress_.setPaced(true);
         statusTimer_.start();
     });
     connect(runner_, &WorkRunner::workEnded, this, [this] {
         statusTimer_.stop();
+        progress_.setPaced(false);
         stopButton_->hide();
         refreshStatus();
     });
