@@ -1,6 +1,8 @@
 // Runs one command of the real main window (offscreen by default) over a corpus and prints
 // what it cost: wall time from the click to the end of the run, peak memory of the process, the
-// result rows, and the longest time between two runs of the event loop during the command.
+// result rows, and the longest time between two runs of the event loop during the command (and
+// the longest such time less what the window's thread waited in it for a core that other
+// threads or programs held: the program's own share of the gap on a busy machine).
 //
 //   strandel_bench CORPUS COMMAND [--case-insensitive] [--two-columns] [--dedupe]
 //                  [--text T] [--numbers LIST] [--set FILE] [--x X --y Y] [--target PATH]
@@ -259,21 +261,24 @@ int main(int argc, char* argv[])
     std::optional<GapTracer> tracer;
     if (const char* limit = std::getenv("STRANDEL_BENCH_GAP_TRACE"))
         tracer.emplace(std::atoi(limit));
+    // The longest gap less the time the window's thread waited for a core in it: what the
+    // program itself held the event loop, whatever else keeps the machine's cores busy.
+    qint64 longestOwnGap = 0;
     ThreadTimes atPulse = ThreadTimes::now();
     QObject::connect(&pulse, &QTimer::timeout, [&] {
         const qint64 gap = sincePulse.elapsed();
         longestGap = std::max(longestGap, gap);
         sincePulse.restart();
+        const ThreadTimes times = ThreadTimes::now();
+        const long long ran = static_cast<long long>((times.ran - atPulse.ran) / 1000000);
+        const long long waited = static_cast<long long>((times.waited - atPulse.waited) / 1000000);
+        atPulse = times;
+        longestOwnGap = std::max<qint64>(longestOwnGap, gap - waited);
         if (tracer) {
             tracer->beat();
-            const ThreadTimes times = ThreadTimes::now();
-            if (gap > tracer->limitMs()) {
-                const long long ran = (times.ran - atPulse.ran) / 1000000;
-                const long long waited = (times.waited - atPulse.waited) / 1000000;
+            if (gap > tracer->limitMs())
                 std::fprintf(stderr, "--- gap of %lld ms: the window thread ran %lld ms, waited %lld ms for a core, was blocked %lld ms\n",
                     static_cast<long long>(gap), ran, waited, std::max(0LL, static_cast<long long>(gap) - ran - waited));
-            }
-            atPulse = times;
         }
     });
 
@@ -311,8 +316,9 @@ int main(int argc, char* argv[])
     const qint64 elapsed = clock.elapsed();
     longestGap = std::max(longestGap, sincePulse.elapsed());
     const qsizetype rows = command == "scan" ? window.fileList().rowCount() : window.resultsList().rowCount();
-    std::printf("command=%s seconds=%.3f peak_mb=%ld rows=%lld longest_gap_ms=%lld error_reports=%d\n",
+    std::printf("command=%s seconds=%.3f peak_mb=%ld rows=%lld longest_gap_ms=%lld error_reports=%d "
+                "longest_gap_less_core_wait_ms=%lld\n",
                 qPrintable(command), double(elapsed) / 1000.0, peakMegabytes(), static_cast<long long>(rows),
-                static_cast<long long>(longestGap), desktop.errorReports);
+                static_cast<long long>(longestGap), desktop.errorReports, static_cast<long long>(longestOwnGap));
     return 0;
 }
