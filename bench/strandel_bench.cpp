@@ -1,6 +1,8 @@
 // Runs one command of the real main window (offscreen by default) over a corpus and prints
 // what it cost: wall time from the click to the end of the run, peak memory of the process, the
-// result rows, and the longest time between two runs of the event loop during the command.
+// result rows, and the longest time between two runs of the event loop during the command (and
+// the longest such time less what the window's thread waited in it for a core that other
+// threads or programs held: the program's own share of the gap on a busy machine).
 //
 //   strandel_bench CORPUS COMMAND [--case-insensitive] [--two-columns] [--dedupe]
 //                  [--text T] [--numbers LIST] [--set FILE] [--x X --y Y] [--target PATH]
@@ -8,7 +10,8 @@
 //
 // With STRANDEL_BENCH_GAP_TRACE=MS in the environment, the stack of the window's thread is written
 // to standard error whenever the event loop has not run for MS milliseconds, once per gap: where
-// the time between two runs of the event loop goes.
+// the time between two runs of the event loop goes; and after each such gap, how much of it the
+// thread ran, waited for a core and was blocked.
 //
 // COMMAND: all-lines, containing, not-containing, by-number, between, text-set, scan, save,
 // copy, workbook. Export commands first run "all-lines" to fill the results.
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <execinfo.h>
 #include <pthread.h>
@@ -58,6 +62,7 @@ class GapTracer {
 public:
     explicit GapTracer(int limitMs)
         : window_(pthread_self())
+        , limitMs_(limitMs)
     {
         signal(SIGUSR2, writeStack);
         beat();
@@ -79,6 +84,7 @@ public:
         watcher_.join();
     }
     void beat() { lastBeat_ = now(); }
+    int limitMs() const { return limitMs_; }
 
 private:
     static std::int64_t now()
@@ -87,9 +93,29 @@ private:
             .count();
     }
     pthread_t window_;
+    int limitMs_;
     std::atomic<std::int64_t> lastBeat_{0};
     std::atomic<bool> stop_{false};
     std::thread watcher_;
+};
+
+// The window thread's time as the scheduler counts it (nanoseconds on a core, and waiting for one):
+// a gap the thread spent waiting for a core, with the cores busy, is the machine's load, not the
+// program's work; a gap in which it neither ran nor waited was spent blocked (on the display
+// server's answer, a lock).
+struct ThreadTimes {
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    static ThreadTimes now()
+    {
+        ThreadTimes times;
+        if (std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(file, "%llu %llu", &times.ran, &times.waited) != 2)
+                times = {};
+            std::fclose(file);
+        }
+        return times;
+    }
 };
 
 // Answers every box and dialog from a script; nothing blocks.
@@ -215,6 +241,17 @@ int main(int argc, char* argv[])
     }
     if (command == "save" || command == "copy" || command == "workbook")
         click("PushButton13");
+    // On a real display the click comes to a window that the desktop has mapped and painted, with
+    // its file list shown, as a user's click does: its first paint is not part of the command.
+    if (window.isVisible()) {
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 5000 && !(window.windowHandle() && window.windowHandle()->isExposed()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        settling.restart();
+        while (settling.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 
     // The event loop's pulse: a timer that fires whenever events run.
     QElapsedTimer sincePulse;
@@ -224,11 +261,25 @@ int main(int argc, char* argv[])
     std::optional<GapTracer> tracer;
     if (const char* limit = std::getenv("STRANDEL_BENCH_GAP_TRACE"))
         tracer.emplace(std::atoi(limit));
+    // The longest gap less the time the window's thread waited for a core in it: what the
+    // program itself held the event loop, whatever else keeps the machine's cores busy.
+    qint64 longestOwnGap = 0;
+    ThreadTimes atPulse = ThreadTimes::now();
     QObject::connect(&pulse, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sincePulse.elapsed());
+        const qint64 gap = sincePulse.elapsed();
+        longestGap = std::max(longestGap, gap);
         sincePulse.restart();
-        if (tracer)
+        const ThreadTimes times = ThreadTimes::now();
+        const long long ran = static_cast<long long>((times.ran - atPulse.ran) / 1000000);
+        const long long waited = static_cast<long long>((times.waited - atPulse.waited) / 1000000);
+        atPulse = times;
+        longestOwnGap = std::max<qint64>(longestOwnGap, gap - waited);
+        if (tracer) {
             tracer->beat();
+            if (gap > tracer->limitMs())
+                std::fprintf(stderr, "--- gap of %lld ms: the window thread ran %lld ms, waited %lld ms for a core, was blocked %lld ms\n",
+                    static_cast<long long>(gap), ran, waited, std::max(0LL, static_cast<long long>(gap) - ran - waited));
+        }
     });
 
     QElapsedTimer clock;
@@ -265,8 +316,9 @@ int main(int argc, char* argv[])
     const qint64 elapsed = clock.elapsed();
     longestGap = std::max(longestGap, sincePulse.elapsed());
     const qsizetype rows = command == "scan" ? window.fileList().rowCount() : window.resultsList().rowCount();
-    std::printf("command=%s seconds=%.3f peak_mb=%ld rows=%lld longest_gap_ms=%lld error_reports=%d\n",
+    std::printf("command=%s seconds=%.3f peak_mb=%ld rows=%lld longest_gap_ms=%lld error_reports=%d "
+                "longest_gap_less_core_wait_ms=%lld\n",
                 qPrintable(command), double(elapsed) / 1000.0, peakMegabytes(), static_cast<long long>(rows),
-                static_cast<long long>(longestGap), desktop.errorReports);
+                static_cast<long long>(longestGap), desktop.errorReports, static_cast<long long>(longestOwnGap));
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -150,10 +151,15 @@ ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, cons
     auto* model = new ReportListModel(list, view);
     view->setModel(model);
     connect(model, &ReportListModel::headerWidthsChanged, this, [this, view, &list] { applyHeaderWidths(view, list); });
-    // Idle changes of the lists (a drop, a removal) reach the status line as the view hears of them.
+    // Idle changes of the lists (a drop, a removal) reach the status line as the view hears of them;
+    // while work runs, the status line's own ticks follow the lists.
+    const auto refreshWhenIdle = [this] {
+        if (!statusTimer_.isActive())
+            refreshStatus();
+    };
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, [this] { refreshStatus(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { refreshStatus(); });
+        connect(model, signal, this, refreshWhenIdle);
+    connect(model, &QAbstractItemModel::modelReset, this, refreshWhenIdle);
     return view;
 }
 
@@ -207,15 +213,20 @@ void Form1::buildControls()
     hover_->watch(Frame2);
     useWhiteBackground(Frame2);
     const auto addCheck = [this](const char* name, const char* caption, QRect twips) {
-        auto* box = placeControl(new QCheckBox(QString::fromLatin1(caption), Frame2), name, twips);
+        auto* box = placeControl(new OptionCheckBox(QString::fromLatin1(caption), Frame2), name, twips);
         useLightColours(box);
         return box;
     };
-    Check14 = addCheck("Check14", "Show source filename next to extracted text", QRect(240, 375, 4335, 255));
-    Check1 = addCheck("Check1", "Remove duplicate results", QRect(240, 775, 2535, 285));
-    Check2 = addCheck("Check2", "Turn off case sensitivity", QRect(3120, 775, 2415, 285));
+    auto* showSource = addCheck("Check14", "Show source filename next to extracted text", QRect(240, 375, 4335, 255));
+    auto* removeDuplicates = addCheck("Check1", "Remove duplicate results", QRect(240, 775, 2535, 285));
+    auto* caseOff = addCheck("Check2", "Turn off case sensitivity", QRect(3120, 775, 2415, 285));
     // Reaching up to the "?" button beside it, so that its caption can be read whole.
-    Check3 = addCheck("Check3", "Insert blank line if nothing found in file", QRect(240, 1175, 3600, 255));
+    auto* blankLine = addCheck("Check3", "Insert blank line if nothing found in file", QRect(240, 1175, 3600, 255));
+    spaceOptionRowsEvenly({{showSource}, {removeDuplicates, caseOff}, {blankLine}});
+    Check14 = showSource;
+    Check1 = removeDuplicates;
+    Check2 = caseOff;
+    Check3 = blankLine;
 
     for (const ButtonPlace& place : kButtons) {
         auto* button = placeControl(new QPushButton(QString::fromLatin1(place.caption), place.inFrame ? Frame2 : DesignArea),
@@ -376,6 +387,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DesignArea && event->type() == QEvent::Resize)
         layOutDesignArea();
+    if (watched == statusText_ && event->type() == QEvent::Resize)
+        tipWholeStatusWhenCut();
     return fileListEvent(watched, event) || QWidget::eventFilter(watched, event);
 }
 

@@ -124,6 +124,7 @@ private:
     void buildStatusLine();
     void layOutDesignArea();
     void refreshStatus();
+    void tipWholeStatusWhenCut();
     QString runPositionText();
     void countFilesAdded(const std::function<void()>& command, const std::function<bool()>& scanned);
     void putBackAfterStop();

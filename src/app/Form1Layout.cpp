@@ -110,6 +110,11 @@ void Form1::buildStatusLine()
     statusText_->setFont(windowFont());
     statusText_->setTextFormat(Qt::RichText);
     statusText_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The line's text takes the room the window gives it and never widens the window: a longer
+    // text (or the Stop control showing) would otherwise resize and repaint the whole window
+    // in the middle of a run.
+    statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusText_->installEventFilter(this);
     gatherReports_ = new QCheckBox(QStringLiteral("Gather read errors in a list"), statusLine_);
     gatherReports_->setObjectName(QStringLiteral("GatherReadErrors"));
     gatherReports_->setFont(windowFont());
@@ -155,17 +160,21 @@ void Form1::buildStatusLine()
     statusTimer_.setInterval(kStatusInterval);
     // The ticks run in the yields of the work: the counts follow a run as it goes, and the Stop
     // control shows once the work has run that long (not behind a box the command asks first).
+    // The progress bar, too, shows where the work stands at these ticks.
     connect(&statusTimer_, &QTimer::timeout, this, [this] {
         refreshStatus();
+        progress_.showPending();
         if (!QApplication::activeModalWidget())
             stopButton_->show();
     });
     connect(runner_, &WorkRunner::workStarted, this, [this] {
         filesAdded_.reset();
+        progress_.setPaced(true);
         statusTimer_.start();
     });
     connect(runner_, &WorkRunner::workEnded, this, [this] {
         statusTimer_.stop();
+        progress_.setPaced(false);
         stopButton_->hide();
         refreshStatus();
     });
@@ -201,6 +210,15 @@ void Form1::refreshStatus()
     const QString text = parts.join(kStatusGap);
     if (statusText_->text() != text)
         statusText_->setText(text);
+    tipWholeStatusWhenCut();
+}
+
+// The status line takes the width the window gives it; a line cut at its end is whole in its tip.
+void Form1::tipWholeStatusWhenCut()
+{
+    const QString tip = statusText_->sizeHint().width() > statusText_->width() ? statusText_->text() : QString();
+    if (statusText_->toolTip() != tip)
+        statusText_->setToolTip(tip);
 }
 
 // While a run goes through its files: which file of how many, and for a large file how far

@@ -8,7 +8,11 @@
 #include <QPalette>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QWidget>
+
+#include <cmath>
 
 namespace strandel {
 
@@ -44,6 +48,44 @@ void keepCaptionWhole(QAbstractButton* control)
     for (double spacing = -0.05; control->sizeHint().width() > control->width() && spacing >= -0.5; spacing -= 0.05) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
         control->setFont(font);
+    }
+}
+
+void OptionCheckBox::setContentShift(int pixels)
+{
+    contentShift_ = pixels;
+    update();
+}
+
+void OptionCheckBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect.translate(0, contentShift_);
+    painter.drawControl(QStyle::CE_CheckBox, option);
+}
+
+bool OptionCheckBox::hitButton(const QPoint& point) const
+{
+    return QCheckBox::hitButton(point - QPoint(0, contentShift_));
+}
+
+void spaceOptionRowsEvenly(const QList<QList<OptionCheckBox*>>& rows)
+{
+    if (rows.size() < 2)
+        return;
+    // In half pixels, so that a middle between two pixels stays exact.
+    const auto middle = [](const QWidget* box) { return 2 * box->y() + box->height(); };
+    const int firstTop = rows.front().front()->y();
+    const int step = int(std::lround(double(rows.back().front()->y() - firstTop) / double(rows.size() - 1)));
+    const int firstMiddle = middle(rows.front().front());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        for (OptionCheckBox* box : rows[row]) {
+            // Half a pixel more or less goes up.
+            const int halfPixels = firstMiddle + 2 * step * int(row) - middle(box);
+            box->setContentShift(int(std::floor(halfPixels / 2.0)));
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -34,6 +36,28 @@ Control* placeControl(Control* control, const char* name, QRect twips, const QFo
 // Closes up the letters of a caption by the least fraction of a pixel that lets it show whole in
 // its control's width (at most half a pixel a letter); a caption that fits is left as it is.
 void keepCaptionWhole(QAbstractButton* control);
+
+// A check box among the rows of an options frame: its check mark and caption are drawn some
+// pixels above or below the middle of its place, which stays where the layout puts it.
+class OptionCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    void setContentShift(int pixels);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& point) const override;
+
+private:
+    int contentShift_ = 0;
+};
+
+// Spaces the rows of an options frame (each row one box or more side by side) evenly: the rows'
+// places, whole pixels from twips, stand 26 and 27 pixels apart where the twips are evenly
+// spaced, and a taller place centres its caption lower. Each row's check marks and captions are
+// drawn at the first row's middle plus a whole number of even steps, the step nearest the places'
+// mean distance.
+void spaceOptionRowsEvenly(const QList<QList<OptionCheckBox*>>& rows);
 
 // Paints a widget's background white (the design colour of the windows and their frames), with
 // the style's light colours and dark text whatever the desktop's palette.

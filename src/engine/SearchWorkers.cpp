@@ -1,5 +1,6 @@
 #include "engine/SearchWorkers.h"
 
+#include "platform/Background.h"
 #include "platform/Guard.h"
 #include "reading/TextPieces.h"
 
@@ -414,6 +415,7 @@ bool SearchWorkers::findUnit(Unit& unit)
 
 void SearchWorkers::work()
 {
+    workBehindEventLoop();
     std::unique_lock lock(mutex_);
     for (;;) {
         Unit unit;

@@ -70,6 +70,8 @@ private slots:
     void commandTimeLeavesOutModalWaits();
     void darkPaletteLeavesTheDesignAreaReadable_data();
     void darkPaletteLeavesTheDesignAreaReadable();
+    void optionCaptionsEvenlySpaced_data();
+    void optionCaptionsEvenlySpaced();
 };
 
 void Form1Test::controlsAtTheirPlaces_data()
@@ -757,6 +759,48 @@ void Form1Test::darkPaletteLeavesTheDesignAreaReadable()
             w.form->grab().save(QStringLiteral("%1/window-%2-%3.png").arg(folder, style, dark ? "dark" : "light"));
     }
     QApplication::setPalette(before);
+    QApplication::setStyle(QStyleFactory::create(beforeStyle));
+}
+
+void Form1Test::optionCaptionsEvenlySpaced_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const QString& style : QStyleFactory::keys())
+        QTest::newRow(qPrintable(style)) << style;
+}
+
+// The option rows stand at twip places 400 twips apart, which whole pixels cannot keep even (25,
+// 52 and 78 pixels), and two of them are taller than the others: yet their check marks and
+// captions, as drawn, stand at one even step, the same for the two boxes side by side.
+void Form1Test::optionCaptionsEvenlySpaced()
+{
+    QFETCH(QString, style);
+    const QString beforeStyle = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(style));
+    {
+        Window w;
+        auto* frame = w.find<QGroupBox>("Frame2");
+        const QImage drawn = frame->grab().toImage();
+        // The first line of pixels, within a box's place, where its check mark's square is drawn.
+        const auto markTop = [&](const char* name) {
+            const QRect place = w.find<QCheckBox>(name)->geometry();
+            const QRgb background = drawn.pixel(place.topLeft());
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                for (int x = place.left(); x < place.left() + place.height(); ++x) {
+                    if (drawn.pixel(x, y) != background)
+                        return y;
+                }
+            }
+            return -1;
+        };
+        const int showSource = markTop("Check14");
+        const int removeDuplicates = markTop("Check1");
+        const int caseOff = markTop("Check2");
+        const int blankLine = markTop("Check3");
+        QVERIFY(showSource >= 0);
+        QCOMPARE(caseOff, removeDuplicates);
+        QCOMPARE(blankLine - removeDuplicates, removeDuplicates - showSource);
+    }
     QApplication::setStyle(QStyleFactory::create(beforeStyle));
 }
 

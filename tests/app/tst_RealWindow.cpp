@@ -371,7 +371,8 @@ void RealWindowTest::folderScanTellsFilesAdded()
 }
 
 // During one file of 100 MB the status line tells the file's place, how far the run is into it
-// and the rows it gave so far, and these move while the run goes.
+// and the rows it gave so far, and these move while the run goes. The line, longer than the
+// window at its design size has room for, never widens the window: it is cut, and whole in its tip.
 void RealWindowTest::statusLineFollowsALargeFile()
 {
     TempFolder folder;
@@ -384,16 +385,31 @@ void RealWindowTest::statusLineFollowsALargeFile()
     w.form->fileList().addRow(folder.write(QStringLiteral("large.log"), text));
     text.clear();
     w.form->fileList().addRow(folder.write(QStringLiteral("small.log"), "one line\n"));
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const int designWidth = w.form->width();
+    auto* statusText = w.find<QLabel>("StatusText");
     QStringList seen;
+    int widest = 0;
+    QStringList cutWithoutTip;
+    bool cutSeen = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (seen.isEmpty() || seen.last() != w.status())
             seen << w.status();
+        widest = std::max(widest, w.form->width());
+        if (statusText->sizeHint().width() > statusText->width()) {
+            cutSeen = true;
+            if (statusText->toolTip() != statusText->text())
+                cutWithoutTip << statusText->text();
+        }
     });
     watch.start(20);
 
     w.click("PushButton13");
     watch.stop();
+    QCOMPARE(widest, designWidth);
+    QVERIFY(cutSeen);
+    QVERIFY2(cutWithoutTip.isEmpty(), qPrintable(cutWithoutTip.join(QLatin1Char('\n'))));
 
     const QStringList inLargeFile = seen.filter(QStringLiteral("File 1 of 2"));
     QVERIFY2(inLargeFile.size() >= 3, qPrintable(seen.join(QLatin1Char('\n'))));

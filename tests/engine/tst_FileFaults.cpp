@@ -93,10 +93,14 @@ void FileFaultsTest::fileChangedDuringTheRun()
     const QString a = f.addFile("a.txt", "a1\r\na2");
     const QString b = f.addFile("b.txt", "b1\r\nb2");
     int yields = 0;
-    // The first yield comes before a.txt is read, the second after it.
+    bool changed = false;
+    // Both files change at the first yield after a.txt's rows are taken (however many yields the
+    // run made while a worker read it), before b.txt's turn.
     f.events.onYield = [&](long long) {
-        if (++yields != 2)
+        ++yields;
+        if (changed || !f.resultRows().contains(QStringLiteral("a2")))
             return;
+        changed = true;
         switch (change) {
         case Change::Grow:
             f.folder.write("a.txt", "a1\r\na2\r\na3");
@@ -120,6 +124,7 @@ void FileFaultsTest::fileChangedDuringTheRun()
     };
     f.commands.startAllLinesRun();
     QVERIFY(yields >= 2);
+    QVERIFY(changed);
     QCOMPARE(f.resultRows(), rows);
     const QStringList reports = f.boxes.errorReports();
     if (firstReport.isEmpty())

@@ -294,17 +294,35 @@ void WidgetPointer::setPointer(Pointer pointer)
 
 void QtProgressDisplay::setValue(double value)
 {
-    if (bar_)
-        bar_->setValue(int(std::lround(std::clamp(value, 0.0, 100.0))));
+    pendingValue_ = int(std::lround(std::clamp(value, 0.0, 100.0)));
+    if (!paced_)
+        showPending();
 }
 
 void QtProgressDisplay::setText(const QString& text)
 {
-    if (!bar_)
-        return;
     QString format = text;
     format.replace(QLatin1Char('%'), QLatin1String("%%"));
-    bar_->setFormat(format);
+    pendingFormat_ = format;
+    if (!paced_)
+        showPending();
+}
+
+void QtProgressDisplay::setPaced(bool paced)
+{
+    paced_ = paced;
+    if (!paced_)
+        showPending();
+}
+
+void QtProgressDisplay::showPending()
+{
+    if (bar_ && pendingValue_)
+        bar_->setValue(*pendingValue_);
+    if (bar_ && pendingFormat_)
+        bar_->setFormat(*pendingFormat_);
+    pendingValue_.reset();
+    pendingFormat_.reset();
 }
 
 std::optional<QCursor> loadCursorFile(const QString& path)

@@ -114,8 +114,18 @@ public:
     void setValue(double value) override;
     void setText(const QString& text) override;
 
+    // While paced, the bar takes the latest value and text only when showPending is called (the
+    // window calls it every 100 ms while work runs): a run through thousands of small files
+    // changes the bar for each, and each change shown is a repaint and a round trip to the
+    // display server. Ending the pacing shows what is pending at once.
+    void setPaced(bool paced);
+    void showPending();
+
 private:
     QPointer<QProgressBar> bar_;
+    bool paced_ = false;
+    std::optional<int> pendingValue_;
+    std::optional<QString> pendingFormat_;
 };
 
 // Loads a pointer image in the Windows cursor or icon format, with its hot spot.

@@ -353,7 +353,11 @@ void ReportView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
-    viewport()->update();
+    // Rows appended below the last row in view change only the scroll bar: the rows in view
+    // are not painted again for them.
+    const int lastInView = verticalScrollBar()->value() + viewport()->height() / rowHeight();
+    if (start <= lastInView)
+        viewport()->update();
 }
 
 } // namespace strandel
