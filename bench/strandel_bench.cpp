@@ -59,6 +59,10 @@ public:
     explicit GapTracer(int limitMs)
         : window_(pthread_self())
     {
+        // The first backtrace() loads libgcc_s, which allocates: done here, not in the handler,
+        // which may interrupt malloc and would then wait on its lock for ever.
+        void* frame[1];
+        backtrace(frame, 1);
         signal(SIGUSR2, writeStack);
         beat();
         watcher_ = std::thread([this, limitMs] {
