@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -312,6 +313,9 @@ void CommandLineTest::workbookIsTheWindowsSheet()
     w.form->PushButton2_Click();
     w.form->PushButton12_Click();
     QCOMPARE(w.shell.openedWorkbooks.size(), 1);
+    // The window leaves its workbook for the spreadsheet application, so the test removes it.
+    const auto removeWindowsBook
+        = qScopeGuard([&] { QDir(QFileInfo(w.shell.openedWorkbooks.first()).path()).removeRecursively(); });
 
     const QString cliBook = corpus.path("out/results.xlsx");
     QDir().mkpath(corpus.path("out"));
@@ -638,6 +642,8 @@ void CommandLineTest::asAShellToolIsUsed()
     Corpus corpus;
     corpus.temp.write("tree/sub/.dot.txt", "hidden\n");
     const QByteArray oddName = QFile::encodeName(corpus.path("")) + "/n\xe9me.txt";
+    // The temporary folder cannot remove what it cannot name.
+    const auto removeOddName = qScopeGuard([&] { ::unlink(oddName.constData()); });
     {
         const int fd = ::open(oddName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         QVERIFY(fd >= 0);
