@@ -83,4 +83,5 @@ def main():
         process.wait(10)
 
 
-main()
+if __name__ == "__main__":
+    main()
