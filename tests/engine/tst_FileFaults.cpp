@@ -92,11 +92,14 @@ void FileFaultsTest::fileChangedDuringTheRun()
     ExtractionFixture f;
     const QString a = f.addFile("a.txt", "a1\r\na2");
     const QString b = f.addFile("b.txt", "b1\r\nb2");
-    int yields = 0;
-    // The first yield comes before a.txt is read, the second after it.
+    // The files change at the first yield after a.txt's rows are listed: a.txt has been read
+    // whole by then, b.txt is taken after it. (A count of yields would depend on how often the
+    // run waits for a worker.)
+    bool changed = false;
     f.events.onYield = [&](long long) {
-        if (++yields != 2)
+        if (changed || f.resultRows() != QStringList{"a1", "a2"})
             return;
+        changed = true;
         switch (change) {
         case Change::Grow:
             f.folder.write("a.txt", "a1\r\na2\r\na3");
@@ -119,7 +122,7 @@ void FileFaultsTest::fileChangedDuringTheRun()
         }
     };
     f.commands.startAllLinesRun();
-    QVERIFY(yields >= 2);
+    QVERIFY(changed);
     QCOMPARE(f.resultRows(), rows);
     const QStringList reports = f.boxes.errorReports();
     if (firstReport.isEmpty())
