@@ -930,6 +930,11 @@ void CommandLineTest::streamsAreReadWhole()
     QFETCH(QString, script);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, rows);
+#if defined(__SANITIZE_ADDRESS__)
+    if (qstrcmp(QTest::currentDataTag(), "a list of 100,000 paths through /dev/stdin") == 0)
+        QSKIP("Under AddressSanitizer each listed file costs about 6 ms, ten times its normal cost, so 100,000 of "
+              "them outlast the two minutes a run may take here; the other streams are read under it.");
+#endif
     TempFolder temp;
     temp.write("one.txt", "row\n");
     if (script.contains("million.txt"))
