@@ -64,6 +64,10 @@ public:
         : window_(pthread_self())
         , limitMs_(limitMs)
     {
+        // The first backtrace() loads libgcc_s, which allocates: done here, not in the handler,
+        // which may interrupt malloc and would then wait on its lock for ever.
+        void* frame[1];
+        backtrace(frame, 1);
         signal(SIGUSR2, writeStack);
         beat();
         watcher_ = std::thread([this, limitMs] {

@@ -10,8 +10,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStringListModel>
 
 namespace strandel {
 
@@ -42,12 +44,16 @@ const ButtonPlace kButtons[] = {
 } // namespace
 
 // Combo1 as the text set list. Adding an item never selects it, and removing the selected item
-// leaves nothing selected, as a drop-down list does.
+// leaves nothing selected, as a drop-down list does. The texts live in a string list model, which
+// takes a whole restored set in one go; a standard item per text would hold the window's thread
+// for over 100 ms on a set of 100,000 texts.
 class Form3::ComboItems : public TextSetItems {
 public:
     explicit ComboItems(QComboBox* combo)
         : combo_(combo)
+        , texts_(new QStringListModel(combo))
     {
+        combo_->setModel(texts_);
     }
     int count() const override { return combo_->count(); }
     QString item(int index) const override
@@ -56,10 +62,20 @@ public:
             throw Failure(QStringLiteral("Invalid procedure call or argument"));
         return combo_->itemText(index);
     }
+    QStringList items() const override { return texts_->stringList(); }
     void addItem(const QString& text) override
     {
         const int selected = combo_->currentIndex();
         combo_->addItem(text);
+        combo_->setCurrentIndex(selected);
+    }
+    void addItems(const QStringList& texts) override
+    {
+        if (texts.isEmpty())
+            return;
+        const int selected = combo_->currentIndex();
+        // An empty list shares the texts instead of copying them.
+        texts_->setStringList(count() == 0 ? texts : texts_->stringList() + texts);
         combo_->setCurrentIndex(selected);
     }
     void removeItem(int index) override
@@ -73,6 +89,7 @@ public:
 
 private:
     QComboBox* combo_;
+    QStringListModel* texts_;
 };
 
 Form3::Form3(DesktopServices services, ExtractionContext& context, WorkRunner& runner, QWidget* mainWindow)
@@ -111,6 +128,10 @@ void Form3::buildControls()
     // height of the screen.
     Combo1->setMaxVisibleItems(8);
     Combo1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // Every text is one line of the same height, so the list lays out only the rows it shows, and
+    // the box keeps its place's width instead of measuring every text.
+    qobject_cast<QListView*>(Combo1->view())->setUniformItemSizes(true);
+    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     for (const ButtonPlace& place : kButtons) {
         auto* button = placeControl(new QPushButton(QString::fromLatin1(place.caption), this), place.name,

@@ -29,6 +29,12 @@ QStringList TextSetItems::items() const
     return all;
 }
 
+void TextSetItems::addItems(const QStringList& texts)
+{
+    for (const QString& text : texts)
+        addItem(text);
+}
+
 QStringList parseTextSetList(const QString& stored)
 {
     if (stored.isEmpty())
@@ -56,14 +62,16 @@ void AddItemsFromTextFile(
     // The text-stream reader in the mode of the file's mark: a UTF-8 mark reads as ANSI here.
     const bool unicode = readers.CheckByteOrderMark(path);
     const TextSpans lines = readers.ReadFileToStringFSOLine(path, unicode, errorReport);
+    QStringList texts;
     for (qsizetype i = 0; i < lines.count(); ++i) {
         QStringView line = lines.at(i);
         // The ANSI reading keeps a UTF-8 mark as an invisible first character; it is no part of a text.
         if (i == 0 && readers.Utf8BomFound && line.startsWith(QChar(0xFEFF)))
             line = line.mid(1);
         if (!holdsOnlySpaces(line))
-            list.addItem(line.toString());
+            texts << line.toString();
     }
+    list.addItems(texts);
 }
 
 void TextSetEditor::restoreList(Guarded& guard)
@@ -72,8 +80,7 @@ void TextSetEditor::restoreList(Guarded& guard)
     QStringList parts;
     guard.step(108, [&] { stored = settings_.get(kTextSetKey, QString()); });
     guard.step(110, [&] { parts = parseTextSetList(stored); });
-    for (const QString& part : parts)
-        guard.step(116, [&] { list_.addItem(part); });
+    guard.step(116, [&] { list_.addItems(parts); });
 }
 
 void TextSetEditor::addItem()

@@ -17,12 +17,16 @@ public:
     virtual int count() const = 0;
     virtual QString item(int index) const = 0;
     virtual void addItem(const QString& text) = 0;
+    // Appends the texts in order, as many addItem calls do; a list shown on screen takes them in
+    // one go.
+    virtual void addItems(const QStringList& texts);
     virtual void removeItem(int index) = 0;
     virtual void clear() = 0;
     // -1 when nothing is selected.
     virtual int selectedIndex() const = 0;
 
-    QStringList items() const;
+    // Every item in order.
+    virtual QStringList items() const;
 };
 
 inline const QString kTextSetKey = QStringLiteral("Combo1");

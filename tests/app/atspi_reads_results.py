@@ -6,6 +6,7 @@ results table. Run inside a session bus and an X server:
     xvfb-run -a dbus-run-session -- python3 atspi_reads_results.py PROGRAM
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -81,6 +82,8 @@ def main():
     finally:
         process.terminate()
         process.wait(10)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -51,6 +51,8 @@ private slots:
     void openedOnceWithoutBlockingAndHiddenOnClose();
     void listRestoredAfterRestart_data();
     void listRestoredAfterRestart();
+    void storedListRestoredWhole_data();
+    void storedListRestoredWhole();
     void loadedTextsStayUntilTheNextStoredEdit();
     void helpSampleComesOutAsTheHelpShowsIt();
     void runKeepsTheDialogOpenOnlyWithoutFiles();
@@ -166,6 +168,46 @@ void Form3Test::listRestoredAfterRestart()
     Form3* dialog = next.openTextSets();
     QCOMPARE(next.comboItems(dialog), restored);
     QCOMPARE(dialog->findChild<QComboBox*>("Combo1")->currentIndex(), -1);
+}
+
+void Form3Test::storedListRestoredWhole_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("restored");
+    QTest::newRow("nothing stored") << QString() << QStringList{};
+    QTest::newRow("one text") << QString("a") << QStringList{"a"};
+    QTest::newRow("starts with the separator") << S + "a" << QStringList{"", "a"};
+    QTest::newRow("empty parts between and at the end") << "a" + S + S + "b" + S << QStringList{"a", "", "b", ""};
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many << QStringLiteral("text %1").arg(i);
+    QTest::newRow("100,000 texts") << many.join(S) << many;
+}
+
+// The restored list holds every stored part in order with nothing selected, and the next stored
+// edit stores it back unchanged.
+void Form3Test::storedListRestoredWhole()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, restored);
+    Window w(stored.isNull() ? QMap<QString, QString>{} : QMap<QString, QString>{{kTextSetKey, stored}});
+    Form3* dialog = w.openTextSets();
+    auto* combo = dialog->findChild<QComboBox*>("Combo1");
+    QCOMPARE(w.comboItems(dialog), restored);
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->currentText(), QString());
+
+    w.boxes.inputAnswers.push_back("added");
+    w.click(dialog, "PushButton2");
+    QCOMPARE(combo->count(), restored.size() + 1);
+    QCOMPARE(combo->itemText(combo->count() - 1), QStringLiteral("added"));
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(w.settings.values.value(kTextSetKey), restored.isEmpty() ? QString("added") : stored + S + "added");
+    combo->setCurrentIndex(combo->count() - 1);
+    w.click(dialog, "PushButton1");
+    QCOMPARE(w.settings.values.value(kTextSetKey), stored.isNull() ? QString("") : stored);
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(w.boxes.errorReports().isEmpty());
 }
 
 void Form3Test::loadedTextsStayUntilTheNextStoredEdit()

@@ -92,13 +92,12 @@ void FileFaultsTest::fileChangedDuringTheRun()
     ExtractionFixture f;
     const QString a = f.addFile("a.txt", "a1\r\na2");
     const QString b = f.addFile("b.txt", "b1\r\nb2");
-    int yields = 0;
+    // The files change at the first yield after a.txt's rows are listed: a.txt has been read
+    // whole by then, b.txt is taken after it. (A count of yields would depend on how often the
+    // run waits for a worker.)
     bool changed = false;
-    // Both files change at the first yield after a.txt's rows are taken (however many yields the
-    // run made while a worker read it), before b.txt's turn.
     f.events.onYield = [&](long long) {
-        ++yields;
-        if (changed || !f.resultRows().contains(QStringLiteral("a2")))
+        if (changed || f.resultRows() != QStringList{"a1", "a2"})
             return;
         changed = true;
         switch (change) {
@@ -123,7 +122,6 @@ void FileFaultsTest::fileChangedDuringTheRun()
         }
     };
     f.commands.startAllLinesRun();
-    QVERIFY(yields >= 2);
     QVERIFY(changed);
     QCOMPARE(f.resultRows(), rows);
     const QStringList reports = f.boxes.errorReports();

@@ -151,14 +151,17 @@ void TextSetCommandTest::headerShowsTheFileDuringTheRun()
     const QString b = r.addFile("b.txt", "z");
     r.set.list = {"x"};
     r.inputs.setCheck(Option::ShowSource, twoColumns);
+    // The captions in the order they were seen: a run waiting on a slow read yields more often
+    // with the same caption.
     QStringList seen;
     r.events.onYield = [&](long long) {
-        seen << r.results.header(1).caption;
+        const QString caption = r.results.header(1).caption;
+        if (seen.isEmpty() || seen.last() != caption)
+            seen << caption;
         QCOMPARE(r.dialogPointer.current, Pointer::Busy);
     };
     r.command.startTextSetRun();
-    QCOMPARE(
-        seen, (QStringList{"Results - Looking at: " + a, "Results - Looking at: " + a, "Results - Looking at: " + b}));
+    QCOMPARE(seen, (QStringList{"Results - Looking at: " + a, "Results - Looking at: " + b}));
     QCOMPARE(r.results.header(1).caption, captionAfter);
     QCOMPARE(r.dialogPointer.current, Pointer::Default);
     QVERIFY(r.pointer.history.empty());
