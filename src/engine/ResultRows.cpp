@@ -4,11 +4,6 @@
 
 namespace strandel {
 
-bool ListContainsText(const ReportList& list, QStringView text)
-{
-    return list.containsFirstText(text);
-}
-
 void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine)
 {
     ReportList& results = context.results;

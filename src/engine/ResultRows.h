@@ -5,9 +5,6 @@
 
 namespace strandel {
 
-// True when the first-column text of some row equals text exactly.
-bool ListContainsText(const ReportList& list, QStringView text);
-
 // Column layouts of the results list. The statements run from firstLine on: remove the headers,
 // test the option, then two headers with their widths or one.
 void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine);

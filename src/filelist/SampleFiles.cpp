@@ -77,7 +77,7 @@ void SampleFiles::LoadSampleFiles(ReportList& fileList)
     const QString plain = plainSampleList(settings_.get(kSnapshotKey, QStringLiteral("False")), events_);
     const QStringList pieces = plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('|'));
     for (const QString& piece : pieces) {
-        // The exact first-column test of ListContainsText.
+        // The exact first-column test of the duplicate rule.
         if (FileExists(piece) && !fileList.containsFirstText(piece))
             fileList.addRow(piece);
     }

@@ -104,13 +104,15 @@ void ResultRowsTest::listContainsTextComparesFirstColumnExactly()
     ReportList list;
     list.addRow(u"alpha");
     list.addRow(u"/data/a.txt", u"beta");
-    QVERIFY(ListContainsText(list, u"alpha"));
-    QVERIFY(ListContainsText(list, u"/data/a.txt"));
-    QVERIFY(!ListContainsText(list, u"beta"));
-    QVERIFY(!ListContainsText(list, u"Alpha"));
-    QVERIFY(!ListContainsText(list, u"alpha "));
+    const ResultsListSink sink(list);
+    const auto holds = [&sink](QStringView text) { return sink.containsFirstText(ResultText(text)); };
+    QVERIFY(holds(u"alpha"));
+    QVERIFY(holds(u"/data/a.txt"));
+    QVERIFY(!holds(u"beta"));
+    QVERIFY(!holds(u"Alpha"));
+    QVERIFY(!holds(u"alpha "));
     list.addRow(u"");
-    QVERIFY(ListContainsText(list, u""));
+    QVERIFY(holds(u""));
 }
 
 void ResultRowsTest::listContainsTextFollowsRemovals()
@@ -119,17 +121,19 @@ void ResultRowsTest::listContainsTextFollowsRemovals()
     for (int i = 0; i < 1000; ++i)
         list.addRow(QString::number(i));
     list.addRow(u"/p", u"x");
-    QVERIFY(ListContainsText(list, u"500"));
+    const ResultsListSink sink(list);
+    const auto holds = [&sink](QStringView text) { return sink.containsFirstText(ResultText(text)); };
+    QVERIFY(holds(u"500"));
     QVERIFY(list.containsPair(u"/p", u"x"));
     list.removeRows({500, 1000});
-    QVERIFY(!ListContainsText(list, u"500"));
-    QVERIFY(!ListContainsText(list, u"/p"));
+    QVERIFY(!holds(u"500"));
+    QVERIFY(!holds(u"/p"));
     QVERIFY(!list.containsPair(u"/p", u"x"));
-    QVERIFY(ListContainsText(list, u"501"));
+    QVERIFY(holds(u"501"));
     list.addRow(u"500");
-    QVERIFY(ListContainsText(list, u"500"));
+    QVERIFY(holds(u"500"));
     list.clearRows();
-    QVERIFY(!ListContainsText(list, u"500"));
+    QVERIFY(!holds(u"500"));
 }
 
 void ResultRowsTest::fileNameFromPath_data()
