@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace strandel {
@@ -250,6 +251,158 @@ private:
     mutable std::unique_ptr<TextSetSearch> search_;
 };
 
+// The pieces between X and Y (see piecesBetween), found in a text given a piece of whole lines at
+// a time. It holds the lines that an X or a Y crossing into the next piece could start in (a match
+// of a text with k line feeds that does not end in what was seen starts after its (k + 1)-th last
+// line feed) and, once X is found in the current segment, the text from X on: the piece to be.
+class BetweenScan {
+public:
+    BetweenScan(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX, LineRule rule)
+        : typedX_(x)
+        , typedY_(y)
+        , caseOfX_(caseOfX)
+        , rule_(rule)
+    {
+    }
+
+    // Takes the next piece; calls found(at, text, line) for every piece between X and Y that
+    // ends in it: its byte offset in the whole text, its bytes (valid until the next feed) and
+    // the index of the line it starts in.
+    template <class Found>
+    void feed(std::string_view piece, Found&& found)
+    {
+        if (!started_)
+            begin(piece);
+        if (!yFinder_)
+            return;
+        buffer_.append(piece);
+        const std::string_view text(buffer_);
+        const size_t end = bufferStart_ + text.size();
+        for (;;) {
+            const std::optional<LiteralSearch::Match> y = yFinder_->find(text, relative(yResume_));
+            if (!y)
+                break;
+            const size_t yAt = bufferStart_ + y->at;
+            std::optional<size_t> pieceAt;
+            if (xAt_ && xEnd_ <= yAt) {
+                pieceAt = xAt_;
+            } else {
+                // No X lies wholly in what was seen before xResume_ (or before the X found, whose
+                // match runs past this Y).
+                const size_t from = xAt_ ? *xAt_ : xResume_;
+                if (from <= yAt) {
+                    if (const auto x = xFinder_->find(text.substr(0, y->at), relative(from)))
+                        pieceAt = bufferStart_ + x->at;
+                }
+            }
+            if (pieceAt)
+                found(*pieceAt, text.substr(relative(*pieceAt), yAt - *pieceAt), lineOf(*pieceAt));
+            segmentStart_ = xResume_ = yResume_ = yAt + y->length;
+            xAt_.reset();
+        }
+        if (!xAt_) {
+            if (const auto x = xFinder_->find(text, relative(xResume_))) {
+                xAt_ = bufferStart_ + x->at;
+                xEnd_ = *xAt_ + x->length;
+            } else {
+                xResume_ = resumeAfterLineFeeds(xResume_, end, xLineFeeds_);
+            }
+        }
+        yResume_ = resumeAfterLineFeeds(yResume_, end, yLineFeeds_);
+        // A Y may start before the X found: it ends the segment there, and X is looked for again.
+        keepFrom(std::min(xAt_ ? *xAt_ : xResume_, yResume_));
+    }
+
+    // The first line of the text ends in CR LF; known after the first piece.
+    bool crLfText() const { return crLfText_; }
+
+private:
+    void begin(std::string_view firstPiece)
+    {
+        started_ = true;
+        crLfText_ = firstLineEndsInCrLf(firstPiece);
+        QString x = typedX_;
+        QString y = typedY_;
+        if ((x.contains(QLatin1Char('\n')) || y.contains(QLatin1Char('\n'))) && crLfText_) {
+            x.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            y.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        }
+        // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
+        if (y.isEmpty())
+            return;
+        yFinder_.emplace(y, Qt::CaseSensitive);
+        xFinder_.emplace(x, caseOfX_);
+        xLineFeeds_ = x.count(QLatin1Char('\n'));
+        yLineFeeds_ = y.count(QLatin1Char('\n'));
+    }
+
+    size_t relative(size_t at) const { return at - bufferStart_; }
+
+    // Where a match of a text with lineFeeds line feeds that runs past end may start, at from or
+    // later: after the (lineFeeds + 1)-th last line feed of [from, end), or from.
+    size_t resumeAfterLineFeeds(size_t from, size_t end, qsizetype lineFeeds) const
+    {
+        const char* data = buffer_.data();
+        size_t before = relative(end);
+        for (qsizetype n = 0; n <= lineFeeds; ++n) {
+            const void* lineFeed = ::memrchr(data + relative(from), '\n', before - relative(from));
+            if (!lineFeed)
+                return from;
+            before = size_t(static_cast<const char*>(lineFeed) - data);
+        }
+        return bufferStart_ + before + 1;
+    }
+
+    qint64 lineOf(size_t at)
+    {
+        countedLines_ += countLineBreaks(buffer_, relative(counted_), relative(at), rule_);
+        // A piece that starts on the LF of a CR LF lies in the line that break ends: the break is
+        // counted with the next piece.
+        const bool inCrLf = rule_ == LineRule::CrLf && at > bufferStart_ && buffer_[relative(at) - 1] == '\r'
+            && buffer_[relative(at)] == '\n';
+        counted_ = inCrLf ? at - 1 : at;
+        return countedLines_;
+    }
+
+    // Drops the text before the line that holds `from`, counting its line breaks first.
+    void keepFrom(size_t from)
+    {
+        const size_t start = bufferStart_ + lineStart(buffer_, 0, relative(from), rule_);
+        if (start <= bufferStart_)
+            return;
+        if (counted_ < start) {
+            countedLines_ += countLineBreaks(buffer_, relative(counted_), relative(start), rule_);
+            counted_ = start;
+        }
+        buffer_.erase(0, relative(start));
+        bufferStart_ = start;
+    }
+
+    const QString typedX_;
+    const QString typedY_;
+    const Qt::CaseSensitivity caseOfX_;
+    const LineRule rule_;
+    bool started_ = false;
+    bool crLfText_ = false;
+    std::optional<LiteralSearch> xFinder_;
+    std::optional<LiteralSearch> yFinder_;
+    qsizetype xLineFeeds_ = 0;
+    qsizetype yLineFeeds_ = 0;
+    // The text held, from bufferStart_ (a line start) on; offsets below are in the whole text.
+    std::string buffer_;
+    size_t bufferStart_ = 0;
+    size_t segmentStart_ = 0;
+    // Where the searches for X and for Y go on in the next piece.
+    size_t xResume_ = 0;
+    size_t yResume_ = 0;
+    // The first X of the current segment, when found, and where its match ends.
+    std::optional<size_t> xAt_;
+    size_t xEnd_ = 0;
+    // The line breaks before counted_.
+    size_t counted_ = 0;
+    qint64 countedLines_ = 0;
+};
+
 class PiecesBetween : public FileSearch {
 public:
     PiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
@@ -269,21 +422,37 @@ public:
 
     void searchText(std::string_view text, LineRule rule, FoundRows& found) const override
     {
-        found.crLfText = firstLineEndsInCrLf(text);
-        size_t counted = 0;
-        qint64 line = 0;
-        for (const RawPiece& raw : piecesBetween(text, x_, y_, caseOfX_)) {
-            line += countLineBreaks(text, counted, raw.at, rule);
-            // A piece that starts on the LF of a CR LF lies in the line that break ends: the
-            // break is counted with the next piece.
-            const bool inCrLf = rule == LineRule::CrLf && raw.at > 0 && text[raw.at - 1] == '\r' && text[raw.at] == '\n';
-            counted = inCrLf ? raw.at - 1 : raw.at;
-            found.texts.addUtf8(text.substr(raw.at, raw.length), hashesTexts);
-            found.lines.push_back(line);
-        }
+        scanText(rule)->feed(text, found);
+    }
+
+    std::unique_ptr<TextScan> scanText(LineRule rule) const override
+    {
+        return std::make_unique<Scan>(BetweenScan(x_, y_, caseOfX_, rule), hashesTexts);
     }
 
 private:
+    class Scan : public TextScan {
+    public:
+        Scan(BetweenScan scan, bool hashesTexts)
+            : scan_(std::move(scan))
+            , hashesTexts_(hashesTexts)
+        {
+        }
+
+        void feed(std::string_view piece, FoundRows& found) override
+        {
+            scan_.feed(piece, [&](size_t, std::string_view text, qint64 line) {
+                found.texts.addUtf8(text, hashesTexts_);
+                found.lines.push_back(line);
+            });
+            found.crLfText = scan_.crLfText();
+        }
+
+    private:
+        BetweenScan scan_;
+        const bool hashesTexts_;
+    };
+
     const QString x_;
     const QString y_;
     const Qt::CaseSensitivity caseOfX_;
@@ -342,31 +511,12 @@ bool firstLineEndsInCrLf(std::string_view text)
     return lineFeed != std::string_view::npos && lineFeed > 0 && text[lineFeed - 1] == '\r';
 }
 
-std::vector<RawPiece> piecesBetween(std::string_view text, const QString& typedX, const QString& typedY, Qt::CaseSensitivity caseOfX)
+std::vector<RawPiece> piecesBetween(std::string_view text, const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)
 {
     std::vector<RawPiece> found;
-    QString x = typedX;
-    QString y = typedY;
-    if ((x.contains(QLatin1Char('\n')) || y.contains(QLatin1Char('\n'))) && firstLineEndsInCrLf(text)) {
-        x.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        y.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    }
-    // An empty Y cuts nothing: the whole text is the last segment, which is never searched.
-    if (y.isEmpty())
-        return found;
-    const LiteralSearch yFinder(y, Qt::CaseSensitive);
-    const LiteralSearch xFinder(x, caseOfX);
-    size_t segmentStart = 0;
-    for (;;) {
-        const std::optional<LiteralSearch::Match> yAt = yFinder.find(text, segmentStart);
-        if (!yAt)
-            break;
-        // Each segment is searched on its own, so a missing X never costs more than its segment.
-        const std::string_view segment = text.substr(segmentStart, yAt->at - segmentStart);
-        if (const std::optional<LiteralSearch::Match> xAt = xFinder.find(segment))
-            found.push_back({segmentStart + xAt->at, segment.size() - xAt->at});
-        segmentStart = yAt->at + yAt->length;
-    }
+    BetweenScan(x, y, caseOfX, LineRule::Stream).feed(text, [&](size_t at, std::string_view piece, qint64) {
+        found.push_back({at, piece.size()});
+    });
     return found;
 }
 

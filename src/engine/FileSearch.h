@@ -48,6 +48,14 @@ struct LinePiece {
     bool emptyText = false;
 };
 
+// A whole-text search given one file's text a piece of whole lines at a time, in order; the
+// first piece holds the file's whole first line. It holds only what a later piece may still need.
+class TextScan {
+public:
+    virtual ~TextScan() = default;
+    virtual void feed(std::string_view piece, FoundRows& found) = 0;
+};
+
 // A command's search with the run's inputs as they stood when it was made: immutable, shared by
 // the run and the workers, and compared by value. The run uses what a worker found only while
 // the worker's search equals the one the inputs give now.
@@ -67,6 +75,9 @@ public:
     virtual void searchPiece(const LinePiece& piece, FoundRows& found) const;
     // Searches a file's whole text (whole-text searches).
     virtual void searchText(std::string_view text, LineRule rule, FoundRows& found) const;
+    // A whole-text search that can take the text in pieces: a scan of one file's text under
+    // rule, which finds what searchText finds. Null for a search that needs the text whole.
+    virtual std::unique_ptr<TextScan> scanText(LineRule /*rule*/) const { return nullptr; }
 
     // The line breaks up to the end of the piece's last line, and the piece's lines.
     static qint64 linesIn(const LinePiece& piece);

@@ -75,7 +75,20 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
     TextPieces pieces(file, rule, from, to);
     std::string_view text;
     if (search.searchesWholeText()) {
+        if (const std::unique_ptr<TextScan> scan = search.scanText(rule)) {
+            bool fed = false;
+            qint64 lines = 0;
+            while (pieces.next(text)) {
+                fed = true;
+                scan->feed(text, found);
+                lines += FileSearch::linesIn({text, rule, 0, pieces.endsFile(), emptyText});
+            }
+            found.lineCount = fed ? lines : FileSearch::linesIn({{}, rule, 0, true, emptyText});
+            return found;
+        }
         std::string whole;
+        // At least the raw bytes: growing by doubling would copy and fault in the text twice over.
+        whole.reserve(size_t(std::max<qint64>(0, std::min(to, file.size()) - from)));
         bool first = true;
         std::string_view only;
         while (pieces.next(text)) {

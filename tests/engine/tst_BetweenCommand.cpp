@@ -1,5 +1,7 @@
 #include "engine/BetweenCommand.h"
 #include "engine/ExtractionFixture.h"
+#include "engine/FileSearch.h"
+#include "reading/TextPieces.h"
 
 #include <QtTest>
 
@@ -41,6 +43,15 @@ struct BetweenFixture : ExtractionFixture {
     BetweenCommand between{context, dialog, dialogPointer};
 };
 
+// What a search found, as texts and their lines.
+QStringList foundRows(FoundRows& found)
+{
+    QStringList rows;
+    for (qsizetype k = 0; k < found.count(); ++k)
+        rows << QStringLiteral("%1:%2").arg(found.lines[size_t(k)]).arg(found.texts.text(k).toString());
+    return rows;
+}
+
 QStringList texts(const std::vector<QStringView>& pieces)
 {
     QStringList list;
@@ -56,6 +67,8 @@ class BetweenCommandTest : public QObject {
 private slots:
     void piecesBetween_data();
     void piecesBetween();
+    void scanFindsTheSameWhereverThePiecesEnd_data();
+    void scanFindsTheSameWhereverThePiecesEnd();
     void caseModeChangedDuringARunAppliesFromTheNextFile();
     void includeOptions_data();
     void includeOptions();
@@ -141,6 +154,84 @@ void BetweenCommandTest::piecesBetween()
     QFETCH(bool, ignoreCase);
     QFETCH(QStringList, pieces);
     QCOMPARE(texts(GetPiecesBetween(text, x, y, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive)), pieces);
+}
+
+// A file's text reaches the search a piece of whole lines at a time: what it holds between pieces
+// (an X found long before its Y, the lines an X or Y with line breaks may start in) must give
+// exactly what the whole text gives, wherever the pieces end.
+void BetweenCommandTest::scanFindsTheSameWhereverThePiecesEnd_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<int>("rule");
+    const int stream = int(LineRule::Stream);
+    const int crLf = int(LineRule::CrLf);
+    QTest::newRow("X and Y on their own lines") << QByteArray("a\n<b\nc\n>\n<d>\n") << "<" << ">" << false << stream;
+    QTest::newRow("X with a line break") << QByteArray("a\nb<\nc\n<\n>x\n<\nq") << "<\n" << ">" << false << stream;
+    QTest::newRow("Y with two line breaks") << QByteArray("<a\n\nb<\n\n\nc\n<\n\nd") << "<" << "\n\n" << false << stream;
+    QTest::newRow("Y across three lines") << QByteArray("x<1\nend\nof\nx<2\nend\n\nof") << "x<" << "\nend\nof" << false
+                                          << stream;
+    QTest::newRow("CR LF text, typed breaks") << QByteArray("k\r\nv1;\r\nK\r\nv2\r\n;\r\n") << "k\n" << ";" << true << crLf;
+    QTest::newRow("CR LF rule, lone LFs inside lines") << QByteArray("a<\nb\r\nc>\n<d\r\n>e\r\n") << "<" << ">" << false
+                                                       << crLf;
+    QTest::newRow("Kelvin sign and long s, case ignored")
+        << QByteArray("\xE2\x84\xAA\xC5\xBF\n\nks]\nK\n\xC5\xBF]\n") << "ks" << "]" << true << stream;
+    QTest::newRow("X runs past the Y that ends its segment") << QByteArray("q\na]\nz\na]x]\nz\n") << "a]" << "]\nz" << false
+                                                              << stream;
+    QTest::newRow("empty X") << QByteArray("a;\nb\n;;\nc") << "" << ";" << false << stream;
+    QTest::newRow("no Y in the text") << QByteArray("<a\n<b\n<c\n") << "<" << ">" << false << stream;
+    // Random texts of a few characters, where X and Y overlap, repeat and hold line breaks.
+    const QList<QByteArray> parts{"a", "<", ">", "\n", "\r\n", "\r", "k", "K", "\xE2\x84\xAA", "<\n", "\n>"};
+    const QStringList texts{"<", ">", "\n", "<\n", "\n>", "a\n<", ">\n\n", "k", "\u212A>", "", "\n\n"};
+    QRandomGenerator random(7);
+    for (int n = 0; n < 60; ++n) {
+        QByteArray text;
+        const int count = 1 + random.bounded(40);
+        for (int p = 0; p < count; ++p)
+            text += parts[random.bounded(parts.size())];
+        const QString x = texts[random.bounded(texts.size())];
+        const QString y = texts[random.bounded(texts.size())];
+        QTest::addRow("random %d", n) << text << x << y << bool(random.bounded(2)) << (random.bounded(2) ? crLf : stream);
+    }
+}
+
+void BetweenCommandTest::scanFindsTheSameWhereverThePiecesEnd()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(bool, ignoreCase);
+    QFETCH(int, rule);
+    const LineRule lineRule = LineRule(rule);
+    const std::shared_ptr<FileSearch> search = searchPiecesBetween(x, y, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const std::string_view whole(text.constData(), size_t(text.size()));
+    FoundRows once;
+    search->searchText(whole, lineRule, once);
+    const QStringList expected = foundRows(once);
+
+    std::vector<size_t> lineEnds;
+    for (size_t at = 0; at < whole.size();)
+        lineEnds.push_back(at = lineEnd(whole, at, lineRule));
+    // Every cut into two pieces, then a piece a line.
+    std::vector<std::vector<size_t>> cuttings;
+    for (const size_t end : lineEnds)
+        cuttings.push_back({end});
+    cuttings.push_back(lineEnds);
+    for (const std::vector<size_t>& cuts : cuttings) {
+        FoundRows found;
+        const std::unique_ptr<TextScan> scan = search->scanText(lineRule);
+        size_t from = 0;
+        for (const size_t cut : cuts) {
+            scan->feed(whole.substr(from, cut - from), found);
+            from = cut;
+        }
+        if (from < whole.size())
+            scan->feed(whole.substr(from), found);
+        QCOMPARE(foundRows(found), expected);
+        QCOMPARE(found.crLfText, once.crLfText);
+    }
 }
 
 void BetweenCommandTest::caseModeChangedDuringARunAppliesFromTheNextFile()
