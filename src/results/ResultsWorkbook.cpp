@@ -16,16 +16,62 @@
 #include <cstring>
 #include <memory>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace strandel {
 
 namespace {
 
+// The workbook library, loaded the first time a workbook is written rather than when the program
+// starts: it and the zip and crypto libraries it needs are a third of strandel-cli's start-up.
+struct WorkbookLibrary {
+    decltype(&workbook_new_opt) newWorkbook = nullptr;
+    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&workbook_close) close = nullptr;
+    decltype(&lxw_workbook_free) free = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_set_column) setColumn = nullptr;
+    decltype(&lxw_strerror) describe = nullptr;
+    QString failure;
+};
+
+template <class Function>
+void bind(void* handle, const char* name, Function& function, QString& failure)
+{
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    if (!function && failure.isEmpty())
+        failure = QString::fromLocal8Bit(::dlerror());
+}
+
+const WorkbookLibrary& workbookLibrary()
+{
+    static const WorkbookLibrary library = [] {
+        WorkbookLibrary loaded;
+        // Never unloaded: the functions stay valid for the program's life.
+        void* handle = ::dlopen(STRANDEL_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            loaded.failure = QString::fromLocal8Bit(::dlerror());
+            return loaded;
+        }
+        bind(handle, "workbook_new_opt", loaded.newWorkbook, loaded.failure);
+        bind(handle, "workbook_add_worksheet", loaded.addWorksheet, loaded.failure);
+        bind(handle, "workbook_close", loaded.close, loaded.failure);
+        bind(handle, "lxw_workbook_free", loaded.free, loaded.failure);
+        bind(handle, "worksheet_write_string", loaded.writeString, loaded.failure);
+        bind(handle, "worksheet_set_column", loaded.setColumn, loaded.failure);
+        bind(handle, "lxw_strerror", loaded.describe, loaded.failure);
+        return loaded;
+    }();
+    if (!library.failure.isEmpty())
+        throw Failure(QStringLiteral("The workbook library could not be loaded: ") + library.failure);
+    return library;
+}
+
 void check(lxw_error error)
 {
     if (error != LXW_NO_ERROR)
-        throw Failure(QString::fromUtf8(lxw_strerror(error)));
+        throw Failure(QString::fromUtf8(workbookLibrary().describe(error)));
 }
 
 // The widest column a sheet allows, in characters.
@@ -39,12 +85,13 @@ ResultsWorkbook::ResultsWorkbook(const QString& path)
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
-    workbook_ = workbook_new_opt(path_.constData(), &options);
+    const WorkbookLibrary& library = workbookLibrary();
+    workbook_ = library.newWorkbook(path_.constData(), &options);
     if (!workbook_)
         throw Failure(QStringLiteral("The workbook could not be created"));
-    sheet_ = workbook_add_worksheet(workbook_, nullptr);
+    sheet_ = library.addWorksheet(workbook_, nullptr);
     if (!sheet_) {
-        workbook_close(workbook_);
+        library.close(workbook_);
         workbook_ = nullptr;
         throw Failure(QStringLiteral("The worksheet could not be added"));
     }
@@ -54,7 +101,7 @@ ResultsWorkbook::~ResultsWorkbook()
 {
     // Closing would write and compress the sheet so far, on the window's thread.
     if (workbook_)
-        lxw_workbook_free(workbook_);
+        workbookLibrary().free(workbook_);
 }
 
 void ResultsWorkbook::setCell(qsizetype row, int column, QStringView text, EqualsSigns equals)
@@ -133,7 +180,7 @@ void ResultsWorkbook::writeCell(qsizetype row, int column, qsizetype length)
         throw Failure(QStringLiteral("The workbook is closed"));
     if (row < 1 || row > kSheetRows || column < 1 || column > LXW_COL_MAX)
         throw Failure(QStringLiteral("The cell lies outside the sheet"));
-    check(worksheet_write_string(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
+    check(workbookLibrary().writeString(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
     replacedCells_ += cellReplaced_ ? 1 : 0;
     shortenedCells_ += cellCut_ ? 1 : 0;
     if (longest_.size() < size_t(column))
@@ -147,7 +194,7 @@ void ResultsWorkbook::fitColumn(int column)
         throw Failure(QStringLiteral("The workbook is closed"));
     const qsizetype longest = size_t(column) <= longest_.size() ? longest_[size_t(column - 1)] : 0;
     const double width = std::min(kWidestColumn, double(longest) + 1);
-    check(worksheet_set_column(sheet_, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr));
+    check(workbookLibrary().setColumn(sheet_, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr));
 }
 
 void ResultsWorkbook::fitAllColumns()
@@ -163,7 +210,8 @@ void ResultsWorkbook::close(EventLoop& events)
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
     lxw_error error = LXW_NO_ERROR;
-    runAlongsideEvents(events, [&] { error = workbook_close(workbook); });
+    const WorkbookLibrary& library = workbookLibrary();
+    runAlongsideEvents(events, [&] { error = library.close(workbook); });
     check(error);
     events.yield();
 }
