@@ -72,7 +72,10 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
 {
     FoundRows found;
     const bool emptyText = file.size() <= file.markLength();
-    TextPieces pieces(file, rule, from, to);
+    const std::optional<qint64> needed = search.linesNeeded();
+    // A search of a file's first lines starts with a small read: most files hold far more.
+    constexpr qint64 kFirstLinesRead = qint64(16) << 10;
+    TextPieces pieces(file, rule, from, to, needed ? kFirstLinesRead : TextPieces::kReadBytes);
     std::string_view text;
     if (search.searchesWholeText()) {
         if (const std::unique_ptr<TextScan> scan = search.scanText(rule)) {
@@ -104,7 +107,6 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
         found.lineCount = FileSearch::linesIn({all, rule, 0, true, emptyText});
         return found;
     }
-    const std::optional<qint64> needed = search.linesNeeded();
     qint64 line = 0;
     while (pieces.next(text)) {
         LinePiece piece{text, rule, line, pieces.endsFile(), emptyText};

@@ -5,8 +5,10 @@
 #include "reading/Decoding.h"
 #include "reading/Utf8Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace strandel {
 
@@ -44,7 +46,34 @@ size_t lastBreakEnd(std::string_view text, LineRule rule)
     return std::string_view::npos;
 }
 
+// The buffer the last reader on this thread left.
+thread_local std::unique_ptr<char[]> spareBytes;
+thread_local size_t spareSize = 0;
+
 } // namespace
+
+ReadBuffer::ReadBuffer()
+    : bytes_(std::move(spareBytes))
+    , size_(std::exchange(spareSize, 0))
+{
+}
+
+ReadBuffer::~ReadBuffer()
+{
+    if (size_ <= kKeptBytes && size_ > spareSize) {
+        spareBytes = std::move(bytes_);
+        spareSize = size_;
+    }
+}
+
+void ReadBuffer::grow(size_t size, size_t keep)
+{
+    std::unique_ptr<char[]> grown(new char[size]);
+    if (keep > 0)
+        std::memcpy(grown.get(), bytes_.get(), std::min(keep, size_));
+    bytes_ = std::move(grown);
+    size_ = size;
+}
 
 bool endsInBreak(std::string_view text, LineRule rule)
 {
@@ -156,11 +185,12 @@ qint64 firstLineStart(const TextFile& file, LineRule rule, qint64 offset)
     return file.size();
 }
 
-TextPieces::TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to)
+TextPieces::TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to, qint64 firstRead)
     : file_(file)
     , rule_(rule)
     , to_(std::min(to, file.size()))
     , transcodeWhole_(file.mark() != TextMark::None && file.mark() != TextMark::Utf8)
+    , readBytes_(std::clamp<qint64>(firstRead, 1, kReadBytes))
     , position_(std::max(from, file.markLength()))
     , rawEnd_(position_)
 {
@@ -207,7 +237,8 @@ bool TextPieces::nextRaw(std::string_view& piece)
     const bool wholeRest = to_ >= file_.size();
     for (;;) {
         const qint64 bufferStart = rawEnd_;
-        const qint64 want = std::max<qint64>(kReadBytes, qint64(carried_));
+        const qint64 want = std::max<qint64>(readBytes_, qint64(carried_));
+        readBytes_ = std::min(2 * readBytes_, kReadBytes);
         if (buffer_.size() < carried_ + size_t(want)) {
             // A line this long is held here, kept as a row and copied into the list: when that
             // will not fit, the read fails as an allocation would, before the system ends the
@@ -215,7 +246,7 @@ bool TextPieces::nextRaw(std::string_view& piece)
             const qint64 grown = qint64(carried_) + want;
             if (grown >= kLongLineBytes && !memoryPolicy::mayTake(grown * 3))
                 throw Failure(QString::fromLocal8Bit(std::strerror(ENOMEM)));
-            buffer_.resize(size_t(grown));
+            buffer_.grow(size_t(grown), carried_);
         }
         const qint64 got = file_.read(position_, buffer_.data() + carried_, want);
         position_ += got;

@@ -4,10 +4,35 @@
 
 #include <QStringView>
 
+#include <memory>
+
 #include <string>
 #include <string_view>
 
 namespace strandel {
+
+// Bytes read from a file. It grows without clearing the new bytes, and what one reader leaves is
+// taken by the next on the same thread, so a run over many files neither clears nor faults in a
+// fresh buffer for each.
+class ReadBuffer {
+public:
+    ReadBuffer();
+    ~ReadBuffer();
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    char* data() { return bytes_.get(); }
+    size_t size() const { return size_; }
+    // Makes it size bytes long, keeping its first `keep` bytes; the others are undefined.
+    void grow(size_t size, size_t keep);
+
+    // The largest buffer left for the next reader; a longer one is freed.
+    static constexpr size_t kKeptBytes = size_t(4) << 20;
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+};
 
 // The text of a file as UTF-8, a piece of whole lines at a time, read into buffers that are
 // reused from piece to piece. A file whose bytes are valid UTF-8 (no mark or the UTF-8 mark) is
@@ -21,7 +46,9 @@ public:
     // line starts (firstLineStart gives one) and lie before to, unless to is the file's size:
     // the range then runs to the end of the file. Only files with no mark or the UTF-8 mark may
     // be read in ranges; UTF-16 and UTF-32 text is read whole.
-    TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to);
+    // firstRead: the bytes of the first read, doubled at each read up to kReadBytes; a search
+    // that needs only a file's first lines reads little more than those.
+    TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to, qint64 firstRead = kReadBytes);
 
     // The next piece: whole lines, each ending in its break, except that the file's last line
     // may have none. False once the range is read.
@@ -44,11 +71,12 @@ private:
     const LineRule rule_;
     const qint64 to_;
     const bool transcodeWhole_;
+    qint64 readBytes_;     // the bytes of the next read
     qint64 position_;      // the next raw byte to read
     qint64 rawEnd_;
     bool endsFile_ = false;
     bool done_ = false;
-    std::string buffer_;   // the carried part of a line, then the bytes read after it
+    ReadBuffer buffer_;    // the carried part of a line, then the bytes read after it
     size_t carried_ = 0;   // the bytes of a line begun but not given yet
     size_t carryFrom_ = 0; // where they lie in the buffer until the next piece moves them
     std::string decoded_;  // a piece transcoded into UTF-8
