@@ -12,6 +12,9 @@ namespace {
 // Units emitted at once between two yields, where the options let them through as they are:
 // a fraction of a millisecond of work.
 constexpr qsizetype kUnitsAtOnce = 4096;
+// How far ahead of the unit emitted the sink hears of a duplicate test to come: enough units for
+// the memory of its look-up to arrive in time.
+constexpr qsizetype kDuplicateTestsAhead = 16;
 
 // What the readers give a file that the workers could not open, searched here: the readers'
 // lines (or pieces) as the search sees a file.
@@ -153,6 +156,8 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
                     ? 0
                     : command.emitUnits(file, found, k, std::min(found.count(), k + kUnitsAtOnce), range->firstLine);
                 if (emitted == 0) {
+                    if (k + kDuplicateTestsAhead < found.count())
+                        c.rows().expectDuplicateTest(found, k + kDuplicateTestsAhead);
                     command.emitUnit(file, found, k, range->firstLine + found.lines[size_t(k)]);
                     emitted = 1;
                 }

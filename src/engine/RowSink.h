@@ -64,6 +64,8 @@ public:
     virtual bool containsPair(const QString& path, const ResultText& text) const = 0;
     // Rows taken so far; a duplicate test's answer stays true while this is unchanged.
     virtual qsizetype rowCount() const = 0;
+    // A hint: the duplicate test of text k of found comes soon (a sink may fetch what it needs).
+    virtual void expectDuplicateTest(const FoundRows& /*found*/, qsizetype /*k*/) const {}
 };
 
 // The window's sink: the rows go into the results list.
@@ -79,6 +81,10 @@ public:
     bool containsFirstText(const ResultText& text) const override;
     bool containsPair(const QString& path, const ResultText& text) const override;
     qsizetype rowCount() const override { return results_.rowCount(); }
+    void expectDuplicateTest(const FoundRows& found, qsizetype k) const override
+    {
+        results_.prefetchFirstText(found.texts, k);
+    }
 
 private:
     ReportList& results_;

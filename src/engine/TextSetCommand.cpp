@@ -97,7 +97,11 @@ public:
     {
         const Qt::CaseSensitivity mode = caseMode();
         if (!search_ || mode != searchMode_) {
-            search_ = searchTextsOfSet(items_, mode);
+            std::shared_ptr<FileSearch> made = searchTextsOfSet(items_, mode);
+            // The duplicate test looks up each line (with the box clear, as it usually is): the
+            // workers hash it, not the run's thread.
+            made->hashesTexts = true;
+            search_ = std::move(made);
             searchMode_ = mode;
         }
         return search_;

@@ -42,6 +42,8 @@ public:
         }
         return entry.hash;
     }
+    // True when text k's hash is made already.
+    bool hashed(qsizetype k) const { return entries_[size_t(k)].hashed; }
     // The memory the texts hold.
     size_t heldBytes() const;
     // Where text k lies, for a list that keeps it without a copy: its own buffer, or its chunk

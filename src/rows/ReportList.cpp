@@ -326,6 +326,12 @@ bool ReportList::containsFirstText(const KeptTexts& texts, qsizetype k) const
     return containsFirst({texts.text(k), texts.hash(k), nullptr});
 }
 
+void ReportList::prefetchFirstText(const KeptTexts& texts, qsizetype k) const
+{
+    if (firstTextIndex_ && texts.hashed(k))
+        firstTextIndex_->prefetch(texts.hash(k));
+}
+
 bool ReportList::containsPair(QStringView path, const KeptTexts& texts, qsizetype k) const
 {
     return containsPairOf(pathIdOf(path), {texts.text(k), texts.hash(k), nullptr});

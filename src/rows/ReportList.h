@@ -103,6 +103,9 @@ public:
     // The same for text k of a batch.
     bool containsFirstText(const KeptTexts& texts, qsizetype k) const;
     bool containsPair(QStringView path, const KeptTexts& texts, qsizetype k) const;
+    // A hint that containsFirstText(texts, k) comes soon: its index slot is fetched into the
+    // cache now, so that a run's look-ups a few rows ahead overlap instead of each waiting for memory.
+    void prefetchFirstText(const KeptTexts& texts, qsizetype k) const;
     // The hash of a text's UTF-8 bytes, as the duplicate tests use it.
     static std::uint32_t textHash(std::string_view utf8);
 

@@ -1,11 +1,55 @@
 #pragma once
 
+#include "platform/MemoryPolicy.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace strandel {
+
+// Slot arrays of a megabyte or more lie in whole two-megabyte large pages: a look-up lands on a
+// random slot, and over millions of rows in four-kilobyte pages nearly every one would miss the
+// TLB as well as the cache (on a virtual machine, a walk of two page tables).
+template <typename T>
+struct LargePageAllocator {
+    using value_type = T;
+    static constexpr size_t kLargePage = size_t(2) << 20;
+    static constexpr size_t kFromBytes = size_t(1) << 20;
+
+    LargePageAllocator() = default;
+    template <typename U>
+    LargePageAllocator(const LargePageAllocator<U>&) // NOLINT: converts as std::allocator does
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        void* memory = nullptr;
+        if (bytes < kFromBytes) {
+            memory = std::malloc(bytes);
+        } else {
+            const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+            memory = std::aligned_alloc(kLargePage, whole);
+            if (memory)
+                memoryPolicy::askForLargePages(memory, qsizetype(whole));
+        }
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+
+    template <typename U>
+    bool operator==(const LargePageAllocator<U>&) const
+    {
+        return true;
+    }
+};
 
 // An open-addressing set of 32-bit ids, each kept with the hash of its key. The key of an id is
 // known only to the owner, which passes an equality test to find(). The ids are spread over 64
@@ -24,6 +68,10 @@ public:
     {
         return tableOf(hash).find(hash, equal);
     }
+
+    // Brings the slot where a look-up of hash starts into the cache: a look-up made a little later
+    // then does not wait for memory.
+    void prefetch(std::uint32_t hash) const { tableOf(hash).prefetch(hash); }
 
     // Adds id unless an equal key is present; returns the id that holds the key.
     template <typename Equal>
@@ -57,6 +105,19 @@ private:
             }
         }
 
+        void prefetch(std::uint32_t hash) const
+        {
+            if (slots_.empty())
+                return;
+            const Slot* slot = slots_.data() + (hash & (slots_.size() - 1));
+#if defined(__x86_64__)
+            // GCC 12 drops a __builtin_prefetch of an address it loads from the vector.
+            asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+            __builtin_prefetch(slot);
+#endif
+        }
+
         template <typename Equal>
         std::uint32_t insert(std::uint32_t hash, std::uint32_t id, Equal&& equal)
         {
@@ -78,7 +139,7 @@ private:
     private:
         void grow()
         {
-            std::vector<Slot> old = std::move(slots_);
+            std::vector<Slot, LargePageAllocator<Slot>> old = std::move(slots_);
             slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
             const size_t mask = slots_.size() - 1;
             for (const Slot& slot : old) {
@@ -91,7 +152,7 @@ private:
             }
         }
 
-        std::vector<Slot> slots_;
+        std::vector<Slot, LargePageAllocator<Slot>> slots_;
         size_t used_ = 0;
     };
 
