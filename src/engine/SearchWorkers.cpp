@@ -170,7 +170,8 @@ void SearchWorkers::stop()
         queue_.clear();
         bytesAhead_ = 0;
     }
-    changed_.notify_all();
+    workChanged_.notify_all();
+    unitDone_.notify_all();
     for (std::thread& worker : workers_) {
         if (worker.joinable())
             worker.join();
@@ -232,7 +233,7 @@ void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
         }
     }
     startWorkers();
-    changed_.notify_all();
+    workChanged_.notify_all();
 }
 
 template <typename Ready>
@@ -250,7 +251,7 @@ void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, con
                 continue;
             }
         }
-        if (changed_.wait_for(lock, kWaitStep, ready))
+        if (unitDone_.wait_for(lock, kWaitStep, ready))
             return;
         if (whileWaiting) {
             lock.unlock();
@@ -288,7 +289,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
     for (;;) {
         lock.unlock();
         startWorkers();
-        changed_.notify_all();
+        workChanged_.notify_all();
         lock.lock();
         std::shared_ptr<FileTask> task = queue_.front();
         waitFor(lock, [&] { return task->opened || task->failed; }, whileWaiting);
@@ -327,7 +328,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
     range->taken = true;
     ++file.rangesGiven;
     bytesAhead_ -= heldBytes(range->found);
-    changed_.notify_all();
+    workChanged_.notify_all();
     TakenRange taken;
     taken.firstLine = file.linesGiven;
     taken.rawEnd = range->to;
@@ -372,7 +373,7 @@ void SearchWorkers::searchAgainFrom(TakenFile& file, qint64 fromLine, const std:
         }
         queuedThrough_ = task.position;
     }
-    changed_.notify_all();
+    workChanged_.notify_all();
 }
 
 void SearchWorkers::release(TakenFile& file)
@@ -390,7 +391,7 @@ void SearchWorkers::release(TakenFile& file)
         }
     }
     file = {};
-    changed_.notify_all();
+    workChanged_.notify_all();
 }
 
 bool SearchWorkers::findUnit(Unit& unit)
@@ -434,7 +435,10 @@ void SearchWorkers::work()
     std::unique_lock lock(mutex_);
     for (;;) {
         Unit unit;
-        changed_.wait(lock, [&] { return stopping_ || findUnit(unit); });
+        // A worker looks again now and then: a change it was not told of delays it, never stalls it.
+        constexpr std::chrono::milliseconds kLookAgain(50);
+        while (!stopping_ && !findUnit(unit))
+            workChanged_.wait_for(lock, kLookAgain);
         if (stopping_)
             return;
         lock.unlock();
@@ -487,7 +491,9 @@ void SearchWorkers::run(Unit& unit)
 {
     if (!unit.range) {
         openFile(*unit.task);
-        changed_.notify_all();
+        // The run may wait for the file, and its ranges are work for the other workers.
+        unitDone_.notify_all();
+        workChanged_.notify_all();
         return;
     }
     RangeJob& range = *unit.range;
@@ -506,7 +512,7 @@ void SearchWorkers::run(Unit& unit)
         if (!range.dropped)
             bytesAhead_ += heldBytes(range.found);
     }
-    changed_.notify_all();
+    unitDone_.notify_all();
 }
 
 } // namespace strandel

@@ -105,7 +105,11 @@ private:
     void waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting);
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Workers wait on workChanged_ for work (a file queued, room under the bound, a stop); the run
+    // waits on unitDone_ for a file opened or a range searched. Apart, neither wakes the other's
+    // threads for nothing: on a virtual machine each wake-up costs microseconds, once per file.
+    std::condition_variable workChanged_;
+    std::condition_variable unitDone_;
     std::deque<std::shared_ptr<FileTask>> queue_;
     qsizetype queuedThrough_ = 0;
     qint64 bytesAhead_ = 0;
