@@ -31,6 +31,8 @@ public:
     // UTF-16 form). The duplicate test's hash is made now when withHash, else when first asked for.
     void addUtf8(std::string_view text, bool withHash);
     qsizetype count() const { return qsizetype(entries_.size()); }
+    // Makes room for count more texts at once, where their number is known ahead.
+    void reserveMore(qsizetype count) { entries_.reserve(entries_.size() + size_t(count)); }
     // Valid while the batch lives.
     RowText text(qsizetype k) const;
     std::uint32_t hash(qsizetype k) const
