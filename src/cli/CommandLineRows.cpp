@@ -18,6 +18,14 @@ constexpr auto kLongestWait = std::chrono::milliseconds(200);
 
 void append(QByteArray& buffer, const RowText& text)
 {
+    if (text.form() == TextForm::Columns) {
+        for (int column = 0; column < text.columnCount(); ++column) {
+            if (column > 0)
+                buffer.append('\t');
+            append(buffer, text.column(column));
+        }
+        return;
+    }
     if (const std::optional<std::string_view> utf8 = text.utf8())
         buffer.append(utf8->data(), qsizetype(utf8->size()));
     else

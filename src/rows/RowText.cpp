@@ -108,9 +108,67 @@ KeptShape encodeForKeeping(QStringView text, char* out)
     return {size_t(out - begin), ascii ? TextForm::Ascii : TextForm::Utf8};
 }
 
+namespace {
+
+constexpr std::size_t kColumnHead = 5; // a column's form and its size
+
+// Calls visit(column) for each column of a Columns text, in order, until it returns false.
+template <typename Visit>
+void forEachColumn(std::string_view bytes, Visit&& visit)
+{
+    std::size_t at = 0;
+    while (at + kColumnHead <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 1, 4);
+        const RowText column(bytes.substr(at + kColumnHead, size), TextForm(bytes[at]));
+        if (!visit(column))
+            return;
+        at += kColumnHead + size;
+    }
+}
+
+} // namespace
+
+void RowText::appendColumn(std::string& columns, std::string_view bytes, TextForm form)
+{
+    const auto size = std::uint32_t(bytes.size());
+    columns.push_back(char(form));
+    columns.append(reinterpret_cast<const char*>(&size), 4);
+    columns.append(bytes);
+}
+
+int RowText::columnCount() const
+{
+    if (form_ != TextForm::Columns)
+        return 1;
+    int count = 0;
+    forEachColumn(bytes_, [&](const RowText&) { return ++count, true; });
+    return count;
+}
+
+RowText RowText::column(int index) const
+{
+    if (form_ != TextForm::Columns)
+        return index == 0 ? *this : RowText();
+    RowText found;
+    int at = 0;
+    forEachColumn(bytes_, [&](const RowText& column) {
+        if (at++ != index)
+            return true;
+        found = column;
+        return false;
+    });
+    return found;
+}
+
 QString RowText::toString() const
 {
     switch (form_) {
+    case TextForm::Columns: {
+        QString text;
+        appendTo(text);
+        return text;
+    }
     case TextForm::Ascii:
         return QString::fromLatin1(bytes_.data(), byteCount(bytes_));
     case TextForm::Utf8:
@@ -139,6 +197,17 @@ void RowText::appendTo(QString& text) const
     case TextForm::Utf16:
         text.append(toString());
         return;
+    case TextForm::Columns: {
+        bool first = true;
+        forEachColumn(bytes_, [&](const RowText& column) {
+            if (!first)
+                text.append(QLatin1Char('\t'));
+            first = false;
+            column.appendTo(text);
+            return true;
+        });
+        return;
+    }
     }
 }
 
@@ -149,6 +218,11 @@ qsizetype RowText::size() const
         return byteCount(bytes_);
     case TextForm::Utf16:
         return byteCount(bytes_) / 2;
+    case TextForm::Columns: {
+        qsizetype units = -1;
+        forEachColumn(bytes_, [&](const RowText& column) { return units += column.size() + 1, true; });
+        return std::max<qsizetype>(units, 0);
+    }
     case TextForm::Utf8:
         break;
     }
@@ -178,6 +252,9 @@ RowText RowText::piece(std::size_t from, std::size_t maxBytes) const
 {
     if (from >= bytes_.size())
         return RowText(std::string_view(), form_);
+    // Columns are not cut: a row of them is one piece.
+    if (form_ == TextForm::Columns)
+        return *this;
     std::size_t end = std::min(bytes_.size(), from + std::max<std::size_t>(maxBytes, 4));
     if (end < bytes_.size()) {
         switch (form_) {
@@ -197,6 +274,8 @@ RowText RowText::piece(std::size_t from, std::size_t maxBytes) const
                 end -= 2;
             break;
         }
+        case TextForm::Columns:
+            break;
         }
     }
     return RowText(bytes_.substr(from, end - from), form_);
@@ -220,6 +299,9 @@ RowText RowText::head(qsizetype maxUnits) const
         }
         return RowText(bytes_.substr(0, 2 * units), form_);
     }
+    case TextForm::Columns:
+        // A list shows each column in a cell of its own (ReportList::cellText), never a row whole.
+        return *this;
     case TextForm::Utf8:
         break;
     }
@@ -240,7 +322,7 @@ RowText RowText::head(qsizetype maxUnits) const
 
 std::optional<std::string_view> RowText::utf8() const
 {
-    if (form_ == TextForm::Utf16)
+    if (form_ == TextForm::Utf16 || form_ == TextForm::Columns)
         return std::nullopt;
     return bytes_;
 }
@@ -252,6 +334,8 @@ bool operator==(const RowText& a, QStringView b)
         return b == QLatin1StringView(a.bytes_.data(), byteCount(a.bytes_));
     case TextForm::Utf8:
         return QAnyStringView::equal(QUtf8StringView(a.bytes_.data(), byteCount(a.bytes_)), b);
+    case TextForm::Columns:
+        return a.toString() == b;
     case TextForm::Utf16:
         break;
     }
@@ -272,6 +356,12 @@ bool RowTextMatcher::foundIn(const RowText& text)
     // text the bytes decide.
     if (asciiNeedle_ && text.form_ == TextForm::Ascii)
         return asciiNeedle_->empty() || findAscii(text.bytes_, 0, *asciiNeedle_, caseless_) != std::string_view::npos;
+    // A row of columns holds the text when one of its columns does.
+    if (text.form_ == TextForm::Columns) {
+        bool found = false;
+        forEachColumn(text.bytes_, [&](const RowText& column) { return !(found = foundIn(column)); });
+        return found;
+    }
     converted_.resize(0);
     text.appendTo(converted_);
     return matcher_.indexIn(converted_) >= 0;

@@ -15,7 +15,13 @@ namespace strandel {
 // How a list keeps a text. UTF-8, with texts of ASCII alone marked apart (there a byte is a
 // character); a text holding an unpaired surrogate, which UTF-8 cannot carry, as its UTF-16 code
 // units. Each text has exactly one form, so equal texts have equal bytes.
-enum class TextForm : std::uint8_t { Ascii, Utf8, Utf16 };
+//
+// A row of several columns (the groups of a pattern) is one text of form Columns: for each
+// column, in order, its form (one byte), its size (four bytes, in the machine's order) and its
+// bytes. Its columns are texts of the other forms; two such rows have equal bytes exactly when
+// every column is equal. As one text (toString, size, the row filter's test) it reads as its
+// columns joined by tabs.
+enum class TextForm : std::uint8_t { Ascii, Utf8, Utf16, Columns };
 
 // The size and form of a text encoded by encodeForKeeping.
 struct KeptShape {
@@ -71,8 +77,15 @@ public:
     // The first maxUnits UTF-16 code units, one fewer where a surrogate pair would be cut.
     // Costs what the head costs, however long the text.
     RowText head(qsizetype maxUnits) const;
-    // The text as UTF-8; nothing for a text kept as UTF-16.
+    // The text as UTF-8; nothing for a text kept as UTF-16 or as columns.
     std::optional<std::string_view> utf8() const;
+
+    // The columns of a Columns text; any other text is one column, itself.
+    int columnCount() const;
+    // Column index (from 0); the empty text past the last one.
+    RowText column(int index) const;
+    // The bytes of a Columns text made of these columns.
+    static void appendColumn(std::string& columns, std::string_view bytes, TextForm form);
 
     friend bool operator==(const RowText& a, const RowText& b) { return a.form_ == b.form_ && a.bytes_ == b.bytes_; }
     friend bool operator==(const RowText& a, QStringView b);
