@@ -4,6 +4,7 @@
 #include "cli/CommandLineRows.h"
 #include "cli/TemporaryPaths.h"
 #include "engine/BetweenCommand.h"
+#include "engine/PatternCommand.h"
 #include "engine/LineCommands.h"
 #include "engine/TextSetCommand.h"
 #include "engine/TextSetList.h"
@@ -243,6 +244,9 @@ void runCommand(const CliRequest& request, ExtractionContext& context, ArgumentI
         break;
     case CliCommand::TextSet:
         TextSetCommand(context, set, dialogPointer, [] {}).startTextSetRun();
+        break;
+    case CliCommand::Pattern:
+        PatternCommand(context, inputs, dialogPointer).startPatternRun();
         break;
     }
 }
