@@ -173,7 +173,7 @@ PatternSearch::ScratchPointer PatternSearch::makeScratch() const
 
 QString PatternSearch::limitText(Outcome outcome)
 {
-    const QLocale c = QLocale::c();
+    const QLocale c(QLocale::English, QLocale::UnitedStates);
     switch (outcome) {
     case Outcome::MatchLimit:
         return QStringLiteral("the match limit (%1 steps)").arg(c.toString(qulonglong(kMatchLimit)));
