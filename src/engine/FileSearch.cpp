@@ -316,7 +316,7 @@ public:
         // Lines without a byte that every match holds are passed over; a pattern without one
         // (it may match an empty line) sees every line, the file's last empty one too.
         const std::string_view t = piece.text;
-        if (search_.nextCandidate(t, 0) == 0) {
+        if (!search_.screensLines()) {
             forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
                 return matchLine(line, index, scratch, found);
             });

@@ -78,6 +78,34 @@ bool isAsciiLetter(int byte)
     return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
 }
 
+// The literal text every match of the pattern begins with: its plain characters up to the first
+// that is not (a metacharacter, a backslash, a group), less the last one when a quantifier
+// follows it. Nothing when an alternation may stand anywhere. With case ignored the text ends
+// before its first character outside ASCII and before k and s, which characters outside ASCII
+// fold into, so that Qt's caseless search finds it wherever PCRE2 does.
+QString leadingLiteral(const QString& pattern, Qt::CaseSensitivity sensitivity)
+{
+    if (pattern.contains(QLatin1Char('|')))
+        return QString();
+    const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+    QString literal;
+    for (qsizetype i = pattern.startsWith(QLatin1Char('^')) ? 1 : 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (special.contains(c)) {
+            if (c == QLatin1Char('?') || c == QLatin1Char('*') || c == QLatin1Char('{'))
+                literal.chop(1);
+            break;
+        }
+        if (sensitivity == Qt::CaseInsensitive && (c.unicode() >= 0x80 || foldedIntoFromOutsideAscii(c.unicode())))
+            break;
+        literal += c;
+    }
+    // A surrogate pair cut by a quantifier is no text to look for.
+    if (!literal.isEmpty() && literal.back().isHighSurrogate())
+        literal.chop(1);
+    return literal;
+}
+
 } // namespace
 
 PatternSearch::PatternSearch(const QString& pattern, Qt::CaseSensitivity sensitivity, PatternScope scope)
@@ -130,6 +158,9 @@ PatternSearch::PatternSearch(const QString& pattern, Qt::CaseSensitivity sensiti
         }
     }
 
+    const QString leading = leadingLiteral(pattern, sensitivity);
+    if (leading.size() >= 2)
+        leadingText_ = std::make_unique<LiteralSearch>(leading, sensitivity);
     // A byte that every match holds lets the lines without it be passed over. Only bytes whose
     // every caseless form is that byte or its ASCII partner serve: (?i) may stand in the pattern.
     const auto useRequired = [&](std::uint32_t typeWhat, std::uint32_t unitWhat) {
@@ -259,6 +290,10 @@ PatternSearch::Outcome PatternSearch::forEachMatch(std::string_view subject, Scr
 
 std::size_t PatternSearch::nextCandidate(std::string_view text, std::size_t from) const
 {
+    if (leadingText_) {
+        const std::optional<LiteralSearch::Match> found = leadingText_->find(text, from);
+        return found ? found->at : std::string_view::npos;
+    }
     if (requiredByte_ < 0 || from >= text.size())
         return from;
     if (!requiredLetter_) {

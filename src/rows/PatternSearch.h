@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rows/LiteralSearch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -75,10 +77,13 @@ public:
     using Found = std::function<bool(std::size_t start, std::span<const std::string_view> columns)>;
     Outcome forEachMatch(std::string_view subject, Scratch& scratch, const Found& found) const;
 
-    // Where, from byte from on, the next line that can hold a match may lie: the next byte that
-    // every match holds, or from itself when the pattern has no such byte. npos when no line left
-    // can match.
+    // Where, from byte from on, the next line that can hold a match may lie: the next place of
+    // the literal text that every match begins with, or of a byte that every match holds, or from
+    // itself when the pattern has neither. npos when no line left can match.
     std::size_t nextCandidate(std::string_view text, std::size_t from) const;
+    // True when nextCandidate passes over lines: the pattern has a literal text or a byte that
+    // every match holds (so no empty line can match).
+    bool screensLines() const { return leadingText_ || requiredByte_ >= 0; }
 
     // The limits every search is held to.
     static constexpr std::uint32_t kMatchLimit = 10'000'000;
@@ -91,6 +96,8 @@ private:
     std::optional<PatternError> error_;
     QStringList columnNames_;
     int groups_ = 0;
+    // The text every match begins with, when it is long enough to screen lines with.
+    std::unique_ptr<LiteralSearch> leadingText_;
     // A byte every match holds (an ASCII letter in either case), or -1.
     int requiredByte_ = -1;
     bool requiredLetter_ = false;

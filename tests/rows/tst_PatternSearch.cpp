@@ -198,6 +198,16 @@ void TestPatternSearch::candidatesNeverSkipAMatch_data()
     QTest::newRow("s under case ignored may be the long s") << "(?i)s" << false << QByteArray("a\xC5\xBF") << 3;
     QTest::newRow("no required byte") << "\\d" << false << QByteArray("abc 1") << 5;
     QTest::newRow("none left") << "=" << false << QByteArray("abc") << -1;
+    QTest::newRow("a leading literal") << "user=(\\w+)" << false << QByteArray("id=1 user=x") << 11;
+    QTest::newRow("a leading literal after ^") << "^key: (\\w+)" << false << QByteArray("key: v") << 6;
+    QTest::newRow("a letter made optional is left out") << "users?=1" << false << QByteArray("ab user=1") << 9;
+    QTest::newRow("a letter repeated from zero is left out") << "abc*d" << false << QByteArray("xx abd") << 6;
+    QTest::newRow("an alternation anywhere: no leading literal") << "abc(d)|xyz" << false << QByteArray("--xyz") << 5;
+    QTest::newRow("a leading literal, case ignored") << "error: (\\d)" << true << QByteArray("x ERROR: 1") << 10;
+    QTest::newRow("a leading literal cut at the s, case ignored") << "ends (\\d)" << true << QByteArray("END\xC5\xBF 1")
+                                                                    << 7;
+    QTest::newRow("a leading literal outside ASCII, case ignored") << "ünit (\\d)" << true << QByteArray("ÜNIT 1") << 8;
+    QTest::newRow("a leading literal with a character outside the BMP") << "😀😀?x" << false << QByteArray("a😀x") << 6;
 }
 
 void TestPatternSearch::candidatesNeverSkipAMatch()
