@@ -47,8 +47,9 @@ CommandLineRows::CommandLineRows(ReportList& results, bool keepRows, std::option
         buffer_.reserve(2 * kBytesPerWrite);
 }
 
-void CommandLineRows::fileBegins(qsizetype, const QString& path)
+void CommandLineRows::fileBegins(qsizetype position, const QString& path)
 {
+    list_.fileBegins(position, path);
     errors_.fileBegins();
     endFile();
     fileBytes_ = nativePath(shownInput(path));
@@ -59,6 +60,7 @@ void CommandLineRows::fileBegins(qsizetype, const QString& path)
 
 void CommandLineRows::fileFailed(const QString& path, const std::vector<ReportedFailure>& failures)
 {
+    list_.fileFailed(path, failures);
     errors_.fileFailed(shownInput(path), failures.front().description);
     fileFailed_ = true;
 }

@@ -40,7 +40,7 @@ struct ResultText {
 class RowSink {
 public:
     // The line of a row that comes from no line: the blank row of a file that gave nothing.
-    static constexpr qint64 kNoLine = -1;
+    static constexpr qint64 kNoLine = ReportList::kNoLine;
 
     virtual ~RowSink() = default;
 
@@ -66,7 +66,8 @@ public:
     virtual qsizetype rowCount() const = 0;
 };
 
-// The window's sink: the rows go into the results list.
+// The window's sink: the rows go into the results list, each with its line. The rows a file
+// gives once its read has failed (what the readers made of it) have no line.
 class ResultsListSink : public RowSink {
 public:
     explicit ResultsListSink(ReportList& results)
@@ -74,6 +75,8 @@ public:
     {
     }
 
+    void fileBegins(qsizetype position, const QString& path) override;
+    void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override;
     void addRow(const QString* path, const ResultText& text, qint64 line) override;
     void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
     bool containsFirstText(const ResultText& text) const override;
@@ -81,7 +84,10 @@ public:
     qsizetype rowCount() const override { return results_.rowCount(); }
 
 private:
+    qint64 lineOf(qint64 line) const { return fileFailed_ ? kNoLine : line; }
+
     ReportList& results_;
+    bool fileFailed_ = false;
 };
 
 } // namespace strandel

@@ -179,11 +179,11 @@ std::uint32_t ReportList::internPath(QStringView path)
     return id;
 }
 
-void ReportList::appendRow(Incoming& text)
+void ReportList::appendRow(Incoming& text, std::uint32_t line)
 {
     const auto id = std::uint32_t(rows_.size());
     const std::uint32_t hash = text.hash;
-    rows_.push_back(Row{store(text), kNoPath});
+    rows_.push_back(Row{store(text), kNoPath, line});
     ++changeCount_;
     if (firstTextIndex_) {
         const RowText stored = view(rows_.back().text);
@@ -193,12 +193,12 @@ void ReportList::appendRow(Incoming& text)
         listener_->rowsAppended();
 }
 
-void ReportList::appendRow(std::uint32_t path, Incoming& second)
+void ReportList::appendRow(std::uint32_t path, Incoming& second, std::uint32_t line)
 {
     ++pathRowCounts_[path];
     const auto id = std::uint32_t(rows_.size());
     const std::uint32_t hash = second.hash;
-    rows_.push_back(Row{store(second), path});
+    rows_.push_back(Row{store(second), path, line});
     ++changeCount_;
     if (pairIndex_) {
         const RowText stored = view(rows_.back().text);
@@ -214,46 +214,55 @@ void ReportList::addRow(QStringView text)
 {
     const KeptText kept(text);
     Incoming in = incoming(kept);
-    appendRow(in);
+    appendRow(in, kNoStoredLine);
 }
 
 void ReportList::addRow(QStringView first, QStringView second)
 {
     const KeptText kept(second);
     Incoming in = incoming(kept);
-    appendRow(internPath(first), in);
+    appendRow(internPath(first), in, kNoStoredLine);
 }
 
-void ReportList::addRow(KeptTexts& texts, qsizetype k)
+void ReportList::addRow(const RowSource& source, QStringView text)
 {
-    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
-    appendRow(in);
+    const KeptText kept(text);
+    Incoming in = incoming(kept);
+    if (source.path)
+        appendRow(internPath(*source.path), in, storedLine(source.line));
+    else
+        appendRow(in, storedLine(source.line));
 }
 
-void ReportList::addRow(QStringView first, KeptTexts& texts, qsizetype k)
+void ReportList::addRow(const RowSource& source, KeptTexts& texts, qsizetype k)
 {
-    const std::uint32_t path = internPath(first);
+    const std::uint32_t path = source.path ? internPath(*source.path) : kNoPath;
     Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
-    appendRow(path, in);
+    if (source.path)
+        appendRow(path, in, storedLine(source.line));
+    else
+        appendRow(in, storedLine(source.line));
 }
 
-void ReportList::addRows(KeptTexts& texts, qsizetype from, qsizetype to, const QString* path)
+void ReportList::addRows(const RowSource& source, KeptTexts& texts, qsizetype from, qsizetype to, std::span<const qint64> lines)
 {
     if (from >= to)
         return;
+    const QString* path = source.path;
     const std::uint32_t pathId = path ? internPath(*path) : kNoPath;
     const bool indexed = path ? bool(pairIndex_) : bool(firstTextIndex_);
     for (qsizetype k = from; k < to; ++k) {
+        const std::uint32_t line = storedLine(source.line == kNoLine ? kNoLine : source.line + lines[size_t(k)]);
         // Only an index needs the hash; without one a row is its bytes and a record.
         Incoming in{texts.text(k), indexed ? texts.hash(k) : 0u, texts.sharedBytes(k)};
         if (indexed) {
             if (path)
-                appendRow(pathId, in);
+                appendRow(pathId, in, line);
             else
-                appendRow(in);
+                appendRow(in, line);
             continue;
         }
-        rows_.push_back(Row{store(in), pathId});
+        rows_.push_back(Row{store(in), pathId, line});
         if (path)
             ++pathRowCounts_[pathId];
     }

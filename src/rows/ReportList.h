@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,14 +31,27 @@ public:
 
 // The rows and column headers of a list view in report view (the file list and the results
 // list). Rows are numbered from 0 here. A row holds a first-column text and, in the two-column
-// layout, one sub-item. Texts are kept as UTF-8 (see TextForm) in large shared blocks, and a row
-// record takes 16 bytes, so ten million rows cost little more than their UTF-8 bytes; the source
-// path of a two-column row is stored once per path.
+// layout, one sub-item; a row of an extraction run also holds the line of its file where its
+// text begins. Texts are kept as UTF-8 (see TextForm) in large shared blocks, and a row record
+// takes 20 bytes, so ten million rows cost little more than their UTF-8 bytes; the source path
+// of a two-column row is stored once per path.
 class ReportList {
 public:
     struct Header {
         QString caption;
         int widthTwips = 0;
+    };
+
+    // The line of a row that comes from no line: a row of the file list, a blank row, a row of a
+    // line beyond the 4,294,967,294th.
+    static constexpr qint64 kNoLine = -1;
+
+    // Where a row of an extraction run comes from: in the two-column layout the source path (its
+    // first column; null in the one-column layout), and the index (from 0) of the line of its
+    // file where the text begins, or kNoLine.
+    struct RowSource {
+        const QString* path = nullptr;
+        qint64 line = kNoLine;
     };
 
     ReportList();
@@ -58,13 +72,15 @@ public:
     qsizetype rowCount() const { return qsizetype(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     void clearRows();
+    // Rows from no line of a file.
     void addRow(QStringView text);
     void addRow(QStringView first, QStringView second);
+    // A row of an extraction run.
+    void addRow(const RowSource& source, QStringView text);
     // Text k of a batch, as it was made; a text with a buffer of its own is shared, not copied.
-    void addRow(KeptTexts& texts, qsizetype k);
-    void addRow(QStringView first, KeptTexts& texts, qsizetype k);
-    // Texts [from, to) of a batch as rows, in order: one-column rows, or two-column rows of path.
-    void addRows(KeptTexts& texts, qsizetype from, qsizetype to, const QString* path);
+    void addRow(const RowSource& source, KeptTexts& texts, qsizetype k);
+    // Texts [from, to) of a batch as rows, in order; text k begins at line source.line + lines[k].
+    void addRows(const RowSource& source, KeptTexts& texts, qsizetype from, qsizetype to, std::span<const qint64> lines);
 
     // The texts stay valid until the rows are cleared. Inline, since an export reads every cell.
     RowText firstText(qsizetype row) const
@@ -96,6 +112,13 @@ public:
         return RowText();
     }
 
+    // The index (from 0) of the line of its file where the row's text begins, or kNoLine.
+    qint64 line(qsizetype row) const
+    {
+        const std::uint32_t stored = rows_[size_t(row)].line;
+        return stored == kNoStoredLine ? kNoLine : qint64(stored);
+    }
+
     // True when some row's first-column text equals text exactly (case counts, no trimming).
     bool containsFirstText(QStringView text) const;
     // True when some two-column row holds exactly this path and this sub-item.
@@ -113,6 +136,11 @@ public:
 
 private:
     static constexpr std::uint32_t kNoPath = 0xffffffffu;
+    static constexpr std::uint32_t kNoStoredLine = 0xffffffffu;
+    static std::uint32_t storedLine(qint64 line)
+    {
+        return line >= 0 && line < qint64(kNoStoredLine) ? std::uint32_t(line) : kNoStoredLine;
+    }
     static constexpr int kFormShift = 30;
     static constexpr std::uint32_t kBlockMask = (1u << kFormShift) - 1;
     // A stored text: its block and form in one word (the form in the top two bits), where it
@@ -125,6 +153,7 @@ private:
     struct Row {
         TextRef text;           // the first-column text, or the sub-item of a two-column row
         std::uint32_t path = kNoPath;  // two-column rows: the source path, as an index into paths_
+        std::uint32_t line = kNoStoredLine;
     };
 
     // A text to store or look up, with the hash of its bytes, and the buffer it lies in when the
@@ -148,8 +177,8 @@ private:
     std::uint32_t findPath(const RowText& path, std::uint32_t hash) const;
     // The id of a stored path, or kNone.
     std::uint32_t pathIdOf(QStringView path) const;
-    void appendRow(Incoming& text);
-    void appendRow(std::uint32_t path, Incoming& second);
+    void appendRow(Incoming& text, std::uint32_t line);
+    void appendRow(std::uint32_t path, Incoming& second, std::uint32_t line);
     bool containsFirst(const Incoming& text) const;
     bool containsPairOf(std::uint32_t path, const Incoming& second) const;
     void dropIndexes() const;

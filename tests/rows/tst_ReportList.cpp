@@ -17,6 +17,7 @@ private slots:
     void textsRoundTrip_data();
     void textsRoundTrip();
     void duplicateTestsFollowEveryChange();
+    void linesStayWithTheirRows();
 };
 
 namespace {
@@ -121,9 +122,9 @@ void ReportListTest::textsRoundTrip()
         QVERIFY(!twoColumns.containsPair(other, batch, 0));
 
         ReportList fromBatch;
-        fromBatch.addRow(batch, 0);
+        fromBatch.addRow({}, batch, 0);
         QVERIFY(!fromBatch.containsFirstText(batch, 1));
-        fromBatch.addRow(path, batch, 2);
+        fromBatch.addRow({&path}, batch, 2);
         batch = KeptTexts();
         KeptTexts reused;
         reused.add(QString(text.size() + 7, QLatin1Char('z')));
@@ -207,6 +208,68 @@ void ReportListTest::duplicateTestsFollowEveryChange()
     list.clearRows();
     QCOMPARE(list.rowCount(), 0);
     verifyAnswers("clearing");
+}
+
+// Each row keeps the line it was added with, whichever way it came, through removals and swaps;
+// rows from no line, and lines a row record cannot hold, have none.
+void ReportListTest::linesStayWithTheirRows()
+{
+    const QString path = QStringLiteral("/data/a.txt");
+    KeptTexts batch;
+    for (const char* text : {"k0", "k1", "k2", "k3", "k4"})
+        batch.add(QString::fromLatin1(text));
+    const std::vector<qint64> batchLines = {0, 3, 4, 9, 12};
+    const qint64 lastStored = 0xfffffffeLL;
+
+    // Row texts and the lines they must keep.
+    QList<QPair<QString, qint64>> expected;
+    ReportList list;
+    const auto add = [&](const QString& text, qint64 line) { expected.append({text, line}); };
+    list.addRow(u"file list row");
+    add(QStringLiteral("file list row"), ReportList::kNoLine);
+    list.addRow(path, u"pair without line");
+    add(QStringLiteral("pair without line"), ReportList::kNoLine);
+    list.addRow({nullptr, 0}, u"first line");
+    add(QStringLiteral("first line"), 0);
+    list.addRow({&path, 41}, u"two columns");
+    add(QStringLiteral("two columns"), 41);
+    list.addRow({&path, ReportList::kNoLine}, u"");
+    add(QString(), ReportList::kNoLine);
+    list.addRow({nullptr, lastStored}, u"last line a record holds");
+    add(QStringLiteral("last line a record holds"), lastStored);
+    list.addRow({nullptr, lastStored + 1}, u"beyond");
+    add(QStringLiteral("beyond"), ReportList::kNoLine);
+    list.addRow({&path, 7}, batch, 0);
+    add(QStringLiteral("k0"), 7);
+    list.addRows({&path, 100}, batch, 1, 3, batchLines);
+    add(QStringLiteral("k1"), 103);
+    add(QStringLiteral("k2"), 104);
+    // With a duplicate index built, rows go in one at a time.
+    QVERIFY(!list.containsFirstText(u"absent"));
+    list.addRows({nullptr, 1000}, batch, 3, 5, batchLines);
+    add(QStringLiteral("k3"), 1009);
+    add(QStringLiteral("k4"), 1012);
+
+    const auto verifyRows = [&](const char* after) {
+        QCOMPARE(list.rowCount(), qsizetype(expected.size()));
+        for (qsizetype row = 0; row < list.rowCount(); ++row) {
+            const RowText text = list.subItemCount(row) == 1 ? list.secondText(row) : list.firstText(row);
+            QVERIFY2(text == expected[row].first, after);
+            QVERIFY2(list.line(row) == expected[row].second,
+                qPrintable(QStringLiteral("%1: row %2 has line %3").arg(QLatin1String(after)).arg(row).arg(list.line(row))));
+        }
+    };
+    verifyRows("appends");
+    list.swapRows(2, 9);
+    expected.swapItemsAt(2, 9);
+    verifyRows("a swap");
+    list.removeRows({0, 3, 10});
+    for (const int row : {10, 3, 0})
+        expected.removeAt(row);
+    verifyRows("a removal");
+    list.clearRows();
+    list.addRow({nullptr, 5}, u"after clearing");
+    QCOMPARE(list.line(0), qint64(5));
 }
 
 QTEST_MAIN(ReportListTest)
