@@ -102,14 +102,20 @@ public:
         const Row& r = rows_[size_t(row)];
         return r.path == kNoPath ? RowText() : view(r.text);
     }
-    // Column c (1-based) of a row: the first text, or the sub-item; empty when missing.
+    // Column c (1-based) of a row: the source path of a two-column row, then its text; a text of
+    // several columns (TextForm::Columns) is one cell each. Empty when missing.
     RowText cellText(qsizetype row, int column) const
     {
-        if (column == 1)
-            return firstText(row);
-        if (column == 2)
-            return secondText(row);
-        return RowText();
+        const Row& r = rows_[size_t(row)];
+        if (r.path != kNoPath) {
+            if (column == 1)
+                return view(paths_[r.path]);
+            --column;
+        }
+        const RowText text = view(r.text);
+        if (text.form() == TextForm::Columns)
+            return text.column(column - 1);
+        return column == 1 ? text : RowText();
     }
 
     // The index (from 0) of the line of its file where the row's text begins, or kNoLine.

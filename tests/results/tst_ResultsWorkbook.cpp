@@ -26,6 +26,8 @@ private slots:
     void workbookFileCommand_data();
     void workbookFileCommand();
     void workbookFileReadsBackInASpreadsheetEngine();
+    void columnsOfAPattern_data();
+    void columnsOfAPattern();
 };
 
 void ResultsWorkbookTest::missingSpreadsheetApplication_data()
@@ -326,6 +328,62 @@ void ResultsWorkbookTest::workbookFileReadsBackInASpreadsheetEngine()
     QCOMPARE(readLines(csv[0]),
         csvLines({{"Source Filename", "Extraction Results"}, {"C:\\a.txt", "total5"}, {"=notes.txt", "SUM(1,2)"},
             {"/c.txt", ""}, {"/d.txt", "0042"}, {"/e.txt", hard}}));
+}
+
+// Rows of several columns (a pattern's groups): one sheet column each, under its header; the
+// columns after the first lose their "=" signs, as the second column does.
+void ResultsWorkbookTest::columnsOfAPattern_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<QStringList>("cells"); // "B2=text"
+
+    QTest::newRow("one column") << QStringList{"user"} << QList<QStringList>{{"=ann"}, {"bo"}} << false
+                                << QStringList{"A1=user", "A2==ann", "A3=bo"};
+    QTest::newRow("three columns after the source")
+        << QStringList{"Source Filename", "key", "Group 2", "Group 3"}
+        << QList<QStringList>{{"/a.txt", "id", "1", "ann"}, {"/bb.txt", "name", "=22", "x=y"}} << true
+        << QStringList{"A1=Source Filename", "B1=key", "C1=Group 2", "D1=Group 3", "A2=/a.txt", "B2=id", "C2=1",
+               "D2=ann", "A3=/bb.txt", "B3=name", "C3=22", "D3=xy"};
+    QStringList headers;
+    QStringList cells;
+    QStringList expected;
+    const QString columnLetters = QStringLiteral("ABCDEFGHIJ");
+    for (int column = 1; column <= 10; ++column) {
+        headers << QStringLiteral("Group %1").arg(column);
+        cells << QStringLiteral("=v%1").arg(column);
+        const QString letter = columnLetters.mid(column - 1, 1);
+        expected << letter + QStringLiteral("1=Group ") + QString::number(column)
+                 << letter + QStringLiteral("2=") + (column == 1 ? QStringLiteral("=") : QString()) + QStringLiteral("v")
+                + QString::number(column);
+    }
+    QTest::newRow("ten columns") << headers << QList<QStringList>{cells} << false << expected;
+}
+
+void ResultsWorkbookTest::columnsOfAPattern()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(bool, withSource);
+    QFETCH(QStringList, cells);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed; scripts/setup.sh installs it for the test run");
+
+    TempFolder work;
+    ResultsFixture f;
+    f.addColumnRows(headers, rows, withSource);
+    f.dialogs.saveAnswers.push_back(work.path("saved.xlsx"));
+    f.commands.saveResultsAsWorkbookFile();
+    QCOMPARE(f.boxes.texts(), QStringList{kWritingDone});
+    const QMap<QString, QString> sheet = sheetCells(work.path("saved.xlsx"));
+    for (const QString& expected : cells) {
+        const qsizetype equals = expected.indexOf('=');
+        const QString reference = expected.left(equals);
+        QVERIFY2(sheet.contains(reference), qPrintable(reference));
+        QCOMPARE(sheet.value(reference), expected.mid(equals + 1));
+    }
+    QCOMPARE(sheet.size(), qsizetype(cells.size()));
 }
 
 QTEST_GUILESS_MAIN(ResultsWorkbookTest)
