@@ -32,6 +32,7 @@ namespace strandel {
 
 class Form3;
 class Form2;
+class PatternDialog;
 class HoverPointer;
 class ProblemsPanel;
 class TextHistory;
@@ -93,6 +94,8 @@ public:
     void ListView2_DblClick();
     // "Save Results As Workbook File...", in the status line.
     void saveResultsAsWorkbookFile();
+    // "Extract By Pattern", in the status line: opens the pattern dialog.
+    void openPatternDialog();
     // Help and samples.
     void PushButton10_Click();
     void PushButton16_Click();
@@ -199,6 +202,8 @@ private:
     std::vector<QRect> designPlaces_;
     // The text-set dialog, created on the first click of PushButton15.
     Form3* textSetDialog_ = nullptr;
+    // The pattern dialog, created on the first click of "Extract By Pattern".
+    PatternDialog* patternDialog_ = nullptr;
 };
 
 }  // namespace strandel
