@@ -18,8 +18,9 @@ namespace strandel {
 namespace {
 constexpr std::uint32_t kBlockBytes = 4u << 20;
 const QString kLineCaption = QStringLiteral("Line");
-// Room for seven digits at the design size.
-constexpr int kLineColumnTwips = 800;
+// Room for six digits at the design size, taken from the column after it, so that the columns
+// fill the list as wide as they did without it.
+constexpr int kLineColumnTwips = 600;
 // A text this long or longer gets a block of its own, so that no shared block ends in more unused
 // bytes than this.
 constexpr std::uint32_t kOwnBlockBytes = 64u << 10;
@@ -95,7 +96,10 @@ QString ReportList::columnCaption(int column) const
 int ReportList::columnWidthTwips(int column) const
 {
     const int header = headerColumnOf(column);
-    return header == 0 ? kLineColumnTwips : this->header(header).widthTwips;
+    if (header == 0)
+        return kLineColumnTwips;
+    const int width = this->header(header).widthTwips;
+    return column == lineColumn() + 1 && lineColumn() != 0 ? std::max(width - kLineColumnTwips, kLineColumnTwips) : width;
 }
 
 void ReportList::clearRows()

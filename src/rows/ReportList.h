@@ -94,6 +94,7 @@ public:
     }
     int columnCount() const { return headerCount() + (lineColumn() != 0 ? 1 : 0); }
     QString columnCaption(int column) const;
+    // The line column's width is taken from the column after it.
     int columnWidthTwips(int column) const;
 
     qsizetype rowCount() const { return qsizetype(rows_.size()); }

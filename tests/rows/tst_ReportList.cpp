@@ -294,9 +294,9 @@ void ReportListTest::lineColumn_data()
     QTest::newRow("two columns, hidden") << two << false << QStringList{"Source Filename/3000", "Extraction Results/4400"}
                                          << QStringList{"/a.txt", "found"} << QStringList{"/a.txt", ""};
     QTest::newRow("two columns, shown") << two << true
-                                        << QStringList{"Source Filename/3000", "Line/800", "Extraction Results/4400"}
+                                        << QStringList{"Source Filename/3000", "Line/600", "Extraction Results/3800"}
                                         << QStringList{"/a.txt", "42", "found"} << QStringList{"/a.txt", "", ""};
-    QTest::newRow("one column, shown first") << QStringList{"Results"} << true << QStringList{"Line/800", "Results/7000"}
+    QTest::newRow("one column, shown first") << QStringList{"Results"} << true << QStringList{"Line/600", "Results/6400"}
                                              << QStringList{"42", "/a.txt"} << QStringList{"", "/a.txt"};
     QTest::newRow("no headers: no line column") << QStringList{} << true << QStringList{} << QStringList{}
                                                 << QStringList{};
