@@ -99,8 +99,9 @@ constexpr ButtonPlace kButtons[] = {
 const char* const kTabOrder[] = {"ListView1", "PushButton1", "PushButton5", "PushButton21", "PushButton14",
     "PushButton3", "PushButton11", "PushButton22", "PushButton23", "PushButton13", "PushButton2", "Text1",
     "PushButton8", "Text2", "PushButton10", "PushButton7", "Text5", "PushButton16", "PushButton4", "PushButton17",
-    "PushButton15", "Check14", "ShowLineNumber", "Check1", "Check2", "Check3", "PushButton24", "ListView2", "PushButton6",
-    "PushButton12", "PushButton18", "PushButton9", "PushButton19", "PushButton20", "SaveWorkbookButton", "StopButton"};
+    "PushButton15", "Check14", "ShowLineNumber", "Check1", "Check2", "Check3", "PushButton24", "ListView2",
+    "PushButton6", "PushButton12", "PushButton18", "PushButton9", "PushButton19", "PushButton20", "SaveWorkbookButton",
+    "StopButton"};
 
 } // namespace
 

@@ -5,8 +5,8 @@
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace strandel {
 
@@ -17,7 +17,8 @@ const QString kShowLineNumberKey = QStringLiteral("ShowLineNumber");
 
 void Form1::restoreLineColumn()
 {
-    results_.setLineColumnShown(services_.windowState.get(kShowLineNumberKey, QStringLiteral("0")) == QLatin1String("1"));
+    results_.setLineColumnShown(
+        services_.windowState.get(kShowLineNumberKey, QStringLiteral("0")) == QLatin1String("1"));
 }
 
 void Form1::setUpOpenAtLine()

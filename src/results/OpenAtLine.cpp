@@ -84,7 +84,8 @@ QStringList fileAtLine(const QString& program, const QString& path, qint64 line)
     const QString number = QString::number(line + 1);
     if (program == QLatin1String("kate"))
         return {QStringLiteral("-l"), number, path};
-    if (program == QLatin1String("code") || program == QLatin1String("code-insiders") || program == QLatin1String("codium"))
+    if (program == QLatin1String("code") || program == QLatin1String("code-insiders")
+        || program == QLatin1String("codium"))
         return {QStringLiteral("-g"), path + QLatin1Char(':') + number};
     if (program == QLatin1String("mousepad"))
         return {QStringLiteral("--line"), number, path};
@@ -181,7 +182,8 @@ QString OpenAtLine::editorCommand() const
 void OpenAtLine::open(const ReportList& results, qsizetype row)
 {
     if (!canOpen(results, row)) {
-        boxes_.show(QStringLiteral("This row comes from no file."), kEditorTitle, MessageIcon::None, MessageButtons::Ok);
+        boxes_.show(
+            QStringLiteral("This row comes from no file."), kEditorTitle, MessageIcon::None, MessageButtons::Ok);
         return;
     }
     const QString path = results.sourcePath(row).toString();

@@ -223,7 +223,8 @@ qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWo
                 });
                 continue;
             }
-            const auto equals = textColumn == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
+            const auto equals
+                = textColumn == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
             guard.step(120, [&] { existingWorkbook(workbook).setCell(sheetRow, column, results.cellText(row, column), equals); });
         }
         ++sheetRow;

@@ -99,7 +99,9 @@ int ReportList::columnWidthTwips(int column) const
     if (header == 0)
         return kLineColumnTwips;
     const int width = this->header(header).widthTwips;
-    return column == lineColumn() + 1 && lineColumn() != 0 ? std::max(width - kLineColumnTwips, kLineColumnTwips) : width;
+    if (lineColumn() == 0 || column != lineColumn() + 1)
+        return width;
+    return std::max(width - kLineColumnTwips, kLineColumnTwips);
 }
 
 void ReportList::clearRows()
@@ -284,7 +286,8 @@ void ReportList::addRow(const RowSource& source, KeptTexts& texts, qsizetype k)
         appendRow(in, path, storedLine(source.line));
 }
 
-void ReportList::addRows(const RowSource& source, KeptTexts& texts, qsizetype from, qsizetype to, std::span<const qint64> lines)
+void ReportList::addRows(
+    const RowSource& source, KeptTexts& texts, qsizetype from, qsizetype to, std::span<const qint64> lines)
 {
     if (from >= to)
         return;

@@ -229,8 +229,8 @@ void CommandLineTest::textFileIsTheWindowsSave_data()
         << QStringList{"containing", "error"} << QStringList{"-i", "-b", "-n"}
         << QStringList{"a.txt", "empty.txt", "missing.txt", "b.txt", "c.txt"} << QStringLiteral("*");
     QTest::newRow("between, line numbers after the source, across lines")
-        << QStringList{"between", "ref=", " target"} << QStringList{"-s", "-n"} << QStringList{"a.txt", "b.txt", "c.txt", "tree/"}
-        << QStringLiteral("log");
+        << QStringList{"between", "ref=", " target"} << QStringList{"-s", "-n"}
+        << QStringList{"a.txt", "b.txt", "c.txt", "tree/"} << QStringLiteral("log");
     QTest::newRow("by number, duplicates") << QStringList{"by-number", "1,2,9"} << QStringList{"-d"}
                                            << QStringList{"a.txt", "b.txt", "c.txt", "tree/", "missing.txt"} << QStringLiteral("*");
     QTest::newRow("between, two columns, across lines")

@@ -220,7 +220,8 @@ void OpenAtLineTest::realProgramGetsItsArguments()
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder.path(QString())) + ':' + path);
 
-    const QString file = QStringLiteral("%1/a b; touch %1/pwned $(touch %1/pwned) `touch %1/pwned`.txt").arg(folder.path(QString()));
+    const QString file = QStringLiteral("%1/a b; touch %1/pwned $(touch %1/pwned) `touch %1/pwned`.txt")
+                             .arg(folder.path(QString()));
     ReportList results;
     results.addRow({&file, 11}, u"row");
     FakeSettingsStore windowState;

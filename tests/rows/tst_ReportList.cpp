@@ -264,7 +264,10 @@ void ReportListTest::linesStayWithTheirRows()
             const RowText text = list.subItemCount(row) == 1 ? list.secondText(row) : list.firstText(row);
             QVERIFY2(text == expected[row].first, after);
             QVERIFY2(list.line(row) == expected[row].second,
-                qPrintable(QStringLiteral("%1: row %2 has line %3").arg(QLatin1String(after)).arg(row).arg(list.line(row))));
+                qPrintable(QStringLiteral("%1: row %2 has line %3")
+                        .arg(QLatin1String(after))
+                        .arg(row)
+                        .arg(list.line(row))));
         }
     };
     verifyRows("appends");
@@ -291,12 +294,14 @@ void ReportListTest::lineColumn_data()
     QTest::addColumn<QStringList>("blankRow");
 
     const QStringList two = {"Source Filename", "Extraction Results"};
-    QTest::newRow("two columns, hidden") << two << false << QStringList{"Source Filename/3000", "Extraction Results/4400"}
+    QTest::newRow("two columns, hidden") << two << false
+                                         << QStringList{"Source Filename/3000", "Extraction Results/4400"}
                                          << QStringList{"/a.txt", "found"} << QStringList{"/a.txt", ""};
     QTest::newRow("two columns, shown") << two << true
                                         << QStringList{"Source Filename/3000", "Line/600", "Extraction Results/3800"}
                                         << QStringList{"/a.txt", "42", "found"} << QStringList{"/a.txt", "", ""};
-    QTest::newRow("one column, shown first") << QStringList{"Results"} << true << QStringList{"Line/600", "Results/6400"}
+    QTest::newRow("one column, shown first") << QStringList{"Results"} << true
+                                             << QStringList{"Line/600", "Results/6400"}
                                              << QStringList{"42", "/a.txt"} << QStringList{"", "/a.txt"};
     QTest::newRow("no headers: no line column") << QStringList{} << true << QStringList{} << QStringList{}
                                                 << QStringList{};
