@@ -4,11 +4,12 @@
 //   strandel_bench_rows [ROWS] [--two-columns] [--dedupe]
 //
 // ROWS defaults to ten million, each added as an extraction run adds it, with its line. Lines
-// are about 90 characters, one in twenty with non-ASCII words. With --two-columns each row also names one of 5,000 source files (each path counts once
-// in the UTF-8 size, as the list keeps it once). With --dedupe the duplicate test is asked once
-// after the fill, which builds its index, and what the index adds is printed apart. Last the list
-// is cleared, as "Clear List" or the next run clears it, and the resident size of the process is
-// followed for two seconds: the memory of the rows goes back to the system on a thread of its own.
+// are about 90 characters, one in twenty with non-ASCII words. With --two-columns each row also
+// names one of 5,000 source files (each path counts once in the UTF-8 size, as the list keeps it
+// once). With --dedupe the duplicate test is asked once after the fill, which builds its index,
+// and what the index adds is printed apart. Last the list is cleared, as "Clear List" or the next
+// run clears it, and the resident size of the process is followed for two seconds: the memory of
+// the rows goes back to the system on a thread of its own.
 #include "platform/MemoryPolicy.h"
 #include "rows/ReportList.h"
 

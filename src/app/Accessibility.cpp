@@ -50,6 +50,9 @@ const Description kDescriptions[] = {
     {"Form1", "Check1", nullptr, "A result already in the list is not added again."},
     {"Form1", "Check2", nullptr, "Texts match whatever the letter case."},
     {"Form1", "Check3", nullptr, "A file that gives no result adds an empty row."},
+    {"Form1", "ShowLineNumber", nullptr,
+        "Results and their exports get a column with the line each came from. Ctrl+Enter or the list's menu opens "
+        "a result at its line."},
     {"Form1", "PushButton24", "Help on the options", "Shows help on the extraction options."},
     {"Form1", "ProgressBar1", "Progress Bar", "The progress of the command under way."},
     {"Form1", "PushButton6", nullptr, "Saves the results as a column-aligned text file."},

@@ -103,7 +103,7 @@ QList<CliOptionRow> makeOptionTable()
             "match may span lines. Each result's line is the one where its match begins."},
         {{"n", "line-number"}, {},
             "Print the line number of each result (from 1: the line of its file where it starts) and a tab before "
-            "it. --save and --xlsx keep the window's columns."},
+            "it. --save and --xlsx get the \"Line\" column of the window's \"Show line number\"."},
         {{"c", "count"}, {}, "Print the number of results of each file read instead of the results: PATH:COUNT, the "
                              "count alone when there is one input."},
         {{"l", "files-with-matches"}, {}, "Print the path of each file with at least one result instead of the results."},

@@ -275,6 +275,8 @@ int runCommandLine(const CliRequest& request)
 
     ReportList files;
     ReportList results;
+    // -n gives --save and --xlsx the line column of the window's "Show line number".
+    results.setLineColumnShown(request.lineNumbers);
     ArgumentInputs inputs(request);
     UnseenPointer pointer;
     SignalStoppedEventLoop events;

@@ -10,6 +10,7 @@ void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine, 
     guard.step(firstLine, [&] { results.clearHeaders(); });
     const bool showSource = guard.test(firstLine + 2, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; });
     if (!extractedColumns.isEmpty()) {
+        results.setSourceColumnShown(showSource);
         if (showSource) {
             guard.step(firstLine + 4, [&] { results.addHeader(QStringLiteral("Source Filename")); });
             guard.step(firstLine + 6, [&] { results.setHeaderWidth(1, 3000); });

@@ -2,8 +2,9 @@
 
 namespace strandel {
 
-void ResultsListSink::fileBegins(qsizetype, const QString&)
+void ResultsListSink::fileBegins(qsizetype, const QString& path)
 {
+    filePath_ = path;
     fileFailed_ = false;
 }
 
@@ -14,7 +15,7 @@ void ResultsListSink::fileFailed(const QString&, const std::vector<ReportedFailu
 
 void ResultsListSink::addRow(const QString* path, const ResultText& text, qint64 line)
 {
-    const ReportList::RowSource source{path, lineOf(line)};
+    const ReportList::RowSource source = sourceOf(path, line);
     if (text.texts)
         results_.addRow(source, *text.texts, text.k);
     else
@@ -23,7 +24,7 @@ void ResultsListSink::addRow(const QString* path, const ResultText& text, qint64
 
 void ResultsListSink::addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine)
 {
-    results_.addRows({path, lineOf(firstLine)}, found.texts, from, to, found.lines);
+    results_.addRows(sourceOf(path, firstLine), found.texts, from, to, found.lines);
 }
 
 bool ResultsListSink::containsFirstText(const ResultText& text) const

@@ -66,8 +66,10 @@ public:
     virtual qsizetype rowCount() const = 0;
 };
 
-// The window's sink: the rows go into the results list, each with its line. The rows a file
-// gives once its read has failed (what the readers made of it) have no line.
+// The window's sink: the rows go into the results list, each with its line and, in the
+// one-column layout too, the file it came from (the one begun last), so that a row can be opened
+// at its source. The rows a file gives once its read has failed (what the readers made of it)
+// have no line.
 class ResultsListSink : public RowSink {
 public:
     explicit ResultsListSink(ReportList& results)
@@ -84,9 +86,14 @@ public:
     qsizetype rowCount() const override { return results_.rowCount(); }
 
 private:
-    qint64 lineOf(qint64 line) const { return fileFailed_ ? kNoLine : line; }
+    ReportList::RowSource sourceOf(const QString* path, qint64 line) const
+    {
+        const qint64 shownLine = fileFailed_ ? kNoLine : line;
+        return path ? ReportList::RowSource{path, shownLine} : ReportList::RowSource{&filePath_, shownLine, true};
+    }
 
     ReportList& results_;
+    QString filePath_;
     bool fileFailed_ = false;
 };
 

@@ -145,11 +145,13 @@ struct Corpus {
     TempFolder temp;
 };
 
-// The main window with recording fakes for the desktop and the stored options of a case.
+// The main window with recording fakes for the desktop and the stored options of a case, those
+// of its own group too.
 struct Window : FakeDesktop {
-    explicit Window(QMap<QString, QString> stored)
+    explicit Window(QMap<QString, QString> stored, QMap<QString, QString> windowGroup = {})
     {
         settings.values = std::move(stored);
+        windowState.values = std::move(windowGroup);
         form = std::make_unique<Form1>(services());
     }
     std::unique_ptr<Form1> form;
@@ -223,6 +225,12 @@ void CommandLineTest::textFileIsTheWindowsSave_data()
     QTest::newRow("not containing, two columns, blank rows")
         << QStringList{"not-containing", "alpha"} << QStringList{"-s", "-b", "-i"}
         << QStringList{"a.txt", "empty.txt", "c.txt", "tree/"} << QStringLiteral("log");
+    QTest::newRow("containing, line numbers, blank rows, missing file")
+        << QStringList{"containing", "error"} << QStringList{"-i", "-b", "-n"}
+        << QStringList{"a.txt", "empty.txt", "missing.txt", "b.txt", "c.txt"} << QStringLiteral("*");
+    QTest::newRow("between, line numbers after the source, across lines")
+        << QStringList{"between", "ref=", " target"} << QStringList{"-s", "-n"}
+        << QStringList{"a.txt", "b.txt", "c.txt", "tree/"} << QStringLiteral("log");
     QTest::newRow("by number, duplicates") << QStringList{"by-number", "1,2,9"} << QStringList{"-d"}
                                            << QStringList{"a.txt", "b.txt", "c.txt", "tree/", "missing.txt"} << QStringLiteral("*");
     QTest::newRow("between, two columns, across lines")
@@ -262,7 +270,8 @@ void CommandLineTest::textFileIsTheWindowsSave()
         stored["StartWith"] = command[1];
         stored["EndWith"] = command[2];
     }
-    Window w(stored);
+    // -n is "Show line number", kept in the window's own group.
+    Window w(stored, {{"ShowLineNumber", options.contains("-n") ? "1" : "0"}});
     addInputs(w, corpus, inputs, extension);
     if (name == "all-lines")
         w.form->PushButton13_Click();

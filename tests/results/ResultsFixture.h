@@ -25,15 +25,24 @@ struct ResultsFixture {
             results.addHeader(QStringLiteral("Results"));
         }
     }
-    // Rows written "path|text" become two-column rows, others one-column rows.
+    // Rows written "path|text" become two-column rows, others one-column rows; "@N " before a
+    // row gives it line N (from 1, as the line column shows it).
     void addRows(const QStringList& rows)
     {
-        for (const QString& row : rows) {
+        for (QString row : rows) {
+            qint64 line = ReportList::kNoLine;
+            if (row.startsWith(QLatin1Char('@'))) {
+                const qsizetype space = row.indexOf(QLatin1Char(' '));
+                line = row.mid(1, space - 1).toLongLong() - 1;
+                row.remove(0, space + 1);
+            }
             const qsizetype bar = row.indexOf(QLatin1Char('|'));
-            if (bar < 0)
-                results.addRow(row);
-            else
-                results.addRow(QStringView(row).left(bar), QStringView(row).mid(bar + 1));
+            if (bar < 0) {
+                results.addRow({nullptr, line}, row);
+            } else {
+                const QString path = row.left(bar);
+                results.addRow({&path, line}, QStringView(row).mid(bar + 1));
+            }
         }
     }
     // Headers as given, and rows of several columns as a pattern's groups give them: each row's

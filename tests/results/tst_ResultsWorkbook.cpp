@@ -22,6 +22,8 @@ private slots:
     void workbooksOpenInASpreadsheetEngine();
     void cellsAWorkbookCannotHold_data();
     void cellsAWorkbookCannotHold();
+    void lineColumn_data();
+    void lineColumn();
     void oldWorkbooksAreRemoved();
     void workbookFileCommand_data();
     void workbookFileCommand();
@@ -108,12 +110,17 @@ void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
 namespace {
 
 // The texts of a sheet's cells by reference ("B2"), read from the workbook's XML as written.
-QMap<QString, QString> sheetCells(const QString& workbook)
+QString sheetXml(const QString& workbook)
 {
     QProcess unzip;
     unzip.start(QStandardPaths::findExecutable("unzip"), {"-p", workbook, "xl/worksheets/sheet1.xml"});
     unzip.waitForFinished(60000);
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+QMap<QString, QString> sheetCells(const QString& workbook)
+{
+    const QString xml = sheetXml(workbook);
     QMap<QString, QString> cells;
     static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"[^>]*>(.*?)</c>"));
     static const QRegularExpression text(QStringLiteral("<t[^>]*>(.*?)</t>"));
@@ -218,6 +225,61 @@ void ResultsWorkbookTest::oldWorkbooksAreRemoved()
     QVERIFY(QFileInfo::exists(temp.path("strandel-Ef34Gh/Results.xlsx")));
     QVERIFY(QFileInfo::exists(temp.path("strandel-Ij56Kl/Results.xlsx")));
     QVERIFY(QFileInfo::exists(temp.path("strandel-kept-folder/Results.xlsx")));
+}
+
+void ResultsWorkbookTest::lineColumn_data()
+{
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("texts"); // "B2=text": text cells
+    QTest::addColumn<QStringList>("numbers"); // "B2=7": number cells
+    QTest::addColumn<QStringList>("emptyCells");
+
+    // "=" goes from the same texts as without the line column: those after the first column.
+    QTest::newRow("after the source")
+        << true << QStringList{"@7 =a.txt|=x", "b.txt|", "@12 c.txt|y=1"}
+        << QStringList{"A1=Source Filename", "B1=Line", "C1=Extraction Results", "A2==a.txt", "C2=x", "A3=b.txt",
+               "A4=c.txt", "C4=y1"}
+        << QStringList{"B2=7", "B4=12"} << QStringList{"B3"};
+    QTest::newRow("first in one column") << false << QStringList{"@3 =SUM(1,2)", ""}
+                                         << QStringList{"A1=Line", "B1=Results", "B2==SUM(1,2)"}
+                                         << QStringList{"A2=3"} << QStringList{"A3"};
+}
+
+// With "Show line number" the sheet has a "Line" column of numbers; a row without a line leaves
+// its cell empty.
+void ResultsWorkbookTest::lineColumn()
+{
+    QFETCH(bool, twoColumns);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, emptyCells);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed; scripts/setup.sh installs it for the test run");
+
+    ResultsFixture f;
+    f.setLayout(twoColumns);
+    f.addRows(rows);
+    f.results.setLineColumnShown(true);
+    f.commands.openResultsInSpreadsheet();
+    QCOMPARE(f.shell.openedWorkbooks.size(), 1);
+    const QString xml = sheetXml(f.shell.openedWorkbooks[0]);
+    const QMap<QString, QString> sheet = sheetCells(f.shell.openedWorkbooks[0]);
+    QDir(QFileInfo(f.shell.openedWorkbooks[0]).path()).removeRecursively();
+    for (const QString& expected : texts) {
+        const qsizetype equals = expected.indexOf('=');
+        QCOMPARE(sheet.value(expected.left(equals), QStringLiteral("<none>")), expected.mid(equals + 1));
+    }
+    for (const QString& expected : numbers) {
+        const QStringList parts = expected.split('=');
+        const QRegularExpression number(QStringLiteral("<c r=\"%1\"[^>]*><v>%2</v></c>").arg(parts[0], parts[1]));
+        QVERIFY2(number.match(xml).hasMatch(), qPrintable(expected));
+        QVERIFY2(!QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]* t=").arg(parts[0])).match(xml).hasMatch(),
+            qPrintable(expected));
+    }
+    for (const QString& cell : emptyCells)
+        QVERIFY2(!sheet.contains(cell), qPrintable(cell));
 }
 
 // "Save Results As Workbook File...": the sheet goes to a file the user names, with no spreadsheet

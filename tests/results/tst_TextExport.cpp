@@ -48,6 +48,8 @@ private slots:
     void savedFileBytes();
     void clipboardText_data() { layouts_data(); }
     void clipboardText();
+    void lineColumn_data();
+    void lineColumn();
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
     void saveCancelledWritesNothing();
@@ -151,6 +153,55 @@ void TextExportTest::clipboardText()
     f.commands.copyResults();
 
     QCOMPARE(f.clipboard.text.toUtf8(), rows.isEmpty() ? QByteArray("held before") : clipboard);
+}
+
+void TextExportTest::lineColumn_data()
+{
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("clipboard");
+
+    const QStringList twoColumnRows = {"@7 a.txt|x", "b.txt|", "@12 a.txt|=y"};
+    QTest::newRow("after the source") << true << true << twoColumnRows
+                                      << "Source Filename\tLine\tExtraction Results\t\r\na.txt" + spaces(10) + "\t7"
+            + spaces(3) + "\tx" + spaces(17) + "\t\r\nb.txt" + spaces(10) + "\t" + spaces(4) + "\t" + spaces(18)
+            + "\t\r\na.txt" + spaces(10) + "\t12" + spaces(2) + "\t=y" + spaces(16) + "\t\r\n"
+                                      << QByteArray("a.txt\t7 \tx\r\nb.txt\t  \t\r\na.txt\t12\t=y\r\n");
+    QTest::newRow("hidden: the bytes of a list without lines") << true << false << twoColumnRows
+                                                               << "Source Filename\tExtraction Results\t\r\na.txt"
+            + spaces(10) + "\tx" + spaces(17) + "\t\r\nb.txt" + spaces(10) + "\t" + spaces(18) + "\t\r\na.txt"
+            + spaces(10) + "\t=y" + spaces(16) + "\t\r\n"
+                                                               << QByteArray("a.txt\tx\r\nb.txt\t\r\na.txt\t=y\r\n");
+    QTest::newRow("first in one column") << false << true << QStringList{"@1 one", "", "@100 three"}
+                                         << "Line\tResults\t\r\n1" + spaces(3) + "\tone" + spaces(4) + "\t\r\n"
+            + spaces(4) + "\t" + spaces(7) + "\t\r\n100 \tthree" + spaces(2) + "\t\r\n"
+                                         << QByteArray("1  \tone\r\n   \t\r\n100\tthree\r\n");
+    QTest::newRow("the longest line sets the width")
+        << false << true << QStringList{"@4294967295 x"}
+        << QByteArray("Line      \tResults\t\r\n4294967295\tx" + spaces(6) + "\t\r\n")
+        << QByteArray("4294967295\tx\r\n");
+}
+
+// The line column goes through the one column layout of both text exports.
+void TextExportTest::lineColumn()
+{
+    QFETCH(bool, twoColumns);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, rows);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, clipboard);
+
+    ResultsFixture f;
+    f.setLayout(twoColumns);
+    f.addRows(rows);
+    f.results.setLineColumnShown(shown);
+    const QString path = f.folder.path(QStringLiteral("saved"));
+    saveThroughCommand(f, path);
+    QCOMPARE(readAll(path), file);
+    f.commands.copyResults();
+    QCOMPARE(f.clipboard.text.toUtf8(), clipboard);
 }
 
 void TextExportTest::saveAsksBeforeReplacing_data()
