@@ -3,12 +3,13 @@
 //
 //   strandel_bench_rows [ROWS] [--two-columns] [--dedupe]
 //
-// ROWS defaults to ten million. Lines are about 90 characters, one in twenty with non-ASCII
-// words. With --two-columns each row also names one of 5,000 source files (each path counts once
-// in the UTF-8 size, as the list keeps it once). With --dedupe the duplicate test is asked once
-// after the fill, which builds its index, and what the index adds is printed apart. Last the list
-// is cleared, as "Clear List" or the next run clears it, and the resident size of the process is
-// followed for two seconds: the memory of the rows goes back to the system on a thread of its own.
+// ROWS defaults to ten million, each added as an extraction run adds it, with its line. Lines
+// are about 90 characters, one in twenty with non-ASCII words. With --two-columns each row also
+// names one of 5,000 source files (each path counts once in the UTF-8 size, as the list keeps it
+// once). With --dedupe the duplicate test is asked once after the fill, which builds its index,
+// and what the index adds is printed apart. Last the list is cleared, as "Clear List" or the next
+// run clears it, and the resident size of the process is followed for two seconds: the memory of
+// the rows goes back to the system on a thread of its own.
 #include "platform/MemoryPolicy.h"
 #include "rows/ReportList.h"
 
@@ -105,10 +106,8 @@ int main(int argc, char* argv[])
     for (long long row = 0; row < rows; ++row) {
         const QString line = logLine(row);
         utf8Bytes += line.toUtf8().size();
-        if (twoColumns)
-            list.addRow(sourcePath(row), line);
-        else
-            list.addRow(line);
+        const QString path = sourcePath(row);
+        list.addRow({twoColumns ? &path : nullptr, row}, line);
     }
     const long long listBytes = heapInUse() - heapBefore;
     std::printf("rows=%lld utf8_bytes=%lld list_bytes=%lld bytes_per_row_beyond_utf8=%.2f\n", rows, utf8Bytes,

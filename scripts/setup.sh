@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  libxlsxwriter-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick xdg-utils"
+  libxlsxwriter-dev libpcre2-dev fonts-liberation2 xvfb xauth libx11-dev imagemagick xdg-utils"
 if [ "${STRANDEL_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # A real spreadsheet engine that the workbook test opens the produced files with, unzip that
   # reads a workbook's sheet as written (the workbook and command line tests), Valgrind for the

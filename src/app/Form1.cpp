@@ -99,8 +99,9 @@ constexpr ButtonPlace kButtons[] = {
 const char* const kTabOrder[] = {"ListView1", "PushButton1", "PushButton5", "PushButton21", "PushButton14",
     "PushButton3", "PushButton11", "PushButton22", "PushButton23", "PushButton13", "PushButton2", "Text1",
     "PushButton8", "Text2", "PushButton10", "PushButton7", "Text5", "PushButton16", "PushButton4", "PushButton17",
-    "PushButton15", "Check14", "Check1", "Check2", "Check3", "PushButton24", "ListView2", "PushButton6",
-    "PushButton12", "PushButton18", "PushButton9", "PushButton19", "PushButton20", "SaveWorkbookButton", "StopButton"};
+    "PushButton15", "Check14", "ShowLineNumber", "Check1", "Check2", "Check3", "PushButton24", "ListView2",
+    "PushButton6", "PushButton12", "PushButton18", "PushButton9", "PushButton19", "PushButton20", "SaveWorkbookButton",
+    "StopButton"};
 
 } // namespace
 
@@ -123,6 +124,7 @@ Form1::Form1(DesktopServices services, QWidget* parent)
         services_.clipboard, services_.shell, services_.events, pointer_, progress_, *runner_,
         SaveFileSystem::real()});
     resultsCommands_ = std::make_unique<ResultsCommands>(*resultsContext_);
+    openAtLine_ = std::make_unique<OpenAtLine>(services_.windowState, services_.shell, services_.boxes);
     auto* resultsLock = new ListInputLock(ListView2);
     context_->setResultsEnabled = [resultsLock](bool enabled) { resultsLock->setLocked(!enabled); };
     Form_Load();
@@ -166,8 +168,8 @@ ReportView* Form1::addList(const char* name, ReportList& list, QRect twips, cons
 void Form1::applyHeaderWidths(ReportView* view, const ReportList& list)
 {
     QList<int> widths;
-    for (int column = 1; column <= list.headerCount(); ++column)
-        widths << twipsToPixels(list.header(column).widthTwips);
+    for (int column = 1; column <= list.columnCount(); ++column)
+        widths << twipsToPixels(list.columnWidthTwips(column));
     view->setColumnWidths(widths);
     // The file list holds paths; the results do in their first column when they have two.
     view->setPathColumn(view == ListView1 || list.headerCount() == 2 ? 0 : -1);
@@ -195,6 +197,7 @@ void Form1::buildControls()
     ListView1 = addList("ListView1", files_, QRect(120, 120, 7800, 1575), kFileListTip);
     filesModel_ = static_cast<ReportListModel*>(ListView1->model());
     ListView1->setEmptyHint(QStringLiteral("Drop files or folders here"));
+    restoreLineColumn();
     ListView2 = addList("ListView2", results_, QRect(8040, 2280, 7800, 2985), kResultsTip);
     resultsModel_ = static_cast<ReportListModel*>(ListView2->model());
     hover_->watch(ListView2->viewport());
@@ -222,7 +225,10 @@ void Form1::buildControls()
     auto* caseOff = addCheck("Check2", "Turn off case sensitivity", QRect(3120, 775, 2415, 285));
     // Reaching up to the "?" button beside it, so that its caption can be read whole.
     auto* blankLine = addCheck("Check3", "Insert blank line if nothing found in file", QRect(240, 1175, 3600, 255));
-    spaceOptionRowsEvenly({{showSource}, {removeDuplicates, caseOff}, {blankLine}});
+    // The program's own option, in the room the first row leaves.
+    auto* showLine = addCheck("ShowLineNumber", "Show line number", QRect(5640, 375, 1920, 255));
+    spaceOptionRowsEvenly({{showSource, showLine}, {removeDuplicates, caseOff}, {blankLine}});
+    showLineNumber_ = showLine;
     Check14 = showSource;
     Check1 = removeDuplicates;
     Check2 = caseOff;
@@ -240,7 +246,7 @@ void Form1::buildControls()
     for (auto [field, button] : {std::pair{Text1, "PushButton2"}, {Text2, "PushButton8"}, {Text5, "PushButton7"}})
         connect(field, &QLineEdit::returnPressed, findChild<QPushButton*>(QLatin1String(button)), &QPushButton::click);
 
-    for (QCheckBox* box : {Check14, Check1, Check2, Check3})
+    for (QCheckBox* box : {Check14, Check1, Check2, Check3, showLineNumber_})
         keepCaptionWhole(box);
 
     ProgressBar1 = placeControl(new QProgressBar(DesignArea), "ProgressBar1", QRect(8040, 1785, 7800, 405));
@@ -252,6 +258,7 @@ void Form1::buildControls()
     connect(ListView2, &ReportView::doubleClicked, this, &Form1::ListView2_DblClick);
 
     buildStatusLine();
+    setUpOpenAtLine();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -389,7 +396,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         layOutDesignArea();
     if (watched == statusText_ && event->type() == QEvent::Resize)
         tipWholeStatusWhenCut();
-    return fileListEvent(watched, event) || QWidget::eventFilter(watched, event);
+    return fileListEvent(watched, event) || openAtLineKey(watched, event) || QWidget::eventFilter(watched, event);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include "rows/ReportList.h"
 #include "platform/qt/QtDesktop.h"
 #include "reading/TextReaders.h"
+#include "results/OpenAtLine.h"
 #include "results/ResultsCommands.h"
 
 #include <QTimer>
@@ -32,6 +33,7 @@ namespace strandel {
 
 class Form3;
 class Form2;
+class PatternDialog;
 class HoverPointer;
 class ProblemsPanel;
 class TextHistory;
@@ -91,8 +93,14 @@ public:
     void PushButton19_Click();
     void PushButton20_Click();
     void ListView2_DblClick();
+    // "Open at Line" for a row of the results (the menu of the list, Ctrl+Enter on its current row),
+    // and "Set Editor Command..." of the same menu.
+    void openResultAtLine(qsizetype row);
+    void setEditorCommand();
     // "Save Results As Workbook File...", in the status line.
     void saveResultsAsWorkbookFile();
+    // "Extract By Pattern", in the status line: opens the pattern dialog.
+    void openPatternDialog();
     // Help and samples.
     void PushButton10_Click();
     void PushButton16_Click();
@@ -135,6 +143,11 @@ private:
     std::optional<qsizetype> selectedFile() const;
     void selectFile(qsizetype row);
     void ListView1_DblClick();
+    // The line column's option, and the results list's menu and Ctrl+Enter (Form1Results.cpp).
+    void setUpOpenAtLine();
+    // Before the results list has a view: a reset then would reach a window still being built.
+    void restoreLineColumn();
+    bool openAtLineKey(QObject* watched, QEvent* event);
     void ListView1_KeyDown(int key);
     void ListView1_OLEDragOver(QDropEvent* event);
     void ListView1_OLEDragDrop(QDropEvent* event);
@@ -157,6 +170,7 @@ private:
     std::optional<QCursor> dragPointer_;
     std::unique_ptr<ResultsContext> resultsContext_;
     std::unique_ptr<ResultsCommands> resultsCommands_;
+    std::unique_ptr<OpenAtLine> openAtLine_;
     Form2* form2_ = nullptr;  // created on the first click of PushButton4, then kept
     quint64 inputsVersion_ = 0;
     QString applicationTitle_;
@@ -170,6 +184,8 @@ private:
     QCheckBox* Check1 = nullptr;
     QCheckBox* Check2 = nullptr;
     QCheckBox* Check3 = nullptr;
+    // "Show line number": the line column of the results and their exports.
+    QCheckBox* showLineNumber_ = nullptr;
     QLineEdit* Text1 = nullptr;
     QLineEdit* Text2 = nullptr;
     QLineEdit* Text5 = nullptr;
@@ -199,6 +215,8 @@ private:
     std::vector<QRect> designPlaces_;
     // The text-set dialog, created on the first click of PushButton15.
     Form3* textSetDialog_ = nullptr;
+    // The pattern dialog, created on the first click of "Extract By Pattern".
+    PatternDialog* patternDialog_ = nullptr;
 };
 
 }  // namespace strandel

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/Form2.h"
+#include "app/PatternDialog.h"
 
 namespace strandel {
 
@@ -16,6 +17,20 @@ void Form1::PushButton4_Click()
         form2_->show();
         form2_->raise();
         form2_->activateWindow();
+    });
+}
+
+void Form1::openPatternDialog()
+{
+    Guarded guard(*runner_, QStringLiteral("Form1"), QStringLiteral("ExtractByPattern_Click"));
+    guard.step(100, [&] {
+        if (!patternDialog_) {
+            patternDialog_ = new PatternDialog(*context_, services_.windowState, *runner_, this);
+            patternDialog_->move(x(), y() + (height() - patternDialog_->height()) / 2);
+        }
+        patternDialog_->show();
+        patternDialog_->raise();
+        patternDialog_->activateWindow();
     });
 }
 

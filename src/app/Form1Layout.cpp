@@ -1,6 +1,7 @@
 // The main window as it grows, the status line below the design area, what a stop puts back,
 // and the window's place kept between sessions.
 #include "app/Form1.h"
+#include "app/PatternDialog.h"
 
 #include "app/Form2.h"
 #include "app/Form3.h"
@@ -129,11 +130,18 @@ void Form1::buildStatusLine()
     saveWorkbook->setFont(windowFont());
     connect(saveWorkbook, &QPushButton::clicked, this,
         [this] { runner_->run(WorkRunner::Kind::Command, [this] { saveResultsAsWorkbookFile(); }); });
+    // The seventh extraction command, beside the design area's six.
+    auto* extractByPattern = new QPushButton(kPatternDialogTitle, statusLine_);
+    extractByPattern->setObjectName(QStringLiteral("ExtractByPatternButton"));
+    extractByPattern->setFont(windowFont());
+    connect(extractByPattern, &QPushButton::clicked, this,
+        [this] { runner_->run(WorkRunner::Kind::Command, [this] { openPatternDialog(); }); });
     // The line keeps its height whether the button shows or not.
     statusLine_->setFixedHeight(std::max({statusText_->sizeHint().height(), stopButton_->sizeHint().height(),
                                     gatherReports_->sizeHint().height()})
         + 3);
     row->addWidget(statusText_, 1);
+    row->addWidget(extractByPattern);
     row->addWidget(saveWorkbook);
     row->addWidget(gatherReports_);
     row->addWidget(stopButton_);
@@ -291,6 +299,8 @@ void Form1::putBackAfterStop()
     pointer_.setPointer(Pointer::Default);
     if (form2_)
         form2_->pointerControl().setPointer(Pointer::Default);
+    if (patternDialog_)
+        patternDialog_->pointerControl().setPointer(Pointer::Default);
     if (textSetDialog_)
         textSetDialog_->pointerControl().setPointer(Pointer::Default);
     progress_.setValue(0);

@@ -23,6 +23,7 @@ constexpr std::array kCommands{
     CommandName{"by-number", CliCommand::ByNumber, 1, "LIST"},
     CommandName{"between", CliCommand::Between, 2, "X and Y"},
     CommandName{"text-set", CliCommand::TextSet, 1, "FILE"},
+    CommandName{"pattern", CliCommand::Pattern, 1, "REGEX"},
 };
 
 const QString kUsage = QStringLiteral("Usage: strandel-cli COMMAND [ARGUMENTS] [OPTIONS] [PATH...]\n");
@@ -41,6 +42,10 @@ const QString kDescription = QStringLiteral(
     "                       --keep-y are given.\n"
     "  text-set FILE        Every line containing any text of FILE, one text a line, read as the\n"
     "                       text-set dialog loads a file: lines of spaces alone are skipped.\n"
+    "  pattern REGEX        Every match of the regular expression REGEX (PCRE2, Unicode-aware) in\n"
+    "                       each line, as \"Extract By Pattern\" finds it: the whole match, or\n"
+    "                       each group as a column of its own, the columns separated by tabs;\n"
+    "                       with --multiline across the lines of each file.\n"
     "\n"
     "Inputs:\n"
     "  Each PATH is a file, or a folder whose files of --extension are taken with those of all its\n"
@@ -93,9 +98,12 @@ QList<CliOptionRow> makeOptionTable()
             "file\")."},
         {{"keep-x"}, {}, "between: keep X at the start of each piece."},
         {{"keep-y"}, {}, "between: keep Y at the end of each piece."},
+        {{"multiline"}, {},
+            "pattern: match the whole text of each file (\"Match across lines\"): ^ and $ match at every line, and a "
+            "match may span lines. Each result's line is the one where its match begins."},
         {{"n", "line-number"}, {},
             "Print the line number of each result (from 1: the line of its file where it starts) and a tab before "
-            "it. --save and --xlsx keep the window's columns."},
+            "it. --save and --xlsx get the \"Line\" column of the window's \"Show line number\"."},
         {{"c", "count"}, {}, "Print the number of results of each file read instead of the results: PATH:COUNT, the "
                              "count alone when there is one input."},
         {{"l", "files-with-matches"}, {}, "Print the path of each file with at least one result instead of the results."},
@@ -205,6 +213,8 @@ CliParse parseCommandLine(const QStringList& arguments)
     if (command->command != CliCommand::Between
         && (parser.isSet(QStringLiteral("keep-x")) || parser.isSet(QStringLiteral("keep-y"))))
         return wrong(QStringLiteral("--keep-x and --keep-y belong to between."));
+    if (command->command != CliCommand::Pattern && parser.isSet(QStringLiteral("multiline")))
+        return wrong(QStringLiteral("--multiline belongs to pattern."));
 
     CliRequest request;
     request.command = command->command;
@@ -214,6 +224,7 @@ CliParse parseCommandLine(const QStringList& arguments)
         request.endText = positional.takeFirst();
     request.keepStart = parser.isSet(QStringLiteral("keep-x"));
     request.keepEnd = parser.isSet(QStringLiteral("keep-y"));
+    request.multiline = parser.isSet(QStringLiteral("multiline"));
     request.paths = positional;
     request.listFiles = parser.values(QStringLiteral("list"));
     const QString standardInput = QStringLiteral("-");

@@ -7,17 +7,19 @@
 
 namespace strandel {
 
-// The six extraction commands as the command line names them.
-enum class CliCommand { AllLines, Containing, NotContaining, ByNumber, Between, TextSet };
+// The seven extraction commands as the command line names them.
+enum class CliCommand { AllLines, Containing, NotContaining, ByNumber, Between, TextSet, Pattern };
 
 // What one invocation of strandel-cli asks for.
 struct CliRequest {
     CliCommand command = CliCommand::AllLines;
-    // The command's own arguments: TEXT, LIST, X and Y, or the text-set FILE.
+    // The command's own arguments: TEXT, LIST, X and Y, the text-set FILE or the REGEX.
     QString text;
     QString endText;
     bool keepStart = false;
     bool keepEnd = false;
+    // pattern: the whole text of a file is matched, across its lines.
+    bool multiline = false;
     // The inputs: files and folders in the order given, then the paths of each list file. "-"
     // stands for standard input, as a file among the paths and as a list file.
     QStringList paths;

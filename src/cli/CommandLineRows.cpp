@@ -18,6 +18,14 @@ constexpr auto kLongestWait = std::chrono::milliseconds(200);
 
 void append(QByteArray& buffer, const RowText& text)
 {
+    if (text.form() == TextForm::Columns) {
+        for (int column = 0; column < text.columnCount(); ++column) {
+            if (column > 0)
+                buffer.append('\t');
+            append(buffer, text.column(column));
+        }
+        return;
+    }
     if (const std::optional<std::string_view> utf8 = text.utf8())
         buffer.append(utf8->data(), qsizetype(utf8->size()));
     else
@@ -39,8 +47,9 @@ CommandLineRows::CommandLineRows(ReportList& results, bool keepRows, std::option
         buffer_.reserve(2 * kBytesPerWrite);
 }
 
-void CommandLineRows::fileBegins(qsizetype, const QString& path)
+void CommandLineRows::fileBegins(qsizetype position, const QString& path)
 {
+    list_.fileBegins(position, path);
     errors_.fileBegins();
     endFile();
     fileBytes_ = nativePath(shownInput(path));
@@ -51,6 +60,7 @@ void CommandLineRows::fileBegins(qsizetype, const QString& path)
 
 void CommandLineRows::fileFailed(const QString& path, const std::vector<ReportedFailure>& failures)
 {
+    list_.fileFailed(path, failures);
     errors_.fileFailed(shownInput(path), failures.front().description);
     fileFailed_ = true;
 }

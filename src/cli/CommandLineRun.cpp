@@ -4,6 +4,7 @@
 #include "cli/CommandLineRows.h"
 #include "cli/TemporaryPaths.h"
 #include "engine/BetweenCommand.h"
+#include "engine/PatternCommand.h"
 #include "engine/LineCommands.h"
 #include "engine/TextSetCommand.h"
 #include "engine/TextSetList.h"
@@ -244,6 +245,9 @@ void runCommand(const CliRequest& request, ExtractionContext& context, ArgumentI
     case CliCommand::TextSet:
         TextSetCommand(context, set, dialogPointer, [] {}).startTextSetRun();
         break;
+    case CliCommand::Pattern:
+        PatternCommand(context, inputs, dialogPointer).startPatternRun();
+        break;
     }
 }
 
@@ -271,6 +275,8 @@ int runCommandLine(const CliRequest& request)
 
     ReportList files;
     ReportList results;
+    // -n gives --save and --xlsx the line column of the window's "Show line number".
+    results.setLineColumnShown(request.lineNumbers);
     ArgumentInputs inputs(request);
     UnseenPointer pointer;
     SignalStoppedEventLoop events;

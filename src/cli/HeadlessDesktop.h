@@ -2,6 +2,7 @@
 
 #include "cli/CommandLineOptions.h"
 #include "engine/BetweenCommand.h"
+#include "engine/PatternCommand.h"
 #include "engine/ExtractionContext.h"
 #include "engine/TextSetList.h"
 
@@ -16,8 +17,8 @@ namespace strandel {
 // What the extraction commands reach of the window and the desktop, without a display: the
 // options and texts come from the command line, boxes and error reports go to standard error.
 
-// The options and fields of both windows, as the arguments give them; they never change.
-class ArgumentInputs : public MainWindowInputs, public BetweenInputs {
+// The options and fields of the windows, as the arguments give them; they never change.
+class ArgumentInputs : public MainWindowInputs, public BetweenInputs, public PatternInputs {
 public:
     explicit ArgumentInputs(const CliRequest& request)
         : request_(request)
@@ -31,6 +32,8 @@ public:
     int includeStartValue() const override { return request_.keepStart ? 1 : 0; }
     int includeEndValue() const override { return request_.keepEnd ? 1 : 0; }
     quint64 inputsVersion() const override { return 0; }
+    QString patternText() const override { return request_.text; }
+    bool acrossLines() const override { return request_.multiline; }
 
 private:
     const CliRequest& request_;

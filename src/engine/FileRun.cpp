@@ -166,6 +166,15 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             }
             if (searchedAgain)
                 continue;
+            if (found.searchStopped) {
+                // The units before the stop stand; the file gets one report, naming it, and the
+                // run goes on with the next file.
+                const ReportedFailure stopped{guard.literal(), s.read, *found.searchStopped};
+                c.rows().fileFailed(file.path, {stopped});
+                c.errorReport.report({stopped.procedureLiteral, stopped.line,
+                    *found.searchStopped + QStringLiteral(" (") + file.path + QLatin1Char(')')});
+                break;
+            }
             position.bytesDone = range->rawEnd;
             // A change made after the last unit applies to the lines after it.
             if (!search->searchesWholeText() && taken->task && !taken->failed) {

@@ -462,6 +462,129 @@ private:
     const Qt::CaseSensitivity caseOfX_;
 };
 
+class PatternMatches : public FileSearch {
+public:
+    PatternMatches(const QString& pattern, Qt::CaseSensitivity mode, PatternScope scope)
+        : pattern_(pattern)
+        , mode_(mode)
+        , scope_(scope)
+        , search_(pattern, mode, scope)
+        , id_(++lastId)
+    {
+    }
+
+    bool sameAs(const FileSearch& other) const override
+    {
+        const auto* same = dynamic_cast<const PatternMatches*>(&other);
+        return same && same->pattern_ == pattern_ && same->mode_ == mode_ && same->scope_ == scope_;
+    }
+
+    bool searchesWholeText() const override { return scope_ == PatternScope::WholeText; }
+
+    void searchPiece(const LinePiece& piece, FoundRows& found) const override
+    {
+        if (found.searchStopped)
+            return;
+        PatternSearch::Scratch& scratch = scratchFor();
+        // Lines without a byte that every match holds are passed over; a pattern without one
+        // (it may match an empty line) sees every line, the file's last empty one too.
+        const std::string_view t = piece.text;
+        if (!search_.screensLines()) {
+            forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
+                return matchLine(line, index, scratch, found);
+            });
+            return;
+        }
+        size_t at = 0;
+        qint64 line = piece.firstLine;
+        while (at < t.size()) {
+            const size_t candidate = search_.nextCandidate(t, at);
+            if (candidate == std::string_view::npos)
+                break;
+            const size_t start = lineStart(t, at, candidate, piece.rule);
+            const size_t end = lineEnd(t, candidate, piece.rule);
+            line += countLineBreaks(t, at, start, piece.rule);
+            if (!matchLine(lineText(t.substr(start, end - start), piece.rule), line, scratch, found))
+                return;
+            ++line;
+            at = end;
+        }
+    }
+
+    void searchText(std::string_view text, LineRule rule, FoundRows& found) const override
+    {
+        found.crLfText = firstLineEndsInCrLf(text);
+        size_t counted = 0;
+        qint64 line = 0;
+        const PatternSearch::Outcome outcome
+            = search_.forEachMatch(text, scratchFor(), [&](size_t start, std::span<const std::string_view> columns) {
+                  line += countLineBreaks(text, counted, start, rule);
+                  // A match that starts on the LF of a CR LF lies in the line that break ends.
+                  const bool inCrLf = rule == LineRule::CrLf && start > 0 && start < text.size() && text[start - 1] == '\r'
+                      && text[start] == '\n';
+                  counted = inCrLf ? start - 1 : start;
+                  keep(found, columns, line);
+                  return true;
+              });
+        if (outcome != PatternSearch::Outcome::Done)
+            found.searchStopped = stoppedText(outcome, line);
+    }
+
+private:
+    // Keeps the matches of one line; false when the search of the file ends there.
+    bool matchLine(std::string_view line, qint64 index, PatternSearch::Scratch& scratch, FoundRows& found) const
+    {
+        const PatternSearch::Outcome outcome
+            = search_.forEachMatch(line, scratch, [&](size_t, std::span<const std::string_view> columns) {
+                  keep(found, columns, index);
+                  return true;
+              });
+        if (outcome == PatternSearch::Outcome::Done)
+            return true;
+        found.searchStopped = stoppedText(outcome, index);
+        return false;
+    }
+
+    void keep(FoundRows& found, std::span<const std::string_view> columns, qint64 line) const
+    {
+        if (columns.size() == 1)
+            found.texts.addUtf8(columns[0], hashesTexts);
+        else
+            found.texts.addColumns(columns, hashesTexts);
+        found.lines.push_back(line);
+    }
+
+    static QString stoppedText(PatternSearch::Outcome outcome, qint64 line)
+    {
+        const QString limit = PatternSearch::limitText(outcome);
+        if (limit.isEmpty())
+            return QStringLiteral("The pattern could not be matched from line %1 on; the rest of the file was not searched.")
+                .arg(line + 1);
+        return QStringLiteral("The pattern reached %1 in line %2; the rest of the file was not searched.")
+            .arg(limit)
+            .arg(line + 1);
+    }
+
+    // Scratch state is a thread's own, made once per search.
+    PatternSearch::Scratch& scratchFor() const
+    {
+        thread_local quint64 scratchOf = 0;
+        thread_local PatternSearch::ScratchPointer scratch;
+        if (scratchOf != id_) {
+            scratch = search_.makeScratch();
+            scratchOf = id_;
+        }
+        return *scratch;
+    }
+
+    static inline std::atomic<quint64> lastId{0};
+    const QString pattern_;
+    const Qt::CaseSensitivity mode_;
+    const PatternScope scope_;
+    const PatternSearch search_;
+    const quint64 id_;
+};
+
 } // namespace
 
 void FileSearch::searchPiece(const LinePiece&, FoundRows&) const { }
@@ -502,6 +625,11 @@ std::shared_ptr<FileSearch> searchTextsOfSet(const QStringList& items, Qt::CaseS
 void findItemsOfSet(const FileSearch& textSetSearch, std::string_view line, std::vector<int>& found)
 {
     static_cast<const TextsOfSet&>(textSetSearch).findItemsInLine(line, found);
+}
+
+std::shared_ptr<FileSearch> searchPatternMatches(const QString& pattern, Qt::CaseSensitivity mode, PatternScope scope)
+{
+    return std::make_shared<PatternMatches>(pattern, mode, scope);
 }
 
 std::shared_ptr<FileSearch> searchPiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX)

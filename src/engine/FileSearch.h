@@ -3,6 +3,7 @@
 #include "reading/TextFile.h"
 #include "rows/KeptTexts.h"
 #include "rows/LiteralSearch.h"
+#include "rows/PatternSearch.h"
 #include "rows/TextSetSearch.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ struct FoundRows {
     qint64 lineCount = 0;
     // Whole-text searches: the first line of the text ends in CR LF.
     bool crLfText = false;
+    // Why the search gave up on the rest of the file (a pattern at one of its limits): the units
+    // before stand, and the file gets one report. lineCount then counts the lines up to there.
+    std::optional<QString> searchStopped;
 
     qsizetype count() const { return qsizetype(lines.size()); }
 };
@@ -96,6 +100,14 @@ std::shared_ptr<FileSearch> searchTextsOfSet(const QStringList& items, Qt::CaseS
 
 // The items of a text-set search (searchTextsOfSet) that occur in one line, in list order.
 void findItemsOfSet(const FileSearch& textSetSearch, std::string_view line, std::vector<int>& found);
+
+// The matches of a regular expression (see PatternSearch), in each line on its own or across a
+// file's whole text; a unit is a match, its text the match or its groups as columns (TextForm
+// Columns where there are several), its line the one where the match begins. Matches over a
+// whole text are also searched on the workers, the text whole as between X and Y reads it. A
+// match at one of PCRE2's limits ends the search of the file (FoundRows::searchStopped).
+// The pattern must compile (PatternSearch::error is checked before a run).
+std::shared_ptr<FileSearch> searchPatternMatches(const QString& pattern, Qt::CaseSensitivity mode, PatternScope scope);
 
 // The raw pieces between X and Y of a file's whole text (see piecesBetween), X compared in caseOfX.
 std::shared_ptr<FileSearch> searchPiecesBetween(const QString& x, const QString& y, Qt::CaseSensitivity caseOfX);

@@ -87,60 +87,47 @@ const LineCommands::Labels kByNumber{.setFlag = 104,
     .noFilesMessage = 204,
     .clearFlag = 208};
 
-// A line command as the file loop runs it: its search as the fields and options stand, and the
-// emit step for every selected line.
-class LineRun : public RunCommand {
-public:
-    LineRun(ExtractionContext& context, Guarded& guard, int emitStep,
-        const std::function<std::shared_ptr<FileSearch>()>& makeSearch)
-        : context_(context)
-        , guard_(guard)
-        , emitStep_(emitStep)
-        , makeSearch_(makeSearch)
-    {
-    }
-
-    std::shared_ptr<const FileSearch> currentSearch() override
-    {
-        if (!search_ || context_.inputs.inputsVersion() != inputsSeen_) {
-            inputsSeen_ = context_.inputs.inputsVersion();
-            std::shared_ptr<FileSearch> made = makeSearch_();
-            made->hashesTexts = context_.inputs.checkValue(Option::RemoveDuplicates) == 1;
-            if (!search_ || !made->sameAs(*search_))
-                search_ = std::move(made);
-        }
-        return search_;
-    }
-
-    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line) override
-    {
-        emitResult(context_, guard_, emitStep_, file.path, ResultText(QStringView(), found.texts, k), line);
-        file.nothingFound = false;
-    }
-
-    qsizetype emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
-    {
-        // Without the duplicate test every selected line becomes a row as it is: the emit
-        // step's test, the layout's test and the row, for all of them at once.
-        if (context_.inputs.checkValue(Option::RemoveDuplicates) != 0)
-            return 0;
-        const bool twoColumns = context_.inputs.checkValue(Option::ShowSource) == 1;
-        guard_.step(emitStep_ + (twoColumns ? 4 : 8),
-            [&] { context_.rows().addRows(twoColumns ? &file.path : nullptr, found, from, to, firstLine); });
-        file.nothingFound = false;
-        return to - from;
-    }
-
-private:
-    ExtractionContext& context_;
-    Guarded& guard_;
-    const int emitStep_;
-    const std::function<std::shared_ptr<FileSearch>()>& makeSearch_;
-    std::shared_ptr<const FileSearch> search_;
-    quint64 inputsSeen_ = 0;
-};
-
 } // namespace
+
+LineRun::LineRun(ExtractionContext& context, Guarded& guard, int emitStep,
+    const std::function<std::shared_ptr<FileSearch>()>& makeSearch)
+    : context_(context)
+    , guard_(guard)
+    , emitStep_(emitStep)
+    , makeSearch_(makeSearch)
+{
+}
+
+std::shared_ptr<const FileSearch> LineRun::currentSearch()
+{
+    if (!search_ || context_.inputs.inputsVersion() != inputsSeen_) {
+        inputsSeen_ = context_.inputs.inputsVersion();
+        std::shared_ptr<FileSearch> made = makeSearch_();
+        made->hashesTexts = context_.inputs.checkValue(Option::RemoveDuplicates) == 1;
+        if (!search_ || !made->sameAs(*search_))
+            search_ = std::move(made);
+    }
+    return search_;
+}
+
+void LineRun::emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line)
+{
+    emitResult(context_, guard_, emitStep_, file.path, ResultText(QStringView(), found.texts, k), line);
+    file.nothingFound = false;
+}
+
+qsizetype LineRun::emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine)
+{
+    // Without the duplicate test every unit becomes a row as it is: the emit step's test, the
+    // layout's test and the row, for all of them at once.
+    if (context_.inputs.checkValue(Option::RemoveDuplicates) != 0)
+        return 0;
+    const bool twoColumns = context_.inputs.checkValue(Option::ShowSource) == 1;
+    guard_.step(emitStep_ + (twoColumns ? 4 : 8),
+        [&] { context_.rows().addRows(twoColumns ? &file.path : nullptr, found, from, to, firstLine); });
+    file.nothingFound = false;
+    return to - from;
+}
 
 void LineCommands::run(const Command& command)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionContext.h"
+#include "engine/FileRun.h"
 #include "engine/FileSearch.h"
 
 #include <QStringView>
@@ -10,6 +11,27 @@
 #include <vector>
 
 namespace strandel {
+
+// A command whose every unit is a row as found (a selected line, a match of a pattern), as the
+// file loop runs it: its search as the fields and options stand (made again by makeSearch when
+// they change), and the emit step for every unit.
+class LineRun : public RunCommand {
+public:
+    LineRun(ExtractionContext& context, Guarded& guard, int emitStep,
+        const std::function<std::shared_ptr<FileSearch>()>& makeSearch);
+
+    std::shared_ptr<const FileSearch> currentSearch() override;
+    void emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line) override;
+    qsizetype emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
+
+private:
+    ExtractionContext& context_;
+    Guarded& guard_;
+    const int emitStep_;
+    const std::function<std::shared_ptr<FileSearch>()>& makeSearch_;
+    std::shared_ptr<const FileSearch> search_;
+    quint64 inputsSeen_ = 0;
+};
 
 // The four extraction commands of the main window. They share one frame and one RunInProgress
 // flag; they differ in the field they read, the line they select, when the results list is

@@ -4,11 +4,25 @@
 
 namespace strandel {
 
-void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine)
+void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine, const QStringList& extractedColumns)
 {
     ReportList& results = context.results;
     guard.step(firstLine, [&] { results.clearHeaders(); });
-    if (guard.test(firstLine + 2, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; })) {
+    const bool showSource = guard.test(firstLine + 2, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; });
+    if (!extractedColumns.isEmpty()) {
+        results.setSourceColumnShown(showSource);
+        if (showSource) {
+            guard.step(firstLine + 4, [&] { results.addHeader(QStringLiteral("Source Filename")); });
+            guard.step(firstLine + 6, [&] { results.setHeaderWidth(1, 3000); });
+        }
+        const int width = std::max(1000, (showSource ? 4400 : 7000) / int(extractedColumns.size()));
+        for (const QString& name : extractedColumns) {
+            guard.step(firstLine + 16, [&] { results.addHeader(name); });
+            guard.step(firstLine + 18, [&] { results.setHeaderWidth(results.headerCount(), width); });
+        }
+        return;
+    }
+    if (showSource) {
         guard.step(firstLine + 4, [&] { results.addHeader(QStringLiteral("Source Filename")); });
         guard.step(firstLine + 6, [&] { results.setHeaderWidth(1, 3000); });
         guard.step(firstLine + 8, [&] { results.addHeader(QStringLiteral("Extraction Results")); });

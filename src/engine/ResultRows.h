@@ -6,8 +6,11 @@
 namespace strandel {
 
 // Column layouts of the results list. The statements run from firstLine on: remove the headers,
-// test the option, then two headers with their widths or one.
-void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine);
+// test the option, then two headers with their widths or one. A command whose rows have columns
+// of their own names them in extractedColumns (a pattern's groups): the source column, when
+// shown, is followed by one header each, sharing the width the results column has otherwise
+// (statements firstLine + 16 and + 18 for each). With no names the layout is the usual one.
+void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine, const QStringList& extractedColumns = {});
 
 // The emit step: turns one extracted text of the file listed as path, found at line (the index of
 // its line among the file's lines), into at most one row. Its ten statements are numbered from

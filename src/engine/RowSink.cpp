@@ -2,23 +2,29 @@
 
 namespace strandel {
 
-void ResultsListSink::addRow(const QString* path, const ResultText& text, qint64)
+void ResultsListSink::fileBegins(qsizetype, const QString& path)
 {
-    if (path) {
-        if (text.texts)
-            results_.addRow(*path, *text.texts, text.k);
-        else
-            results_.addRow(*path, text.text);
-    } else if (text.texts) {
-        results_.addRow(*text.texts, text.k);
-    } else {
-        results_.addRow(text.text);
-    }
+    filePath_ = path;
+    fileFailed_ = false;
 }
 
-void ResultsListSink::addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64)
+void ResultsListSink::fileFailed(const QString&, const std::vector<ReportedFailure>&)
 {
-    results_.addRows(found.texts, from, to, path);
+    fileFailed_ = true;
+}
+
+void ResultsListSink::addRow(const QString* path, const ResultText& text, qint64 line)
+{
+    const ReportList::RowSource source = sourceOf(path, line);
+    if (text.texts)
+        results_.addRow(source, *text.texts, text.k);
+    else
+        results_.addRow(source, text.text);
+}
+
+void ResultsListSink::addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine)
+{
+    results_.addRows(sourceOf(path, firstLine), found.texts, from, to, found.lines);
 }
 
 bool ResultsListSink::containsFirstText(const ResultText& text) const

@@ -40,7 +40,7 @@ struct ResultText {
 class RowSink {
 public:
     // The line of a row that comes from no line: the blank row of a file that gave nothing.
-    static constexpr qint64 kNoLine = -1;
+    static constexpr qint64 kNoLine = ReportList::kNoLine;
 
     virtual ~RowSink() = default;
 
@@ -68,7 +68,10 @@ public:
     virtual void expectDuplicateTest(const FoundRows& /*found*/, qsizetype /*k*/) const {}
 };
 
-// The window's sink: the rows go into the results list.
+// The window's sink: the rows go into the results list, each with its line and, in the
+// one-column layout too, the file it came from (the one begun last), so that a row can be opened
+// at its source. The rows a file gives once its read has failed (what the readers made of it)
+// have no line.
 class ResultsListSink : public RowSink {
 public:
     explicit ResultsListSink(ReportList& results)
@@ -76,6 +79,8 @@ public:
     {
     }
 
+    void fileBegins(qsizetype position, const QString& path) override;
+    void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override;
     void addRow(const QString* path, const ResultText& text, qint64 line) override;
     void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
     bool containsFirstText(const ResultText& text) const override;
@@ -87,7 +92,15 @@ public:
     }
 
 private:
+    ReportList::RowSource sourceOf(const QString* path, qint64 line) const
+    {
+        const qint64 shownLine = fileFailed_ ? kNoLine : line;
+        return path ? ReportList::RowSource{path, shownLine} : ReportList::RowSource{&filePath_, shownLine, true};
+    }
+
     ReportList& results_;
+    QString filePath_;
+    bool fileFailed_ = false;
 };
 
 } // namespace strandel

@@ -21,7 +21,7 @@ public:
     // title empty: the application title.
     virtual MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
                                MessageButtons buttons) = 0;
-    // The typed text, or the empty text when cancelled.
+    // The typed text, or the empty text when cancelled; only a cancel gives a null text.
     virtual QString input(const QString& prompt, const QString& defaultAnswer) = 0;
 
     void message(const QString& text) { show(text, QString(), MessageIcon::None, MessageButtons::Ok); }
@@ -72,13 +72,30 @@ public:
     virtual bool setText(const QString& text) = 0;
 };
 
-// The shell's open action and the desktop's spreadsheet application.
+// An application as its desktop entry states it.
+struct DesktopApplication {
+    // The entry's Exec line, its string escapes undone; empty: no application.
+    QString exec;
+    // Terminal=true: the program runs in a terminal.
+    bool terminal = false;
+};
+
+// The shell's open action, the desktop's spreadsheet application, and the programs that open a
+// file at a line.
 class Shell {
 public:
     virtual ~Shell() = default;
     virtual bool openFolder(const QString& path) = 0;
     virtual bool spreadsheetInstalled() = 0;
     virtual bool openInSpreadsheet(const QString& workbookPath) = 0;
+    // The desktop's default application for the type of the file at path.
+    virtual DesktopApplication defaultApplication(const QString& path) = 0;
+    // The terminal emulator a terminal program runs in: its program and the arguments that come
+    // before the command; empty when there is none.
+    virtual QStringList terminalCommand() = 0;
+    // Starts program with these arguments as its argument vector, never through a shell, and
+    // leaves it running on its own. False when it could not be started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
 };
 
 // Thrown by EventLoop::yield once the user has asked to stop the work under way (Escape or the

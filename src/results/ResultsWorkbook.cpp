@@ -31,6 +31,7 @@ struct WorkbookLibrary {
     decltype(&workbook_close) close = nullptr;
     decltype(&lxw_workbook_free) free = nullptr;
     decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_number) writeNumber = nullptr;
     decltype(&worksheet_set_column) setColumn = nullptr;
     decltype(&lxw_strerror) describe = nullptr;
     QString failure;
@@ -59,6 +60,7 @@ const WorkbookLibrary& workbookLibrary()
         bind(handle, "workbook_close", loaded.close, loaded.failure);
         bind(handle, "lxw_workbook_free", loaded.free, loaded.failure);
         bind(handle, "worksheet_write_string", loaded.writeString, loaded.failure);
+        bind(handle, "worksheet_write_number", loaded.writeNumber, loaded.failure);
         bind(handle, "worksheet_set_column", loaded.setColumn, loaded.failure);
         bind(handle, "lxw_strerror", loaded.describe, loaded.failure);
         return loaded;
@@ -174,18 +176,35 @@ bool ResultsWorkbook::appendToCell(std::string_view utf8, EqualsSigns equals)
     return true;
 }
 
-void ResultsWorkbook::writeCell(qsizetype row, int column, qsizetype length)
+void ResultsWorkbook::checkCellPlace(qsizetype row, int column) const
 {
     if (!workbook_)
         throw Failure(QStringLiteral("The workbook is closed"));
     if (row < 1 || row > kSheetRows || column < 1 || column > LXW_COL_MAX)
         throw Failure(QStringLiteral("The cell lies outside the sheet"));
-    check(workbookLibrary().writeString(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
-    replacedCells_ += cellReplaced_ ? 1 : 0;
-    shortenedCells_ += cellCut_ ? 1 : 0;
+}
+
+void ResultsWorkbook::noteLength(int column, qsizetype length)
+{
     if (longest_.size() < size_t(column))
         longest_.resize(size_t(column), 0);
     longest_[size_t(column - 1)] = std::max(longest_[size_t(column - 1)], length);
+}
+
+void ResultsWorkbook::writeCell(qsizetype row, int column, qsizetype length)
+{
+    checkCellPlace(row, column);
+    check(workbookLibrary().writeString(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8_.constData(), nullptr));
+    replacedCells_ += cellReplaced_ ? 1 : 0;
+    shortenedCells_ += cellCut_ ? 1 : 0;
+    noteLength(column, length);
+}
+
+void ResultsWorkbook::setNumber(qsizetype row, int column, qint64 value)
+{
+    checkCellPlace(row, column);
+    check(workbookLibrary().writeNumber(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), double(value), nullptr));
+    noteLength(column, QString::number(value).size());
 }
 
 void ResultsWorkbook::fitColumn(int column)
@@ -225,10 +244,10 @@ ResultsWorkbook& existingWorkbook(ResultsWorkbook* workbook)
 
 qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWorkbook* workbook, EventLoop& events)
 {
-    const int columns = results.headerCount();
+    const int columns = results.columnCount();
     for (int column = 1; column <= columns; ++column) {
         guard.step(110, [&] { events.yield(); });
-        guard.step(112, [&] { existingWorkbook(workbook).setCell(1, column, results.header(column).caption); });
+        guard.step(112, [&] { existingWorkbook(workbook).setCell(1, column, results.columnCaption(column)); });
         guard.step(114, [&] { existingWorkbook(workbook).fitColumn(column); });
     }
 
@@ -244,8 +263,18 @@ qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWo
             guard.step(118, [&] { events.yield(); });
             if (row >= results.rowCount())
                 break;
-            // Only the columns after the first lose their "=" signs.
-            const auto equals = column == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
+            // Only the texts after the first column lose their "=" signs; a line is a number.
+            const int textColumn = results.headerColumnOf(column);
+            if (textColumn == 0) {
+                guard.step(120, [&] {
+                    const qint64 line = results.line(row);
+                    if (line != ReportList::kNoLine)
+                        existingWorkbook(workbook).setNumber(sheetRow, column, line + 1);
+                });
+                continue;
+            }
+            const auto equals
+                = textColumn == 1 ? ResultsWorkbook::EqualsSigns::Keep : ResultsWorkbook::EqualsSigns::Remove;
             guard.step(120, [&] { existingWorkbook(workbook).setCell(sheetRow, column, results.cellText(row, column), equals); });
         }
         ++sheetRow;

@@ -43,6 +43,8 @@ public:
     void setCell(qsizetype row, int column, QStringView text, EqualsSigns equals = EqualsSigns::Keep);
     // A list's text, written from its UTF-8 as it is.
     void setCell(qsizetype row, int column, const RowText& text, EqualsSigns equals);
+    // A number cell (a row's line).
+    void setNumber(qsizetype row, int column, qint64 value);
     // Cells whose text had characters replaced, and cells whose text was cut.
     qsizetype cellsWithReplacedCharacters() const { return replacedCells_; }
     qsizetype shortenedCells() const { return shortenedCells_; }
@@ -70,6 +72,8 @@ private:
     bool appendToCell(std::string_view utf8, EqualsSigns equals);
     // Writes the cell built in utf8_; length is the text's length in UTF-16 units, for fitting.
     void writeCell(qsizetype row, int column, qsizetype length);
+    void checkCellPlace(qsizetype row, int column) const;
+    void noteLength(int column, qsizetype length);
 
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
@@ -88,8 +92,9 @@ private:
 ResultsWorkbook& existingWorkbook(ResultsWorkbook* workbook);
 
 // The sheet of a results list, statements 110 to 122 of guard: the headers in row 1, each column
-// fitted after its header; the rows from row 2 on, "=" removed from the second column on; then
-// every column fitted. Rows the sheet cannot hold are left out; returns how many. The row count
+// fitted after its header; the rows from row 2 on, "=" removed from the texts after the first
+// column (the line column, when shown, holds numbers and an empty cell for a row without a
+// line); then every column fitted. Rows the sheet cannot hold are left out; returns how many. The row count
 // is read again for every row, so a list shortened meanwhile ends the sheet early.
 qsizetype writeResultsSheet(Guarded& guard, const ReportList& results, ResultsWorkbook* workbook, EventLoop& events);
 

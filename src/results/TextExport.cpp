@@ -104,13 +104,13 @@ CellMeasure measureCell(const ReportList& list, const RowText& text, EventLoop& 
 ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLoop& events)
 {
     ColumnMeasures measures;
-    const int columns = list.headerCount();
+    const int columns = list.columnCount();
     measures.widths.assign(size_t(columns), 0);
     measures.units.assign(size_t(columns), 0);
     measures.bytes.assign(size_t(columns), 0);
     for (int column = 1; column <= columns; ++column) {
         if (countHeaders)
-            measures.widths[size_t(column - 1)] = list.header(column).caption.size();
+            measures.widths[size_t(column - 1)] = list.columnCaption(column).size();
     }
     for (qsizetype row = 0; row < list.rowCount();) {
         events.yield();
@@ -134,7 +134,7 @@ ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLo
 
 QString headerCaption(const ReportList& list, int column)
 {
-    return column <= list.headerCount() ? list.header(column).caption : QString();
+    return column <= list.columnCount() ? list.columnCaption(column) : QString();
 }
 
 // The size of the saved file: every cell padded to its column's width and followed by a tab,

@@ -5,6 +5,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -241,9 +242,30 @@ void KeptTexts::addUtf8(std::string_view text, bool withHash)
         add(unitsOf(text));
         return;
     }
+    keepBytes(text, ascii ? TextForm::Ascii : TextForm::Utf8, withHash);
+}
+
+void KeptTexts::addColumns(std::span<const std::string_view> columns, bool withHash)
+{
+    columns_.clear();
+    for (const std::string_view column : columns) {
+        const bool ascii = std::all_of(column.begin(), column.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+        if (!ascii && holdsEncodedSurrogate(column)) {
+            const QString units = unitsOf(column);
+            RowText::appendColumn(columns_,
+                std::string_view(reinterpret_cast<const char*>(units.utf16()), size_t(units.size()) * 2), TextForm::Utf16);
+        } else {
+            RowText::appendColumn(columns_, column, ascii ? TextForm::Ascii : TextForm::Utf8);
+        }
+    }
+    keepBytes(columns_, TextForm::Columns, withHash);
+}
+
+void KeptTexts::keepBytes(std::string_view text, TextForm form, bool withHash)
+{
     Entry entry;
     entry.size = text.size();
-    entry.form = ascii ? TextForm::Ascii : TextForm::Utf8;
+    entry.form = form;
     if (text.empty()) {
         entry.data = "";
     } else if (text.size() < kOwnBufferBytes) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace strandel {
@@ -30,6 +32,9 @@ public:
     // Keeps UTF-8 text (a lone surrogate in its three-byte generalized form is kept in the
     // UTF-16 form). The duplicate test's hash is made now when withHash, else when first asked for.
     void addUtf8(std::string_view text, bool withHash);
+    // Keeps a row of several UTF-8 columns as one text of form Columns (see TextForm), each
+    // column in the form addUtf8 gives it.
+    void addColumns(std::span<const std::string_view> columns, bool withHash);
     qsizetype count() const { return qsizetype(entries_.size()); }
     // Makes room for count more texts at once, where their number is known ahead.
     void reserveMore(qsizetype count) { entries_.reserve(entries_.size() + size_t(count)); }
@@ -75,6 +80,8 @@ private:
     // Room for size more bytes in the chunk being filled.
     char* chunkRoom(size_t size);
     void keep(Entry entry, bool withHash);
+    // Keeps bytes already in their form: in the chunk being filled, or in a buffer of their own.
+    void keepBytes(std::string_view bytes, TextForm form, bool withHash);
 
     void release();
 
@@ -82,6 +89,8 @@ private:
     std::vector<std::shared_ptr<char[]>> chunks_;
     size_t chunkRoom_ = 0;
     std::vector<std::shared_ptr<char[]>> ownBuffers_;
+    // The row of columns being put together.
+    std::string columns_;
 };
 
 } // namespace strandel

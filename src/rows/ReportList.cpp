@@ -17,6 +17,10 @@ namespace strandel {
 
 namespace {
 constexpr std::uint32_t kBlockBytes = 4u << 20;
+const QString kLineCaption = QStringLiteral("Line");
+// Room for six digits at the design size, taken from the column after it, so that the columns
+// fill the list as wide as they did without it.
+constexpr int kLineColumnTwips = 600;
 // A text this long or longer gets a block of its own, so that no shared block ends in more unused
 // bytes than this.
 constexpr std::uint32_t kOwnBlockBytes = 64u << 10;
@@ -50,6 +54,7 @@ void ReportList::clearHeaders()
 {
     announceReset(true);
     headers_.clear();
+    sourceColumnShown_.reset();
     announceReset(false);
 }
 
@@ -72,6 +77,32 @@ void ReportList::setHeaderCaption(int column, const QString& caption)
     headers_.at(column - 1).caption = caption;
     if (listener_)
         listener_->headerCaptionChanged(column);
+}
+
+void ReportList::setLineColumnShown(bool shown)
+{
+    if (shown == lineColumnShown_)
+        return;
+    announceReset(true);
+    lineColumnShown_ = shown;
+    announceReset(false);
+}
+
+QString ReportList::columnCaption(int column) const
+{
+    const int header = headerColumnOf(column);
+    return header == 0 ? kLineCaption : this->header(header).caption;
+}
+
+int ReportList::columnWidthTwips(int column) const
+{
+    const int header = headerColumnOf(column);
+    if (header == 0)
+        return kLineColumnTwips;
+    const int width = this->header(header).widthTwips;
+    if (lineColumn() == 0 || column != lineColumn() + 1)
+        return width;
+    return std::max(width - kLineColumnTwips, kLineColumnTwips);
 }
 
 void ReportList::clearRows()
@@ -168,6 +199,8 @@ std::uint32_t ReportList::internPath(QStringView path)
     const KeptText kept(path);
     Incoming text = incoming(kept);
     const auto next = std::uint32_t(paths_.size());
+    if (next >= kNoPathId)
+        throw std::length_error("too many source paths for a list");
     const std::uint32_t id
         = pathLookup_->insert(text.hash, next, [&](std::uint32_t candidate) { return view(paths_[candidate]) == text.text; });
     if (id == next) {
@@ -179,11 +212,11 @@ std::uint32_t ReportList::internPath(QStringView path)
     return id;
 }
 
-void ReportList::appendRow(Incoming& text)
+void ReportList::appendRow(Incoming& text, std::uint32_t keptPath, std::uint32_t line)
 {
     const auto id = std::uint32_t(rows_.size());
     const std::uint32_t hash = text.hash;
-    rows_.push_back(Row{store(text), kNoPath});
+    rows_.push_back(Row{store(text), keptPath, line});
     ++changeCount_;
     if (firstTextIndex_) {
         const RowText stored = view(rows_.back().text);
@@ -193,12 +226,12 @@ void ReportList::appendRow(Incoming& text)
         listener_->rowsAppended();
 }
 
-void ReportList::appendRow(std::uint32_t path, Incoming& second)
+void ReportList::appendRow(std::uint32_t path, Incoming& second, std::uint32_t line)
 {
     ++pathRowCounts_[path];
     const auto id = std::uint32_t(rows_.size());
     const std::uint32_t hash = second.hash;
-    rows_.push_back(Row{store(second), path});
+    rows_.push_back(Row{store(second), path, line});
     ++changeCount_;
     if (pairIndex_) {
         const RowText stored = view(rows_.back().text);
@@ -214,48 +247,68 @@ void ReportList::addRow(QStringView text)
 {
     const KeptText kept(text);
     Incoming in = incoming(kept);
-    appendRow(in);
+    appendRow(in, kNoPath, kNoStoredLine);
 }
 
 void ReportList::addRow(QStringView first, QStringView second)
 {
     const KeptText kept(second);
     Incoming in = incoming(kept);
-    appendRow(internPath(first), in);
+    appendRow(internPath(first), in, kNoStoredLine);
 }
 
-void ReportList::addRow(KeptTexts& texts, qsizetype k)
+std::uint32_t ReportList::pathFieldOf(const RowSource& source)
 {
-    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
-    appendRow(in);
+    if (!source.path)
+        return kNoPath;
+    if (source.pathKeptOnly)
+        return source.path->isEmpty() ? kNoPath : internPath(*source.path) | kPathKeptOnly;
+    return internPath(*source.path);
 }
 
-void ReportList::addRow(QStringView first, KeptTexts& texts, qsizetype k)
+void ReportList::addRow(const RowSource& source, QStringView text)
 {
-    const std::uint32_t path = internPath(first);
-    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
-    appendRow(path, in);
+    const std::uint32_t path = pathFieldOf(source);
+    const KeptText kept(text);
+    Incoming in = incoming(kept);
+    if ((path & kPathKeptOnly) == 0)
+        appendRow(path, in, storedLine(source.line));
+    else
+        appendRow(in, path, storedLine(source.line));
 }
 
-void ReportList::addRows(KeptTexts& texts, qsizetype from, qsizetype to, const QString* path)
+void ReportList::addRow(const RowSource& source, KeptTexts& texts, qsizetype k)
+{
+    const std::uint32_t path = pathFieldOf(source);
+    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
+    if ((path & kPathKeptOnly) == 0)
+        appendRow(path, in, storedLine(source.line));
+    else
+        appendRow(in, path, storedLine(source.line));
+}
+
+void ReportList::addRows(
+    const RowSource& source, KeptTexts& texts, qsizetype from, qsizetype to, std::span<const qint64> lines)
 {
     if (from >= to)
         return;
-    const std::uint32_t pathId = path ? internPath(*path) : kNoPath;
-    const bool indexed = path ? bool(pairIndex_) : bool(firstTextIndex_);
+    const std::uint32_t path = pathFieldOf(source);
+    const bool twoColumns = (path & kPathKeptOnly) == 0;
+    const bool indexed = twoColumns ? bool(pairIndex_) : bool(firstTextIndex_);
     for (qsizetype k = from; k < to; ++k) {
+        const std::uint32_t line = storedLine(source.line == kNoLine ? kNoLine : source.line + lines[size_t(k)]);
         // Only an index needs the hash; without one a row is its bytes and a record.
         Incoming in{texts.text(k), indexed ? texts.hash(k) : 0u, texts.sharedBytes(k)};
         if (indexed) {
-            if (path)
-                appendRow(pathId, in);
+            if (twoColumns)
+                appendRow(path, in, line);
             else
-                appendRow(in);
+                appendRow(in, path, line);
             continue;
         }
-        rows_.push_back(Row{store(in), pathId});
-        if (path)
-            ++pathRowCounts_[pathId];
+        rows_.push_back(Row{store(in), path, line});
+        if (twoColumns)
+            ++pathRowCounts_[path];
     }
     changeCount_ += std::uint64_t(to - from);
     if (listener_)
@@ -270,7 +323,7 @@ bool ReportList::containsFirst(const Incoming& text) const
     if (!firstTextIndex_) {
         firstTextIndex_ = std::make_unique<TextIndex>();
         for (std::uint32_t id = 0; id < rows_.size(); ++id) {
-            if (rows_[id].path != kNoPath)
+            if (hasTwoColumns(rows_[id]))
                 continue;
             const RowText rowText = view(rows_[id].text);
             firstTextIndex_->insert(textHash(bytesOf(rows_[id].text)), id,
@@ -288,7 +341,7 @@ bool ReportList::containsPairOf(std::uint32_t pathId, const Incoming& second) co
         pairIndex_ = std::make_unique<TextIndex>();
         for (std::uint32_t id = 0; id < rows_.size(); ++id) {
             const Row& row = rows_[id];
-            if (row.path == kNoPath)
+            if (!hasTwoColumns(row))
                 continue;
             const RowText rowText = view(row.text);
             pairIndex_->insert(pairHash(textHash(bytesOf(row.text)), row.path), id, [&](std::uint32_t other) {
@@ -353,7 +406,7 @@ void ReportList::removeRows(const std::vector<qsizetype>& ascendingRows)
     for (size_t in = 0; in < rows_.size(); ++in) {
         if (next < ascendingRows.size() && qsizetype(in) == ascendingRows[next]) {
             ++next;
-            if (rows_[in].path != kNoPath)
+            if (hasTwoColumns(rows_[in]))
                 --pathRowCounts_[rows_[in].path];
             continue;
         }

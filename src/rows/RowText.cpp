@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace strandel {
@@ -108,18 +109,76 @@ KeptShape encodeForKeeping(QStringView text, char* out)
     return {size_t(out - begin), ascii ? TextForm::Ascii : TextForm::Utf8};
 }
 
+namespace {
+
+constexpr std::size_t kColumnHead = 5; // a column's form and its size
+
+// Calls visit(column) for each column of a Columns text, in order, until it returns false.
+template <typename Visit>
+void forEachColumn(std::string_view bytes, Visit&& visit)
+{
+    std::size_t at = 0;
+    while (at + kColumnHead <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 1, 4);
+        const RowText column(bytes.substr(at + kColumnHead, size), TextForm(bytes[at]));
+        if (!visit(column))
+            return;
+        at += kColumnHead + size;
+    }
+}
+
+} // namespace
+
+void RowText::appendColumn(std::string& columns, std::string_view bytes, TextForm form)
+{
+    const auto size = std::uint32_t(bytes.size());
+    columns.push_back(char(form));
+    columns.append(reinterpret_cast<const char*>(&size), 4);
+    columns.append(bytes);
+}
+
+int RowText::columnCount() const
+{
+    if (form_ != TextForm::Columns)
+        return 1;
+    int count = 0;
+    forEachColumn(bytes(), [&](const RowText&) { return ++count, true; });
+    return count;
+}
+
+RowText RowText::column(int index) const
+{
+    if (form_ != TextForm::Columns)
+        return index == 0 ? *this : RowText();
+    RowText found;
+    int at = 0;
+    forEachColumn(bytes(), [&](const RowText& column) {
+        if (at++ != index)
+            return true;
+        found = column;
+        return false;
+    });
+    return found;
+}
+
 QString RowText::toString() const
 {
     switch (form_) {
+    case TextForm::Columns: {
+        QString text;
+        appendTo(text);
+        return text;
+    }
     case TextForm::Ascii:
-        return QString::fromLatin1(bytes_.data(), byteCount(bytes_));
+        return QString::fromLatin1(bytes().data(), byteCount(bytes()));
     case TextForm::Utf8:
-        return decodeUtf8(bytes_);
+        return decodeUtf8(bytes());
     case TextForm::Utf16:
         break;
     }
-    QString text(byteCount(bytes_) / 2, Qt::Uninitialized);
-    std::memcpy(text.data(), bytes_.data(), bytes_.size());
+    QString text(byteCount(bytes()) / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes().data(), bytes().size());
     return text;
 }
 
@@ -127,18 +186,29 @@ void RowText::appendTo(QString& text) const
 {
     switch (form_) {
     case TextForm::Ascii:
-        text.append(QLatin1StringView(bytes_.data(), byteCount(bytes_)));
+        text.append(QLatin1StringView(bytes().data(), byteCount(bytes())));
         return;
     case TextForm::Utf8: {
         // Appended in one piece, so that the text grows as append grows it: resizing it row by
         // row would reallocate it every time.
-        QVarLengthArray<QChar, 1024> units(byteCount(bytes_));
-        text.append(units.constData(), decodeUtf8(bytes_, units.data()) - units.constData());
+        QVarLengthArray<QChar, 1024> units(byteCount(bytes()));
+        text.append(units.constData(), decodeUtf8(bytes(), units.data()) - units.constData());
         return;
     }
     case TextForm::Utf16:
         text.append(toString());
         return;
+    case TextForm::Columns: {
+        bool first = true;
+        forEachColumn(bytes(), [&](const RowText& column) {
+            if (!first)
+                text.append(QLatin1Char('\t'));
+            first = false;
+            column.appendTo(text);
+            return true;
+        });
+        return;
+    }
     }
 }
 
@@ -146,9 +216,14 @@ qsizetype RowText::size() const
 {
     switch (form_) {
     case TextForm::Ascii:
-        return byteCount(bytes_);
+        return byteCount(bytes());
     case TextForm::Utf16:
-        return byteCount(bytes_) / 2;
+        return byteCount(bytes()) / 2;
+    case TextForm::Columns: {
+        qsizetype units = -1;
+        forEachColumn(bytes(), [&](const RowText& column) { return units += column.size() + 1, true; });
+        return std::max<qsizetype>(units, 0);
+    }
     case TextForm::Utf8:
         break;
     }
@@ -158,17 +233,18 @@ qsizetype RowText::size() const
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     const auto countHighBits = [](std::uint64_t bits) { return qsizetype(((bits >> 7) * kOnes) >> 56); };
+    const std::string_view text = bytes();
     qsizetype units = 0;
     size_t i = 0;
-    for (; i + 8 <= bytes_.size(); i += 8) {
+    for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
-        std::memcpy(&word, bytes_.data() + i, 8);
+        std::memcpy(&word, text.data() + i, 8);
         const std::uint64_t continuations = word & ~(word << 1) & kHighBits;
         const std::uint64_t fourByteLeads = word & (word << 1) & (word << 2) & (word << 3) & kHighBits;
         units += 8 - countHighBits(continuations) + countHighBits(fourByteLeads);
     }
-    for (; i < bytes_.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes_[i]);
+    for (; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         units += (byte & 0xC0) != 0x80 ? (byte >= 0xF0 ? 2 : 1) : 0;
     }
     return units;
@@ -176,30 +252,35 @@ qsizetype RowText::size() const
 
 RowText RowText::piece(std::size_t from, std::size_t maxBytes) const
 {
-    if (from >= bytes_.size())
+    if (from >= bytes().size())
         return RowText(std::string_view(), form_);
-    std::size_t end = std::min(bytes_.size(), from + std::max<std::size_t>(maxBytes, 4));
-    if (end < bytes_.size()) {
+    // Columns are not cut: a row of them is one piece.
+    if (form_ == TextForm::Columns)
+        return *this;
+    std::size_t end = std::min(bytes().size(), from + std::max<std::size_t>(maxBytes, 4));
+    if (end < bytes().size()) {
         switch (form_) {
         case TextForm::Ascii:
             break;
         case TextForm::Utf8:
-            while (end > from && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80)
+            while (end > from && (static_cast<unsigned char>(bytes()[end]) & 0xC0) == 0x80)
                 --end;
             break;
         case TextForm::Utf16: {
             end -= (end - from) % 2;
             char16_t last;
-            std::memcpy(&last, bytes_.data() + end - 2, 2);
+            std::memcpy(&last, bytes().data() + end - 2, 2);
             char16_t next;
-            std::memcpy(&next, bytes_.data() + end, 2);
+            std::memcpy(&next, bytes().data() + end, 2);
             if (QChar::isHighSurrogate(last) && QChar::isLowSurrogate(next))
                 end -= 2;
             break;
         }
+        case TextForm::Columns:
+            break;
         }
     }
-    return RowText(bytes_.substr(from, end - from), form_);
+    return withBytes(bytes().substr(from, end - from));
 }
 
 RowText RowText::head(qsizetype maxUnits) const
@@ -207,55 +288,78 @@ RowText RowText::head(qsizetype maxUnits) const
     const std::size_t limit = std::size_t(std::max<qsizetype>(maxUnits, 0));
     switch (form_) {
     case TextForm::Ascii:
-        return RowText(bytes_.substr(0, limit), form_);
+        return withBytes(bytes().substr(0, limit));
     case TextForm::Utf16: {
-        std::size_t units = std::min(bytes_.size() / 2, limit);
-        if (units > 0 && units < bytes_.size() / 2) {
+        std::size_t units = std::min(bytes().size() / 2, limit);
+        if (units > 0 && units < bytes().size() / 2) {
             char16_t last;
-            std::memcpy(&last, bytes_.data() + 2 * (units - 1), 2);
+            std::memcpy(&last, bytes().data() + 2 * (units - 1), 2);
             char16_t next;
-            std::memcpy(&next, bytes_.data() + 2 * units, 2);
+            std::memcpy(&next, bytes().data() + 2 * units, 2);
             if (QChar::isHighSurrogate(last) && QChar::isLowSurrogate(next))
                 --units;
         }
-        return RowText(bytes_.substr(0, 2 * units), form_);
+        return withBytes(bytes().substr(0, 2 * units));
     }
+    case TextForm::Columns:
+        // A list shows each column in a cell of its own (ReportList::cellText), never a row whole.
+        return *this;
     case TextForm::Utf8:
         break;
     }
     // A four-byte sequence is two units; every other sequence one.
     std::size_t units = 0;
     std::size_t end = 0;
-    while (end < bytes_.size()) {
-        const auto lead = static_cast<unsigned char>(bytes_[end]);
+    while (end < bytes().size()) {
+        const auto lead = static_cast<unsigned char>(bytes()[end]);
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
         const std::size_t width = length == 4 ? 2 : 1;
         if (units + width > limit)
             break;
         units += width;
-        end = std::min(bytes_.size(), end + length);
+        end = std::min(bytes().size(), end + length);
     }
-    return RowText(bytes_.substr(0, end), form_);
+    return withBytes(bytes().substr(0, end));
+}
+
+RowText RowText::ofNumber(qint64 value)
+{
+    RowText text;
+    const std::to_chars_result written = std::to_chars(text.own_, text.own_ + sizeof text.own_, value);
+    text.ownSize_ = std::uint8_t(written.ptr - text.own_);
+    return text;
+}
+
+RowText RowText::withBytes(std::string_view part) const
+{
+    if (ownSize_ == 0)
+        return RowText(part, form_);
+    RowText text;
+    std::memcpy(text.own_, part.data(), part.size());
+    text.ownSize_ = std::uint8_t(part.size());
+    return text;
 }
 
 std::optional<std::string_view> RowText::utf8() const
 {
-    if (form_ == TextForm::Utf16)
+    if (form_ == TextForm::Utf16 || form_ == TextForm::Columns)
         return std::nullopt;
-    return bytes_;
+    return bytes();
 }
 
 bool operator==(const RowText& a, QStringView b)
 {
     switch (a.form_) {
     case TextForm::Ascii:
-        return b == QLatin1StringView(a.bytes_.data(), byteCount(a.bytes_));
+        return b == QLatin1StringView(a.bytes().data(), byteCount(a.bytes()));
     case TextForm::Utf8:
-        return QAnyStringView::equal(QUtf8StringView(a.bytes_.data(), byteCount(a.bytes_)), b);
+        return QAnyStringView::equal(QUtf8StringView(a.bytes().data(), byteCount(a.bytes())), b);
+    case TextForm::Columns:
+        return a.toString() == b;
     case TextForm::Utf16:
         break;
     }
-    return a.bytes_.size() == size_t(b.size()) * 2 && std::memcmp(a.bytes_.data(), b.utf16(), a.bytes_.size()) == 0;
+    return a.bytes().size() == size_t(b.size()) * 2 && std::memcmp(a.bytes().data(), b.utf16(), a.bytes().size()) == 0;
 }
 
 RowTextMatcher::RowTextMatcher(QStringView needle, Qt::CaseSensitivity sensitivity)
@@ -271,7 +375,13 @@ bool RowTextMatcher::foundIn(const RowText& text)
     // An ASCII row holds ASCII characters alone, and these fold only to one another: for an ASCII
     // text the bytes decide.
     if (asciiNeedle_ && text.form_ == TextForm::Ascii)
-        return asciiNeedle_->empty() || findAscii(text.bytes_, 0, *asciiNeedle_, caseless_) != std::string_view::npos;
+        return asciiNeedle_->empty() || findAscii(text.bytes(), 0, *asciiNeedle_, caseless_) != std::string_view::npos;
+    // A row of columns holds the text when one of its columns does.
+    if (text.form_ == TextForm::Columns) {
+        bool found = false;
+        forEachColumn(text.bytes(), [&](const RowText& column) { return !(found = foundIn(column)); });
+        return found;
+    }
     converted_.resize(0);
     text.appendTo(converted_);
     return matcher_.indexIn(converted_) >= 0;

@@ -54,6 +54,7 @@ private slots:
     void optionsAndFieldsStoredOnEveryChange();
     void extractAllLinesFromTheWindow();
     void extractAllLinesWithoutFiles();
+    void lineNumbersShownAndOpened();
     void hoverNeverReplacesTheBusyPointer();
     void firstStartRecordsTheSampleListOnce();
     void loadSampleFilesButton();
@@ -105,6 +106,7 @@ void Form1Test::controlsAtTheirPlaces_data()
     row("PushButton15", "Extract Lines Containing These Text Sets", 1200, 6370, 6720, 405);
     row("Frame2", "Extraction Options", 8040, 30, 7800, 1650);
     row("Check14", "Show source filename next to extracted text", 240, 375, 4335, 255);
+    row("ShowLineNumber", "Show line number", 5640, 375, 1920, 255);
     row("Check1", "Remove duplicate results", 240, 775, 2535, 285);
     row("Check2", "Turn off case sensitivity", 3120, 775, 2415, 285);
     row("Check3", "Insert blank line if nothing found in file", 240, 1175, 3600, 255);
@@ -267,6 +269,48 @@ void Form1Test::extractAllLinesFromTheWindow()
     QCOMPARE(results->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Extraction Results"));
     QCOMPARE(results->header()->sectionSize(0), 200);
     QCOMPARE(results->header()->sectionSize(1), 293);
+}
+
+// "Show line number" adds the line column in both layouts and is kept in the window's group;
+// Ctrl+Enter opens the current row's file at its line, in the one-column layout too, while a
+// double-click still removes a row.
+void Form1Test::lineNumbersShownAndOpened()
+{
+    TempFolder folder;
+    Window w;
+    w.shell.application = {QStringLiteral("gedit %U"), false};
+    const QString a = folder.write("a.txt", "alpha\nbeta\n");
+    w.form->fileList().addRow(a);
+    auto* showLine = w.find<QCheckBox>("ShowLineNumber");
+    QVERIFY(showLine);
+    QVERIFY(!showLine->isChecked());
+    QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
+    QTRY_COMPARE(w.resultTexts(), (QStringList{"alpha", "beta"}));
+    QTest::mouseClick(showLine, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w.windowState.values.value("ShowLineNumber"), QStringLiteral("1"));
+    QVERIFY(!w.settings.values.contains("ShowLineNumber"));
+    QCOMPARE(w.resultTexts(), (QStringList{"1|alpha", "2|beta"}));
+
+    auto* results = w.find<ReportView>("ListView2");
+    results->setFocus();
+    results->setCurrentIndex(results->model()->index(1, 0));
+    QTest::keyClick(results, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(w.shell.started, (QList<QStringList>{{"gedit", "+2", a}}));
+    QVERIFY(w.boxes.shown.empty());
+
+    QTest::mouseClick(w.find<QCheckBox>("Check14"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w.find<QPushButton>("PushButton13"), Qt::LeftButton);
+    QTRY_COMPARE(w.resultTexts(), (QStringList{a + "|1|alpha", a + "|2|beta"}));
+    QCOMPARE(results->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Line"));
+    QTest::mouseClick(showLine, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w.resultTexts(), (QStringList{a + "|alpha", a + "|beta"}));
+    QCOMPARE(w.windowState.values.value("ShowLineNumber"), QStringLiteral("0"));
+
+    FakeSettingsStore stored;
+    stored.values.insert("ShowLineNumber", "1");
+    Window again({}, {.windowState = &stored});
+    QVERIFY(again.find<QCheckBox>("ShowLineNumber")->isChecked());
+    QVERIFY(again.form->resultsList().lineColumnShown());
 }
 
 void Form1Test::extractAllLinesWithoutFiles()

@@ -145,11 +145,13 @@ struct Corpus {
     TempFolder temp;
 };
 
-// The main window with recording fakes for the desktop and the stored options of a case.
+// The main window with recording fakes for the desktop and the stored options of a case, those
+// of its own group too.
 struct Window : FakeDesktop {
-    explicit Window(QMap<QString, QString> stored)
+    explicit Window(QMap<QString, QString> stored, QMap<QString, QString> windowGroup = {})
     {
         settings.values = std::move(stored);
+        windowState.values = std::move(windowGroup);
         form = std::make_unique<Form1>(services());
     }
     std::unique_ptr<Form1> form;
@@ -223,6 +225,12 @@ void CommandLineTest::textFileIsTheWindowsSave_data()
     QTest::newRow("not containing, two columns, blank rows")
         << QStringList{"not-containing", "alpha"} << QStringList{"-s", "-b", "-i"}
         << QStringList{"a.txt", "empty.txt", "c.txt", "tree/"} << QStringLiteral("log");
+    QTest::newRow("containing, line numbers, blank rows, missing file")
+        << QStringList{"containing", "error"} << QStringList{"-i", "-b", "-n"}
+        << QStringList{"a.txt", "empty.txt", "missing.txt", "b.txt", "c.txt"} << QStringLiteral("*");
+    QTest::newRow("between, line numbers after the source, across lines")
+        << QStringList{"between", "ref=", " target"} << QStringList{"-s", "-n"}
+        << QStringList{"a.txt", "b.txt", "c.txt", "tree/"} << QStringLiteral("log");
     QTest::newRow("by number, duplicates") << QStringList{"by-number", "1,2,9"} << QStringList{"-d"}
                                            << QStringList{"a.txt", "b.txt", "c.txt", "tree/", "missing.txt"} << QStringLiteral("*");
     QTest::newRow("between, two columns, across lines")
@@ -262,7 +270,8 @@ void CommandLineTest::textFileIsTheWindowsSave()
         stored["StartWith"] = command[1];
         stored["EndWith"] = command[2];
     }
-    Window w(stored);
+    // -n is "Show line number", kept in the window's own group.
+    Window w(stored, {{"ShowLineNumber", options.contains("-n") ? "1" : "0"}});
     addInputs(w, corpus, inputs, extension);
     if (name == "all-lines")
         w.form->PushButton13_Click();
@@ -642,6 +651,34 @@ void CommandLineTest::asAShellToolIsUsed_data()
     QTest::newRow("a line holding texts of the set is one row per text, at its line")
         << QStringList{"text-set", "set.txt", "-n", "-d", "-i", "a.txt"} << "" << ""
         << QByteArray("1\talpha\n2\tbeta ERROR ref=1 target\n4\tbeta ERROR ref=1 target\n") << QByteArray() << 0;
+    QTest::newRow("pattern: one group, its text alone") << QStringList{"pattern", "ref=(\\d+)", "a.txt", "b.txt"} << "" << ""
+                                                       << QByteArray("1\n1\n2\n") << QByteArray() << 0;
+    QTest::newRow("pattern: groups tab-separated after the path and the line")
+        << QStringList{"pattern", "(\\w+)=(\\d+)", "-s", "-n", "a.txt", "b.txt"} << "" << ""
+        << QByteArray("a.txt\t2\tref\t1\na.txt\t4\tref\t1\nb.txt\t2\tref\t2\n") << QByteArray() << 0;
+    QTest::newRow("pattern: an unmatched group is an empty column")
+        << QStringList{"pattern", "(alpha)|(gamma)", "a.txt"} << "" << "" << QByteArray("alpha\t\n\tgamma\n") << QByteArray() << 0;
+    QTest::newRow("pattern across lines, at the line where the match begins")
+        << QStringList{"pattern", "ref=(\\d)\\r?\\n\\s*(\\w+)", "--multiline", "-n", "b.txt"} << "" << ""
+        << QByteArray("2\t2\ttarget\n") << QByteArray() << 0;
+    QTest::newRow("pattern: \\w knows the letters of a UTF-16 file") << QStringList{"pattern", "ref=(\\w) (\\w+)", "c.txt"} << ""
+                                                                  << "" << QByteArray("\xE6\x9D\xB1\ttarget\n") << QByteArray() << 0;
+    QTest::newRow("pattern from a pipe, a missing file told")
+        << QStringList{"pattern", "ref=(\\d)", "-s", "-", "missing.txt", "b.txt"} << "" << "a.txt"
+        << QByteArray("(standard input)\t1\n(standard input)\t1\nb.txt\t2\n")
+        << QByteArray("strandel-cli: missing.txt: No such file or directory\n") << 2;
+    QTest::newRow("an invalid pattern is refused with its position")
+        << QStringList{"pattern", "ref=(\\d", "a.txt"} << "" << "" << QByteArray()
+        << QByteArray("strandel-cli: This pattern cannot be used: missing closing parenthesis at position 7.\n") << 2;
+    QTest::newRow("a runaway match: one line for its file, the run goes on")
+        << QStringList{"pattern", "(a+)+b|(ERROR)", "runaway.txt", "a.txt"} << "" << ""
+        << QByteArray("a\t\n\tERROR\n\tERROR\n")
+        << QByteArray("strandel-cli: runaway.txt: The pattern reached the match limit (10,000,000 steps) in line 2; the rest "
+                      "of the file was not searched.\n")
+        << 2;
+    QTest::newRow("--multiline belongs to pattern") << QStringList{"containing", "x", "--multiline", "a.txt"} << "" << ""
+                                                    << QByteArray() << "strandel-cli: --multiline belongs to pattern." + help
+                                                    << 2;
     QTest::newRow("dot-files only with --hidden")
         << QStringList{"all-lines", "--hidden", "tree/sub"} << "" << "" << QByteArray("hidden\nepsilon\nalpha\n")
         << QByteArray() << 0;
@@ -659,6 +696,7 @@ void CommandLineTest::asAShellToolIsUsed()
     QFETCH(int, exitStatus);
     Corpus corpus;
     corpus.temp.write("tree/sub/.dot.txt", "hidden\n");
+    corpus.temp.write("runaway.txt", "ab\n" + QByteArray(40, 'a') + "!b\n");
     const QByteArray oddName = QFile::encodeName(corpus.path("")) + "/n\xe9me.txt";
     // The temporary folder cannot remove what it cannot name.
     const auto removeOddName = qScopeGuard([&] { ::unlink(oddName.constData()); });

@@ -27,6 +27,16 @@ QStringList ExtractionFixture::resultRows() const
     return rows;
 }
 
+QStringList ExtractionFixture::resultLines() const
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < results.rowCount(); ++i) {
+        const qint64 line = results.line(i);
+        lines << (line == ReportList::kNoLine ? QString() : QString::number(line + 1));
+    }
+    return lines;
+}
+
 QStringList ExtractionFixture::headers() const
 {
     QStringList list;

@@ -40,6 +40,8 @@ struct ExtractionFixture {
     // The results as "first|second" (two-column rows) or "text" (one-column rows).
     QStringList resultRows() const;
     QStringList headers() const;
+    // The line of each result row as the window shows it: from 1, "" for a row without one.
+    QStringList resultLines() const;
 
     TempFolder folder;
     ReportList files;

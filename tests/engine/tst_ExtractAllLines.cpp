@@ -128,6 +128,8 @@ void ExtractAllLinesTest::deletedFileGivesReportsAndOneEmptyRow()
     f.addFile("c.txt", "last");
     f.commands.startAllLinesRun();
     QCOMPARE(f.resultRows(), (QStringList{"first", "", "last"}));
+    // The empty row stands for a file that was never read: it has no line.
+    QCOMPARE(f.resultLines(), (QStringList{"1", "", "1"}));
     const QStringList reports = f.boxes.errorReports();
     QCOMPARE(reports.size(), 4);
     QCOMPARE(reports[0],
@@ -191,11 +193,19 @@ void ExtractAllLinesTest::rowsTakenManyAtATimeAreThoseTakenOneByOne()
         else
             f.commands.startNotContainingRun();
         // Each run has its own folder: the rows are compared without it.
-        return f.resultRows().replaceInStrings(f.folder.path(QString()), QString());
+        QStringList rows = f.resultRows().replaceInStrings(f.folder.path(QString()), QString());
+        const QStringList lines = f.resultLines();
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            rows[row].prepend(lines[row] + QLatin1Char(':'));
+        return rows;
     };
     const QStringList oneByOne = run(true);
     QVERIFY(oneByOne.size() > 2);
     QCOMPARE(run(false), oneByOne);
+    // Each row knows its line.
+    const QString lastOfBig = QString::fromLatin1(command == 2 ? "19999:%1line 19998" : "20000:%1error 19999")
+                                  .arg(QLatin1String(showSource ? "big.log|" : ""));
+    QVERIFY2(oneByOne.contains(lastOfBig), qPrintable(lastOfBig));
 }
 
 QTEST_GUILESS_MAIN(ExtractAllLinesTest)

@@ -22,10 +22,14 @@ private slots:
     void workbooksOpenInASpreadsheetEngine();
     void cellsAWorkbookCannotHold_data();
     void cellsAWorkbookCannotHold();
+    void lineColumn_data();
+    void lineColumn();
     void oldWorkbooksAreRemoved();
     void workbookFileCommand_data();
     void workbookFileCommand();
     void workbookFileReadsBackInASpreadsheetEngine();
+    void columnsOfAPattern_data();
+    void columnsOfAPattern();
 };
 
 void ResultsWorkbookTest::missingSpreadsheetApplication_data()
@@ -106,12 +110,17 @@ void ResultsWorkbookTest::workbooksOpenInASpreadsheetEngine()
 namespace {
 
 // The texts of a sheet's cells by reference ("B2"), read from the workbook's XML as written.
-QMap<QString, QString> sheetCells(const QString& workbook)
+QString sheetXml(const QString& workbook)
 {
     QProcess unzip;
     unzip.start(QStandardPaths::findExecutable("unzip"), {"-p", workbook, "xl/worksheets/sheet1.xml"});
     unzip.waitForFinished(60000);
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+QMap<QString, QString> sheetCells(const QString& workbook)
+{
+    const QString xml = sheetXml(workbook);
     QMap<QString, QString> cells;
     static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"[^>]*>(.*?)</c>"));
     static const QRegularExpression text(QStringLiteral("<t[^>]*>(.*?)</t>"));
@@ -216,6 +225,61 @@ void ResultsWorkbookTest::oldWorkbooksAreRemoved()
     QVERIFY(QFileInfo::exists(temp.path("strandel-Ef34Gh/Results.xlsx")));
     QVERIFY(QFileInfo::exists(temp.path("strandel-Ij56Kl/Results.xlsx")));
     QVERIFY(QFileInfo::exists(temp.path("strandel-kept-folder/Results.xlsx")));
+}
+
+void ResultsWorkbookTest::lineColumn_data()
+{
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("texts"); // "B2=text": text cells
+    QTest::addColumn<QStringList>("numbers"); // "B2=7": number cells
+    QTest::addColumn<QStringList>("emptyCells");
+
+    // "=" goes from the same texts as without the line column: those after the first column.
+    QTest::newRow("after the source")
+        << true << QStringList{"@7 =a.txt|=x", "b.txt|", "@12 c.txt|y=1"}
+        << QStringList{"A1=Source Filename", "B1=Line", "C1=Extraction Results", "A2==a.txt", "C2=x", "A3=b.txt",
+               "A4=c.txt", "C4=y1"}
+        << QStringList{"B2=7", "B4=12"} << QStringList{"B3"};
+    QTest::newRow("first in one column") << false << QStringList{"@3 =SUM(1,2)", ""}
+                                         << QStringList{"A1=Line", "B1=Results", "B2==SUM(1,2)"}
+                                         << QStringList{"A2=3"} << QStringList{"A3"};
+}
+
+// With "Show line number" the sheet has a "Line" column of numbers; a row without a line leaves
+// its cell empty.
+void ResultsWorkbookTest::lineColumn()
+{
+    QFETCH(bool, twoColumns);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, emptyCells);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed; scripts/setup.sh installs it for the test run");
+
+    ResultsFixture f;
+    f.setLayout(twoColumns);
+    f.addRows(rows);
+    f.results.setLineColumnShown(true);
+    f.commands.openResultsInSpreadsheet();
+    QCOMPARE(f.shell.openedWorkbooks.size(), 1);
+    const QString xml = sheetXml(f.shell.openedWorkbooks[0]);
+    const QMap<QString, QString> sheet = sheetCells(f.shell.openedWorkbooks[0]);
+    QDir(QFileInfo(f.shell.openedWorkbooks[0]).path()).removeRecursively();
+    for (const QString& expected : texts) {
+        const qsizetype equals = expected.indexOf('=');
+        QCOMPARE(sheet.value(expected.left(equals), QStringLiteral("<none>")), expected.mid(equals + 1));
+    }
+    for (const QString& expected : numbers) {
+        const QStringList parts = expected.split('=');
+        const QRegularExpression number(QStringLiteral("<c r=\"%1\"[^>]*><v>%2</v></c>").arg(parts[0], parts[1]));
+        QVERIFY2(number.match(xml).hasMatch(), qPrintable(expected));
+        QVERIFY2(!QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]* t=").arg(parts[0])).match(xml).hasMatch(),
+            qPrintable(expected));
+    }
+    for (const QString& cell : emptyCells)
+        QVERIFY2(!sheet.contains(cell), qPrintable(cell));
 }
 
 // "Save Results As Workbook File...": the sheet goes to a file the user names, with no spreadsheet
@@ -326,6 +390,62 @@ void ResultsWorkbookTest::workbookFileReadsBackInASpreadsheetEngine()
     QCOMPARE(readLines(csv[0]),
         csvLines({{"Source Filename", "Extraction Results"}, {"C:\\a.txt", "total5"}, {"=notes.txt", "SUM(1,2)"},
             {"/c.txt", ""}, {"/d.txt", "0042"}, {"/e.txt", hard}}));
+}
+
+// Rows of several columns (a pattern's groups): one sheet column each, under its header; the
+// columns after the first lose their "=" signs, as the second column does.
+void ResultsWorkbookTest::columnsOfAPattern_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<QStringList>("cells"); // "B2=text"
+
+    QTest::newRow("one column") << QStringList{"user"} << QList<QStringList>{{"=ann"}, {"bo"}} << false
+                                << QStringList{"A1=user", "A2==ann", "A3=bo"};
+    QTest::newRow("three columns after the source")
+        << QStringList{"Source Filename", "key", "Group 2", "Group 3"}
+        << QList<QStringList>{{"/a.txt", "id", "1", "ann"}, {"/bb.txt", "name", "=22", "x=y"}} << true
+        << QStringList{"A1=Source Filename", "B1=key", "C1=Group 2", "D1=Group 3", "A2=/a.txt", "B2=id", "C2=1",
+               "D2=ann", "A3=/bb.txt", "B3=name", "C3=22", "D3=xy"};
+    QStringList headers;
+    QStringList cells;
+    QStringList expected;
+    const QString columnLetters = QStringLiteral("ABCDEFGHIJ");
+    for (int column = 1; column <= 10; ++column) {
+        headers << QStringLiteral("Group %1").arg(column);
+        cells << QStringLiteral("=v%1").arg(column);
+        const QString letter = columnLetters.mid(column - 1, 1);
+        expected << letter + QStringLiteral("1=Group ") + QString::number(column)
+                 << letter + QStringLiteral("2=") + (column == 1 ? QStringLiteral("=") : QString()) + QStringLiteral("v")
+                + QString::number(column);
+    }
+    QTest::newRow("ten columns") << headers << QList<QStringList>{cells} << false << expected;
+}
+
+void ResultsWorkbookTest::columnsOfAPattern()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(bool, withSource);
+    QFETCH(QStringList, cells);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed; scripts/setup.sh installs it for the test run");
+
+    TempFolder work;
+    ResultsFixture f;
+    f.addColumnRows(headers, rows, withSource);
+    f.dialogs.saveAnswers.push_back(work.path("saved.xlsx"));
+    f.commands.saveResultsAsWorkbookFile();
+    QCOMPARE(f.boxes.texts(), QStringList{kWritingDone});
+    const QMap<QString, QString> sheet = sheetCells(work.path("saved.xlsx"));
+    for (const QString& expected : cells) {
+        const qsizetype equals = expected.indexOf('=');
+        const QString reference = expected.left(equals);
+        QVERIFY2(sheet.contains(reference), qPrintable(reference));
+        QCOMPARE(sheet.value(reference), expected.mid(equals + 1));
+    }
+    QCOMPARE(sheet.size(), qsizetype(cells.size()));
 }
 
 QTEST_GUILESS_MAIN(ResultsWorkbookTest)

@@ -48,6 +48,8 @@ private slots:
     void savedFileBytes();
     void clipboardText_data() { layouts_data(); }
     void clipboardText();
+    void lineColumn_data();
+    void lineColumn();
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
     void saveCancelledWritesNothing();
@@ -67,6 +69,8 @@ private slots:
     void longRowsLetEventsRun_data();
     void longRowsLetEventsRun();
     void listClearedInsideALongRow();
+    void columnsOfAPattern_data();
+    void columnsOfAPattern();
 };
 
 // One table for both layouts: the saved file and the clipboard text of the same list.
@@ -149,6 +153,55 @@ void TextExportTest::clipboardText()
     f.commands.copyResults();
 
     QCOMPARE(f.clipboard.text.toUtf8(), rows.isEmpty() ? QByteArray("held before") : clipboard);
+}
+
+void TextExportTest::lineColumn_data()
+{
+    QTest::addColumn<bool>("twoColumns");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("clipboard");
+
+    const QStringList twoColumnRows = {"@7 a.txt|x", "b.txt|", "@12 a.txt|=y"};
+    QTest::newRow("after the source") << true << true << twoColumnRows
+                                      << "Source Filename\tLine\tExtraction Results\t\r\na.txt" + spaces(10) + "\t7"
+            + spaces(3) + "\tx" + spaces(17) + "\t\r\nb.txt" + spaces(10) + "\t" + spaces(4) + "\t" + spaces(18)
+            + "\t\r\na.txt" + spaces(10) + "\t12" + spaces(2) + "\t=y" + spaces(16) + "\t\r\n"
+                                      << QByteArray("a.txt\t7 \tx\r\nb.txt\t  \t\r\na.txt\t12\t=y\r\n");
+    QTest::newRow("hidden: the bytes of a list without lines") << true << false << twoColumnRows
+                                                               << "Source Filename\tExtraction Results\t\r\na.txt"
+            + spaces(10) + "\tx" + spaces(17) + "\t\r\nb.txt" + spaces(10) + "\t" + spaces(18) + "\t\r\na.txt"
+            + spaces(10) + "\t=y" + spaces(16) + "\t\r\n"
+                                                               << QByteArray("a.txt\tx\r\nb.txt\t\r\na.txt\t=y\r\n");
+    QTest::newRow("first in one column") << false << true << QStringList{"@1 one", "", "@100 three"}
+                                         << "Line\tResults\t\r\n1" + spaces(3) + "\tone" + spaces(4) + "\t\r\n"
+            + spaces(4) + "\t" + spaces(7) + "\t\r\n100 \tthree" + spaces(2) + "\t\r\n"
+                                         << QByteArray("1  \tone\r\n   \t\r\n100\tthree\r\n");
+    QTest::newRow("the longest line sets the width")
+        << false << true << QStringList{"@4294967295 x"}
+        << QByteArray("Line      \tResults\t\r\n4294967295\tx" + spaces(6) + "\t\r\n")
+        << QByteArray("4294967295\tx\r\n");
+}
+
+// The line column goes through the one column layout of both text exports.
+void TextExportTest::lineColumn()
+{
+    QFETCH(bool, twoColumns);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, rows);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, clipboard);
+
+    ResultsFixture f;
+    f.setLayout(twoColumns);
+    f.addRows(rows);
+    f.results.setLineColumnShown(shown);
+    const QString path = f.folder.path(QStringLiteral("saved"));
+    saveThroughCommand(f, path);
+    QCOMPARE(readAll(path), file);
+    f.commands.copyResults();
+    QCOMPARE(f.clipboard.text.toUtf8(), clipboard);
 }
 
 void TextExportTest::saveAsksBeforeReplacing_data()
@@ -602,6 +655,79 @@ void TextExportTest::listClearedInsideALongRow()
         QVERIFY(f.results.isEmpty());
         QVERIFY(f.boxes.errorReports().isEmpty());
     }
+}
+
+
+// Rows of several columns (a pattern's groups): the saved file pads every column to its widest
+// cell or header, the clipboard tabs them as it tabs two columns.
+void TextExportTest::columnsOfAPattern_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("clipboard");
+
+    QTest::newRow("one column") << QStringList{"user"} << QList<QStringList>{{"ann"}, {"bo"}} << false
+                                << QByteArray("user\t\r\nann \t\r\nbo  \t\r\n") << QByteArray("ann\r\nbo\r\n");
+    QTest::newRow("three columns after the source")
+        << QStringList{"Source Filename", "key", "Group 2", "Group 3"}
+        << QList<QStringList>{{"/a.txt", "id", "1", "ann"}, {"/bb.txt", "name", "=22", ""}} << true
+        << "Source Filename\tkey \tGroup 2\tGroup 3\t\r\n/a.txt" + spaces(9) + "\tid  \t1" + spaces(6) + "\tann"
+            + spaces(4) + "\t\r\n/bb.txt" + spaces(8) + "\tname\t=22" + spaces(4) + "\t" + spaces(7) + "\t\r\n"
+        << QByteArray("/a.txt \tid  \t1  \tann\r\n/bb.txt\tname\t=22\t\r\n");
+    QStringList tenHeaders;
+    QStringList tenCells;
+    QStringList tenOther;
+    for (int column = 1; column <= 10; ++column) {
+        tenHeaders << QStringLiteral("Group %1").arg(column);
+        tenCells << QStringLiteral("v%1").arg(column);
+        tenOther << (column == 10 ? QStringLiteral("longer than its header") : QString(column, QLatin1Char('x')));
+    }
+    QByteArray tenFile;
+    QByteArray tenClipboard;
+    // Columns 1 to 7 are as wide as their header (7), 8 and 9 as their cells (8, 9), 10 as its long cell (22).
+    for (int column = 1; column <= 10; ++column) {
+        const int width = column == 10 ? 22 : std::max(column, 7);
+        tenFile += "Group " + QByteArray::number(column) + spaces(width - (column == 10 ? 8 : 7)) + "\t";
+    }
+    tenFile += "\r\n";
+    for (int column = 1; column <= 10; ++column) {
+        const int width = column == 10 ? 22 : std::max(column, 7);
+        const QByteArray cell = "v" + QByteArray::number(column);
+        tenFile += cell + spaces(width - int(cell.size())) + "\t";
+        const int clipWidth = column == 10 ? 22 : std::max(column, 2);
+        tenClipboard += column == 10 ? cell : cell + spaces(clipWidth - int(cell.size())) + "\t";
+    }
+    tenFile += "\r\n";
+    tenClipboard += "\r\n";
+    for (int column = 1; column <= 10; ++column) {
+        const int width = column == 10 ? 22 : std::max(column, 7);
+        const QByteArray cell = tenOther[column - 1].toUtf8();
+        tenFile += cell + spaces(width - int(cell.size())) + "\t";
+        const int clipWidth = std::max(column, 2);
+        tenClipboard += column == 10 ? cell : cell + spaces(clipWidth - int(cell.size())) + "\t";
+    }
+    tenFile += "\r\n";
+    tenClipboard += "\r\n";
+    QTest::newRow("ten columns") << tenHeaders << QList<QStringList>{tenCells, tenOther} << false << tenFile << tenClipboard;
+}
+
+void TextExportTest::columnsOfAPattern()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(bool, withSource);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, clipboard);
+
+    ResultsFixture f;
+    f.addColumnRows(headers, rows, withSource);
+    const QString path = f.folder.path(QStringLiteral("saved"));
+    saveThroughCommand(f, path);
+    QCOMPARE(readAll(path), file);
+    f.commands.copyResults();
+    QCOMPARE(f.clipboard.text.toUtf8(), clipboard);
 }
 
 QTEST_GUILESS_MAIN(TextExportTest)

@@ -17,6 +17,10 @@ private slots:
     void textsRoundTrip_data();
     void textsRoundTrip();
     void duplicateTestsFollowEveryChange();
+    void linesStayWithTheirRows();
+    void lineColumn_data();
+    void lineColumn();
+    void sourcePathOfEveryLayout();
 };
 
 namespace {
@@ -121,9 +125,9 @@ void ReportListTest::textsRoundTrip()
         QVERIFY(!twoColumns.containsPair(other, batch, 0));
 
         ReportList fromBatch;
-        fromBatch.addRow(batch, 0);
+        fromBatch.addRow({}, batch, 0);
         QVERIFY(!fromBatch.containsFirstText(batch, 1));
-        fromBatch.addRow(path, batch, 2);
+        fromBatch.addRow({&path}, batch, 2);
         batch = KeptTexts();
         KeptTexts reused;
         reused.add(QString(text.size() + 7, QLatin1Char('z')));
@@ -157,10 +161,15 @@ void ReportListTest::duplicateTestsFollowEveryChange()
     int next = 0;
     const auto addRows = [&](int count) {
         for (int i = 0; i < count; ++i, ++next) {
-            if (next % 3 == 2)
+            if (next % 3 == 2) {
                 list.addRow(paths[next % paths.size()], texts[next % texts.size()]);
-            else
+            } else if (next % 3 == 1) {
+                // A one-column row that keeps its file: the path is no text of the row.
+                const QString& source = paths[(next / 3) % paths.size()];
+                list.addRow({&source, next, true}, texts[(next * 7) % texts.size()]);
+            } else {
                 list.addRow(texts[(next * 7) % texts.size()]);
+            }
         }
     };
     const auto verifyAnswers = [&](const char* after) {
@@ -207,6 +216,168 @@ void ReportListTest::duplicateTestsFollowEveryChange()
     list.clearRows();
     QCOMPARE(list.rowCount(), 0);
     verifyAnswers("clearing");
+}
+
+// Each row keeps the line it was added with, whichever way it came, through removals and swaps;
+// rows from no line, and lines a row record cannot hold, have none.
+void ReportListTest::linesStayWithTheirRows()
+{
+    const QString path = QStringLiteral("/data/a.txt");
+    KeptTexts batch;
+    for (const char* text : {"k0", "k1", "k2", "k3", "k4"})
+        batch.add(QString::fromLatin1(text));
+    const std::vector<qint64> batchLines = {0, 3, 4, 9, 12};
+    const qint64 lastStored = 0xfffffffeLL;
+
+    // Row texts and the lines they must keep.
+    QList<QPair<QString, qint64>> expected;
+    ReportList list;
+    const auto add = [&](const QString& text, qint64 line) { expected.append({text, line}); };
+    list.addRow(u"file list row");
+    add(QStringLiteral("file list row"), ReportList::kNoLine);
+    list.addRow(path, u"pair without line");
+    add(QStringLiteral("pair without line"), ReportList::kNoLine);
+    list.addRow({nullptr, 0}, u"first line");
+    add(QStringLiteral("first line"), 0);
+    list.addRow({&path, 41}, u"two columns");
+    add(QStringLiteral("two columns"), 41);
+    list.addRow({&path, ReportList::kNoLine}, u"");
+    add(QString(), ReportList::kNoLine);
+    list.addRow({nullptr, lastStored}, u"last line a record holds");
+    add(QStringLiteral("last line a record holds"), lastStored);
+    list.addRow({nullptr, lastStored + 1}, u"beyond");
+    add(QStringLiteral("beyond"), ReportList::kNoLine);
+    list.addRow({&path, 7}, batch, 0);
+    add(QStringLiteral("k0"), 7);
+    list.addRows({&path, 100}, batch, 1, 3, batchLines);
+    add(QStringLiteral("k1"), 103);
+    add(QStringLiteral("k2"), 104);
+    // With a duplicate index built, rows go in one at a time.
+    QVERIFY(!list.containsFirstText(u"absent"));
+    list.addRows({nullptr, 1000}, batch, 3, 5, batchLines);
+    add(QStringLiteral("k3"), 1009);
+    add(QStringLiteral("k4"), 1012);
+
+    const auto verifyRows = [&](const char* after) {
+        QCOMPARE(list.rowCount(), qsizetype(expected.size()));
+        for (qsizetype row = 0; row < list.rowCount(); ++row) {
+            const RowText text = list.subItemCount(row) == 1 ? list.secondText(row) : list.firstText(row);
+            QVERIFY2(text == expected[row].first, after);
+            QVERIFY2(list.line(row) == expected[row].second,
+                qPrintable(QStringLiteral("%1: row %2 has line %3")
+                        .arg(QLatin1String(after))
+                        .arg(row)
+                        .arg(list.line(row))));
+        }
+    };
+    verifyRows("appends");
+    list.swapRows(2, 9);
+    expected.swapItemsAt(2, 9);
+    verifyRows("a swap");
+    list.removeRows({0, 3, 10});
+    for (const int row : {10, 3, 0})
+        expected.removeAt(row);
+    verifyRows("a removal");
+    list.clearRows();
+    list.addRow({nullptr, 5}, u"after clearing");
+    QCOMPARE(list.line(0), qint64(5));
+}
+
+void ReportListTest::lineColumn_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<bool>("shown");
+    // "caption/width twips" of each shown column.
+    QTest::addColumn<QStringList>("columns");
+    // The cells of a two-column row from line index 41, and of a blank row.
+    QTest::addColumn<QStringList>("rowWithLine");
+    QTest::addColumn<QStringList>("blankRow");
+
+    const QStringList two = {"Source Filename", "Extraction Results"};
+    QTest::newRow("two columns, hidden") << two << false
+                                         << QStringList{"Source Filename/3000", "Extraction Results/4400"}
+                                         << QStringList{"/a.txt", "found"} << QStringList{"/a.txt", ""};
+    QTest::newRow("two columns, shown") << two << true
+                                        << QStringList{"Source Filename/3000", "Line/600", "Extraction Results/3800"}
+                                        << QStringList{"/a.txt", "42", "found"} << QStringList{"/a.txt", "", ""};
+    QTest::newRow("one column, shown first") << QStringList{"Results"} << true
+                                             << QStringList{"Line/600", "Results/6400"}
+                                             << QStringList{"42", "/a.txt"} << QStringList{"", "/a.txt"};
+    QTest::newRow("no headers: no line column") << QStringList{} << true << QStringList{} << QStringList{}
+                                                << QStringList{};
+}
+
+// The line column is a column of the shown layout only: the headers, the texts and the duplicate
+// tests stay as they are.
+void ReportListTest::lineColumn()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, rowWithLine);
+    QFETCH(QStringList, blankRow);
+    const QList<int> widths = {3000, 4400};
+
+    ReportList list;
+    for (qsizetype column = 0; column < headers.size(); ++column) {
+        list.addHeader(headers[column]);
+        list.setHeaderWidth(int(column) + 1, headers.size() == 1 ? 7000 : widths[column]);
+    }
+    const QString path = QStringLiteral("/a.txt");
+    list.addRow({&path, 41}, u"found");
+    list.addRow({&path}, u"");
+    list.setLineColumnShown(shown);
+
+    QCOMPARE(list.headerCount(), int(headers.size()));
+    QStringList shownColumns;
+    for (int column = 1; column <= list.columnCount(); ++column)
+        shownColumns << QStringLiteral("%1/%2").arg(list.columnCaption(column)).arg(list.columnWidthTwips(column));
+    QCOMPARE(shownColumns, columns);
+    for (const auto& [row, cells] : {std::pair{0, rowWithLine}, std::pair{1, blankRow}}) {
+        QStringList texts;
+        for (int column = 1; column <= list.columnCount(); ++column)
+            texts << list.cellText(row, column).toString();
+        QCOMPARE(texts, cells);
+    }
+    QCOMPARE(list.firstText(0).toString(), path);
+    QCOMPARE(list.secondText(0).toString(), QStringLiteral("found"));
+    QVERIFY(list.containsPair(path, u"found"));
+    QVERIFY(!list.containsFirstText(u"42"));
+    QVERIFY(!list.containsPair(path, u"42"));
+}
+
+// Every row of an extraction run knows its file, whether its layout shows it or not; rows from
+// no file know none. A kept path is no text of its row: neither the duplicate tests nor the
+// texts see it.
+void ReportListTest::sourcePathOfEveryLayout()
+{
+    const QString path = QStringLiteral("/data/caf\u00e9 log.txt");
+    const QString empty;
+    ReportList list;
+    list.addRow(u"file list row");
+    list.addRow({&path, 3}, u"two columns");
+    list.addRow({&path, 4, true}, u"one column");
+    list.addRow({&empty, 5, true}, u"a run without files");
+    list.addRow({nullptr, 6}, u"no path given");
+    KeptTexts batch;
+    batch.add(u"kept");
+    list.addRows({&path, 10, true}, batch, 0, 1, std::vector<qint64>{2});
+
+    const QStringList expected = {"", path, path, "", "", path};
+    for (qsizetype row = 0; row < list.rowCount(); ++row)
+        QCOMPARE(list.sourcePath(row).toString(), expected[row]);
+    QCOMPARE(list.subItemCount(2), 0);
+    QCOMPARE(list.firstText(2).toString(), QStringLiteral("one column"));
+    QCOMPARE(list.firstText(5).toString(), QStringLiteral("kept"));
+    QCOMPARE(list.line(5), qint64(12));
+    QVERIFY(list.containsFirstText(path)); // the two-column row shows it
+    list.removeRow(1);
+    QVERIFY(!list.containsFirstText(path));
+    QVERIFY(!list.containsPair(path, u"one column"));
+    QCOMPARE(list.sourcePath(1).toString(), path);
+    list.swapRows(0, 1);
+    QCOMPARE(list.sourcePath(0).toString(), path);
+    QVERIFY(list.sourcePath(1).isEmpty());
 }
 
 QTEST_MAIN(ReportListTest)

@@ -19,6 +19,8 @@ private slots:
     void keepsWhatTheMatcherKeeps();
     void stopOrChangeDuringATrim_data();
     void stopOrChangeDuringATrim();
+    void aRowOfColumnsHoldsWhatOneColumnHolds_data();
+    void aRowOfColumnsHoldsWhatOneColumnHolds();
 };
 
 void RowFilterTest::keepsWhatTheMatcherKeeps_data()
@@ -186,6 +188,51 @@ void RowFilterTest::stopOrChangeDuringATrim()
     events.onYield = {};
     removeRowsWhere(list, events, TestedColumn::First, RemoveWhen::Contains, u"error");
     QVERIFY(!rowsOf(list).join(QLatin1Char('\n')).contains(QStringLiteral("error"), Qt::CaseInsensitive));
+}
+
+// A row of several columns (a pattern's groups) holds a text when one of its columns holds it; the
+// tab that joins the columns in a copy is no part of any column.
+void RowFilterTest::aRowOfColumnsHoldsWhatOneColumnHolds_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QStringList>("containing"); // the rows, columns joined by "|"
+
+    QTest::newRow("in the first column") << "ANN" << QStringList{"ann|1"};
+    QTest::newRow("in a later column, case ignored") << "Größe" << QStringList{"bob|GRÖSSE|größe"};
+    QTest::newRow("not across two columns") << "1\tann" << QStringList{};
+    QTest::newRow("the empty text: every row") << "" << QStringList{"ann|1", "bob|GRÖSSE|größe", "|"};
+}
+
+void RowFilterTest::aRowOfColumnsHoldsWhatOneColumnHolds()
+{
+    QFETCH(QString, x);
+    QFETCH(QStringList, containing);
+    const QStringList rows{"ann|1", "bob|GRÖSSE|größe", "|"};
+    for (const RemoveWhen when : {RemoveWhen::Contains, RemoveWhen::Lacks}) {
+        ReportList list;
+        KeptTexts texts;
+        for (const QString& row : rows) {
+            std::vector<QByteArray> utf8;
+            for (const QString& column : row.split(QLatin1Char('|')))
+                utf8.push_back(column.toUtf8());
+            std::vector<std::string_view> columns;
+            for (const QByteArray& column : utf8)
+                columns.emplace_back(column.constData(), size_t(column.size()));
+            texts.addColumns(columns, false);
+            list.addRow(ReportList::RowSource{nullptr, 0}, texts, texts.count() - 1);
+        }
+        FakeEventLoop events;
+        removeRowsWhere(list, events, TestedColumn::First, when, x);
+        QStringList left;
+        for (qsizetype row = 0; row < list.rowCount(); ++row)
+            left << list.firstText(row).toString().replace(QLatin1Char('\t'), QLatin1Char('|'));
+        QStringList expected;
+        for (const QString& row : rows) {
+            if (containing.contains(row) != (when == RemoveWhen::Contains))
+                expected << row;
+        }
+        QCOMPARE(left, expected);
+    }
 }
 
 QTEST_MAIN(RowFilterTest)

@@ -13,6 +13,7 @@ private slots:
     void piecesGiveTheTextBack();
     void headKeepsCharactersWhole_data();
     void headKeepsCharactersWhole();
+    void numberHeldInTheText();
 };
 
 namespace {
@@ -89,6 +90,35 @@ void RowTextTest::headKeepsCharactersWhole()
 
     ReportList list;
     QCOMPARE(storedText(list, text).head(maxUnits).toString(), head);
+}
+
+// A number's text lives in the object itself: copies, pieces and heads stay whole after the
+// text they came from is gone, and it reads as any ASCII text of those digits would.
+void RowTextTest::numberHeldInTheText()
+{
+    const auto make = [](qint64 value) { return RowText::ofNumber(value); };
+    RowText copy;
+    RowText piece;
+    RowText head;
+    {
+        const RowText number = make(4294967295);
+        copy = number;
+        piece = number.piece(0, 4);
+        head = number.head(3);
+    }
+    QCOMPARE(copy.toString(), QStringLiteral("4294967295"));
+    QCOMPARE(copy.size(), qsizetype(10));
+    QCOMPARE(copy.byteSize(), std::size_t(10));
+    QCOMPARE(copy.form(), TextForm::Ascii);
+    QVERIFY(!copy.isEmpty());
+    QVERIFY(copy == QStringView(u"4294967295"));
+    QVERIFY(copy == RowText(std::string_view("4294967295"), TextForm::Ascii));
+    QCOMPARE(copy.utf8().value(), std::string_view("4294967295"));
+    QCOMPARE(piece.toString(), QStringLiteral("4294"));
+    QCOMPARE(head.toString(), QStringLiteral("429"));
+    QString appended = QStringLiteral("line ");
+    make(1).appendTo(appended);
+    QCOMPARE(appended, QStringLiteral("line 1"));
 }
 
 QTEST_GUILESS_MAIN(RowTextTest)

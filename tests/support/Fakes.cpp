@@ -127,6 +127,18 @@ bool FakeShell::openInSpreadsheet(const QString& workbookPath)
     return true;
 }
 
+DesktopApplication FakeShell::defaultApplication(const QString& path)
+{
+    applicationAskedFor << path;
+    return application;
+}
+
+bool FakeShell::startProgram(const QString& program, const QStringList& arguments)
+{
+    started << (QStringList{program} + arguments);
+    return !startFails;
+}
+
 void FakeEventLoop::runEvents()
 {
     ++yields;

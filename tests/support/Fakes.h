@@ -85,9 +85,20 @@ public:
     bool spreadsheetInstalled() override { return installed; }
     bool openInSpreadsheet(const QString& workbookPath) override;
 
+    DesktopApplication defaultApplication(const QString& path) override;
+    QStringList terminalCommand() override { return terminal; }
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+
     bool installed = true;
     QStringList openedFolders;
     QStringList openedWorkbooks;
+    // The desktop's default application, the same for every file; the paths asked about.
+    DesktopApplication application;
+    QStringList applicationAskedFor;
+    QStringList terminal;
+    // Every program started, its argument vector after it; startFails makes each start fail.
+    QList<QStringList> started;
+    bool startFails = false;
 };
 
 // Counts yields; a hook may act as a user would while events run.

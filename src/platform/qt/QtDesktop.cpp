@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QEventLoop>
 #include <QProcess>
@@ -70,7 +71,10 @@ QString QtMessageBoxes::input(const QString& prompt, const QString& defaultAnswe
     label.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QString answer
         = QInputDialog::getText(parent_, applicationTitle(), label, QLineEdit::Normal, defaultAnswer, &accepted);
-    return accepted ? answer : QString();
+    if (!accepted)
+        return QString();
+    // An accepted empty box is an answer, told from a cancel.
+    return answer.isNull() ? QString::fromLatin1("") : answer;
 }
 
 QString QtFileDialogs::toQtFilter(const QString& filter)
@@ -167,19 +171,73 @@ QString calcProgram()
     return QString();
 }
 
-// The desktop entry of the default application for .xlsx files, as xdg-mime knows it.
-QString defaultXlsxApplication()
+// The desktop entry of the default application for a MIME type, as xdg-mime knows it.
+QString defaultApplicationEntry(const QString& mimeType)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return QString();
     QProcess query;
-    query.start(xdgMime,
-        {QStringLiteral("query"), QStringLiteral("default"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!query.waitForFinished(5000))
         return QString();
     return QString::fromLocal8Bit(query.readAllStandardOutput().trimmed());
+}
+
+QString defaultXlsxApplication()
+{
+    return defaultApplicationEntry(QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+}
+
+// A value of a desktop entry with its string escapes undone.
+QString desktopEntryValue(QStringView value)
+{
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        if (next == QLatin1Char('s'))
+            text += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            text += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            text += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            text += QLatin1Char('\r');
+        else
+            text += next;
+    }
+    return text;
+}
+
+// Exec and Terminal of the [Desktop Entry] group of an entry file.
+DesktopApplication readDesktopEntry(const QString& entryPath)
+{
+    QFile file(entryPath);
+    DesktopApplication application;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return application;
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inEntry || equals < 0)
+            continue;
+        const QStringView key = QStringView(line).left(equals).trimmed();
+        const QStringView value = QStringView(line).mid(equals + 1).trimmed();
+        if (key == QLatin1String("Exec"))
+            application.exec = desktopEntryValue(value);
+        else if (key == QLatin1String("Terminal"))
+            application.terminal = value == QLatin1String("true");
+    }
+    return application;
 }
 
 // Starts program and watches it briefly: a program that cannot start, or ends at once with a
@@ -213,6 +271,36 @@ bool startedWell(const QString& program, const QStringList& arguments)
     return true;
 }
 } // namespace
+
+DesktopApplication QtShell::defaultApplication(const QString& path)
+{
+    // A type without an application of its own takes its parent's: a log file is plain text.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    for (const QString& name : QStringList{type.name()} + type.allAncestors()) {
+        const QString entry = defaultApplicationEntry(name);
+        if (entry.isEmpty())
+            continue;
+        const QString entryPath = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+        if (!entryPath.isEmpty())
+            return readDesktopEntry(entryPath);
+    }
+    return {};
+}
+
+QStringList QtShell::terminalCommand()
+{
+    for (const char* name : {"x-terminal-emulator", "xterm"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return {found, QStringLiteral("-e")};
+    }
+    return {};
+}
+
+bool QtShell::startProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
 
 bool QtShell::spreadsheetInstalled()
 {

@@ -69,6 +69,9 @@ public:
     bool openFolder(const QString& path) override;
     bool spreadsheetInstalled() override;
     bool openInSpreadsheet(const QString& workbookPath) override;
+    DesktopApplication defaultApplication(const QString& path) override;
+    QStringList terminalCommand() override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
 };
 
 // Runs pending events at most about every 15 ms; between those it costs a read of the coarse

@@ -9,7 +9,7 @@ ReportListModel::ReportListModel(ReportList& list, QObject* parent)
     , list_(list)
 {
     shownRows_ = list_.rowCount();
-    shownColumns_ = std::max(1, list_.headerCount());
+    shownColumns_ = std::max(1, list_.columnCount());
     publishTimer_.setInterval(100);
     publishTimer_.setSingleShot(true);
     connect(&publishTimer_, &QTimer::timeout, this, &ReportListModel::publishAppendedRows);
@@ -61,8 +61,8 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    if (section < list_.headerCount())
-        return list_.header(section + 1).caption;
+    if (section < list_.columnCount())
+        return list_.columnCaption(section + 1);
     return {};
 }
 
@@ -90,14 +90,15 @@ void ReportListModel::aboutToReset()
 void ReportListModel::resetDone()
 {
     shownRows_ = list_.rowCount();
-    shownColumns_ = std::max(1, list_.headerCount());
+    shownColumns_ = std::max(1, list_.columnCount());
     endResetModel();
     emit headerWidthsChanged();
 }
 
-void ReportListModel::headerCaptionChanged(int column)
+void ReportListModel::headerCaptionChanged(int)
 {
-    emit headerDataChanged(Qt::Horizontal, column - 1, column - 1);
+    // A header's shown column moves with the line column: all are told.
+    emit headerDataChanged(Qt::Horizontal, 0, shownColumns_ - 1);
     emit headerWidthsChanged();
 }
 
