@@ -147,6 +147,9 @@ public:
     bool openFolder(const QString&) override { return true; }
     bool spreadsheetInstalled() override { return true; }
     bool openInSpreadsheet(const QString&) override { return true; }
+    DesktopApplication defaultApplication(const QString&) override { return {}; }
+    QStringList terminalCommand() override { return {}; }
+    bool startProgram(const QString&, const QStringList&) override { return false; }
 
     static QString take(std::deque<QString>& queue)
     {
