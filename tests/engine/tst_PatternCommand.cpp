@@ -90,6 +90,8 @@ private slots:
     void literalPatternGivesTheRowsOfContaining_data();
     void literalPatternGivesTheRowsOfContaining();
     void stopKeepsTheRowsTaken();
+    void lineColumnFollowsTheSource_data();
+    void lineColumnFollowsTheSource();
 };
 
 void PatternCommandTest::rowsAndLines_data()
@@ -335,6 +337,39 @@ void PatternCommandTest::stopKeepsTheRowsTaken()
     QVERIFY(rows.size() >= 50 && rows.size() < 400);
     for (int i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], QString::number(i % 200));
+}
+
+void PatternCommandTest::lineColumnFollowsTheSource_data()
+{
+    QTest::addColumn<bool>("showSource");
+    QTest::addColumn<QStringList>("shown"); // captions, then each row's cells, joined by "|"
+
+    QTest::newRow("the line first, then the groups") << false << QStringList{"Line|Group 1|Group 2", "1|id|1", "2|n|22"};
+    QTest::newRow("the source, the line, then the groups")
+        << true << QStringList{"Source Filename|Line|Group 1|Group 2", "a.txt|1|id|1", "a.txt|2|n|22"};
+}
+
+void PatternCommandTest::lineColumnFollowsTheSource()
+{
+    QFETCH(bool, showSource);
+    QFETCH(QStringList, shown);
+    PatternFixture f;
+    f.addFile("a.txt", "id=1\nn=22\n");
+    f.inputs.setCheck(Option::ShowSource, showSource ? 1 : 0);
+    f.results.setLineColumnShown(true);
+    f.run("(\\w+)=(\\d+)");
+    QStringList cells;
+    QStringList seen;
+    for (int column = 1; column <= f.results.columnCount(); ++column)
+        cells << f.results.columnCaption(column);
+    seen << cells.join('|');
+    for (qsizetype row = 0; row < f.results.rowCount(); ++row) {
+        cells.clear();
+        for (int column = 1; column <= f.results.columnCount(); ++column)
+            cells << f.results.cellText(row, column).toString().replace(f.folder.path(QString()), QString());
+        seen << cells.join('|');
+    }
+    QCOMPARE(seen, shown);
 }
 
 QTEST_MAIN(PatternCommandTest)

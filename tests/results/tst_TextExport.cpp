@@ -667,15 +667,23 @@ void TextExportTest::columnsOfAPattern_data()
     QTest::addColumn<bool>("withSource");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("clipboard");
+    QTest::addColumn<bool>("lineShown");
 
     QTest::newRow("one column") << QStringList{"user"} << QList<QStringList>{{"ann"}, {"bo"}} << false
-                                << QByteArray("user\t\r\nann \t\r\nbo  \t\r\n") << QByteArray("ann\r\nbo\r\n");
+                                << QByteArray("user\t\r\nann \t\r\nbo  \t\r\n") << QByteArray("ann\r\nbo\r\n") << false;
     QTest::newRow("three columns after the source")
         << QStringList{"Source Filename", "key", "Group 2", "Group 3"}
         << QList<QStringList>{{"/a.txt", "id", "1", "ann"}, {"/bb.txt", "name", "=22", ""}} << true
         << "Source Filename\tkey \tGroup 2\tGroup 3\t\r\n/a.txt" + spaces(9) + "\tid  \t1" + spaces(6) + "\tann"
             + spaces(4) + "\t\r\n/bb.txt" + spaces(8) + "\tname\t=22" + spaces(4) + "\t" + spaces(7) + "\t\r\n"
-        << QByteArray("/a.txt \tid  \t1  \tann\r\n/bb.txt\tname\t=22\t\r\n");
+        << QByteArray("/a.txt \tid  \t1  \tann\r\n/bb.txt\tname\t=22\t\r\n") << false;
+    QTest::newRow("three columns after the source and the line")
+        << QStringList{"Source Filename", "key", "Group 2", "Group 3"}
+        << QList<QStringList>{{"/a.txt", "id", "1", "ann"}, {"/bb.txt", "name", "=22", ""}} << true
+        << "Source Filename\tLine\tkey \tGroup 2\tGroup 3\t\r\n/a.txt" + spaces(9) + "\t1   \tid  \t1" + spaces(6)
+            + "\tann" + spaces(4) + "\t\r\n/bb.txt" + spaces(8) + "\t1   \tname\t=22" + spaces(4) + "\t" + spaces(7)
+            + "\t\r\n"
+        << QByteArray("/a.txt \t1\tid  \t1  \tann\r\n/bb.txt\t1\tname\t=22\t\r\n") << true;
     QStringList tenHeaders;
     QStringList tenCells;
     QStringList tenOther;
@@ -710,7 +718,8 @@ void TextExportTest::columnsOfAPattern_data()
     }
     tenFile += "\r\n";
     tenClipboard += "\r\n";
-    QTest::newRow("ten columns") << tenHeaders << QList<QStringList>{tenCells, tenOther} << false << tenFile << tenClipboard;
+    QTest::newRow("ten columns") << tenHeaders << QList<QStringList>{tenCells, tenOther} << false << tenFile << tenClipboard
+                                 << false;
 }
 
 void TextExportTest::columnsOfAPattern()
@@ -720,9 +729,13 @@ void TextExportTest::columnsOfAPattern()
     QFETCH(bool, withSource);
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, clipboard);
+    QFETCH(bool, lineShown);
 
     ResultsFixture f;
     f.addColumnRows(headers, rows, withSource);
+    // As the layout of a pattern's groups tells the list.
+    f.results.setSourceColumnShown(withSource);
+    f.results.setLineColumnShown(lineShown);
     const QString path = f.folder.path(QStringLiteral("saved"));
     saveThroughCommand(f, path);
     QCOMPARE(readAll(path), file);
