@@ -42,6 +42,7 @@ public:
     bool containsFirstText(const ResultText& text) const override { return list_.containsFirstText(text); }
     bool containsPair(const QString& path, const ResultText& text) const override { return list_.containsPair(path, text); }
     qsizetype rowCount() const override { return rows_; }
+    void expectDuplicateTest(const FoundRows& found, qsizetype k) const override { list_.expectDuplicateTest(found, k); }
 
     void setCountsNamed(bool named) { layout_.countsNamed = named; }
     // Called at every yield: rows that have waited a while are written.
