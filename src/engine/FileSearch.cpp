@@ -37,6 +37,21 @@ void forEachLine(const LinePiece& piece, Visit&& visit)
         visit(std::string_view(), line, t.size(), t.size());
 }
 
+// A matcher's scratch state for the search numbered searchId: a thread's own, made once per
+// search and thread (a search's ids come from its class's own counter; each pointer type keeps
+// its own slot).
+template <typename Pointer, typename Make>
+auto& threadScratch(quint64 searchId, Make&& make)
+{
+    thread_local quint64 scratchOf = 0;
+    thread_local Pointer scratch;
+    if (scratchOf != searchId || !scratch) {
+        scratch = make();
+        scratchOf = searchId;
+    }
+    return *scratch;
+}
+
 class EveryLine : public FileSearch {
 public:
     bool sameAs(const FileSearch& other) const override { return dynamic_cast<const EveryLine*>(&other); }
@@ -235,16 +250,9 @@ private:
         return *search_;
     }
 
-    // Scratch state is a thread's own, made once per search.
     TextSetSearch::Scratch& scratchFor(const TextSetSearch& search) const
     {
-        thread_local quint64 scratchOf = 0;
-        thread_local std::unique_ptr<TextSetSearch::Scratch> scratch;
-        if (scratchOf != id_) {
-            scratch = search.makeScratch();
-            scratchOf = id_;
-        }
-        return *scratch;
+        return threadScratch<std::unique_ptr<TextSetSearch::Scratch>>(id_, [&search] { return search.makeScratch(); });
     }
 
     static inline std::atomic<quint64> lastId{0};
@@ -565,16 +573,9 @@ private:
             .arg(line + 1);
     }
 
-    // Scratch state is a thread's own, made once per search.
     PatternSearch::Scratch& scratchFor() const
     {
-        thread_local quint64 scratchOf = 0;
-        thread_local PatternSearch::ScratchPointer scratch;
-        if (scratchOf != id_) {
-            scratch = search_.makeScratch();
-            scratchOf = id_;
-        }
-        return *scratch;
+        return threadScratch<PatternSearch::ScratchPointer>(id_, [this] { return search_.makeScratch(); });
     }
 
     static inline std::atomic<quint64> lastId{0};
