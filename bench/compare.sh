@@ -99,6 +99,8 @@ row "Between ref= and \" target\"" "perl index() loop" "$files perl -0777 -ne '$
 row "Text set of 20" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set20" text-set --set "$work/set20"
 row "Text set of 20" 'grep -F -f' "$files grep -a -F -h -f $work/set20" text-set --set "$work/set20"
 row "Text set of 1,000" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set1000" text-set --set "$work/set1000"
+row "Pattern user=(\\w+), its group" 'rg -o -r $1' "$files rg -o -N --no-filename -r '\$1' 'user=(\\w+)'" pattern --pattern 'user=(\w+)'
+row "Pattern \\b\\d{3}-\\d{4}\\b, no literal" 'rg -o' "$files rg -o -N --no-filename '\\b\\d{3}-\\d{4}\\b'" pattern --pattern '\b\d{3}-\d{4}\b'
 row "Add All Files In Folder" 'find -name' "find $corpus -name '*' -type f" scan
 "$bin/strandel_bench" "$corpus" save --target "$work/saved.txt" > /dev/null 2>&1
 row "Save results as text (every line)" 'cat of the saved bytes' "cat $work/saved.txt > $work/copy.txt" save --target "$work/saved.txt"
@@ -140,5 +142,7 @@ cli_row "Every line, duplicates removed" "gawk '!seen[\$0]++'" "$files gawk '!se
 cli_row "Between ref= and \" target\"" "perl index() loop" "$files perl -0777 -ne '$between'" between "ref=" " target"
 cli_row "Text set of 20" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set20" text-set "$work/set20"
 cli_row "Text set of 1,000" 'rg -F -f' "$files rg -F -N --no-filename -f $work/set1000" text-set "$work/set1000"
+cli_row "Pattern user=(\\w+), its group" 'rg -o -r $1' "$files rg -o -N --no-filename -r '\$1' 'user=(\\w+)'" pattern 'user=(\w+)'
+cli_row "Pattern \\b\\d{3}-\\d{4}\\b, no literal" 'rg -o' "$files rg -o -N --no-filename '\\b\\d{3}-\\d{4}\\b'" pattern '\b\d{3}-\d{4}\b'
 echo
 rm -rf "$work"

@@ -6,14 +6,14 @@
 //
 //   strandel_bench CORPUS COMMAND [--case-insensitive] [--two-columns] [--dedupe]
 //                  [--text T] [--numbers LIST] [--set FILE] [--x X --y Y] [--target PATH]
-//                  [--extension EXT]
+//                  [--extension EXT] [--pattern REGEX [--multiline]]
 //
 // With STRANDEL_BENCH_GAP_TRACE=MS in the environment, the stack of the window's thread is written
 // to standard error whenever the event loop has not run for MS milliseconds, once per gap: where
 // the time between two runs of the event loop goes; and after each such gap, how much of it the
 // thread ran, waited for a core and was blocked.
 //
-// COMMAND: all-lines, containing, not-containing, by-number, between, text-set, scan, save,
+// COMMAND: all-lines, containing, not-containing, by-number, between, text-set, pattern, scan, save,
 // copy, workbook. Export commands first run "all-lines" to fill the results.
 #include "app/Form1.h"
 #include "platform/MemoryPolicy.h"
@@ -305,6 +305,15 @@ int main(int argc, char* argv[])
         clickIn("PushButton4", "Form2", "PushButton4");
     } else if (command == "text-set") {
         clickIn("PushButton15", "Form3", "PushButton4");
+    } else if (command == "pattern") {
+        click("ExtractByPatternButton");
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QLatin1String("PatternDialog"))
+                continue;
+            top->findChild<QLineEdit*>(QStringLiteral("PatternText"))->setText(argument(args, "--pattern", "user=(\\w+)"));
+            top->findChild<QCheckBox*>(QStringLiteral("AcrossLines"))->setChecked(args.contains("--multiline"));
+            top->findChild<QPushButton*>(QStringLiteral("StartButton"))->click();
+        }
     } else if (command == "scan") {
         desktop.inputs.push_back(argument(args, "--extension", "*"));
         desktop.folder = corpus;
