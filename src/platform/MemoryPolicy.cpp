@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ void askForLargePages(void* data, qsizetype bytes)
     const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(kLargePage - 1);
     if (bytes > 0 && end > start)
         ::madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_HUGEPAGE);
+}
+
+void* allocateLargePages(size_t bytes)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t whole = std::max<size_t>(1, (bytes + kLargePage - 1) / kLargePage) * kLargePage;
+    void* memory = std::aligned_alloc(kLargePage, whole);
+    if (!memory)
+        throw std::bad_alloc();
+    askForLargePages(memory, qsizetype(whole));
+    return memory;
 }
 
 void returnFreeMemory()

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,10 @@ void apply();
 // pages, where it gives them on request: a first touch then maps two megabytes at once instead of
 // four kilobytes. For a large block before it is filled; harmless on memory already in use.
 void askForLargePages(void* data, qsizetype bytes);
+
+// A block of at least bytes in whole large pages, aligned to one, asked for as above; freed with
+// std::free. Throws std::bad_alloc when the memory cannot be had.
+void* allocateLargePages(size_t bytes);
 
 // Hands the memory no longer in use back to the system. A run calls it at its end, on a thread
 // of its own: it may take tens of milliseconds.

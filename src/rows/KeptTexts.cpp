@@ -39,11 +39,8 @@ public:
                 return chunk;
             }
         }
-        void* memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
-        if (!memory)
-            throw std::bad_alloc();
-        memoryPolicy::askForLargePages(memory, kChunkBytes);
-        std::shared_ptr<char[]> chunk(static_cast<char*>(memory), [](char* bytes) { std::free(bytes); });
+        std::shared_ptr<char[]> chunk(static_cast<char*>(memoryPolicy::allocateLargePages(kChunkBytes)),
+            [](char* bytes) { std::free(bytes); });
         std::memset(chunk.get(), 0, kChunkLead);
         return chunk;
     }

@@ -17,7 +17,6 @@ namespace strandel {
 template <typename T>
 struct LargePageAllocator {
     using value_type = T;
-    static constexpr size_t kLargePage = size_t(2) << 20;
     static constexpr size_t kFromBytes = size_t(1) << 20;
 
     LargePageAllocator() = default;
@@ -29,15 +28,9 @@ struct LargePageAllocator {
     T* allocate(size_t count)
     {
         const size_t bytes = count * sizeof(T);
-        void* memory = nullptr;
-        if (bytes < kFromBytes) {
-            memory = std::malloc(bytes);
-        } else {
-            const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-            memory = std::aligned_alloc(kLargePage, whole);
-            if (memory)
-                memoryPolicy::askForLargePages(memory, qsizetype(whole));
-        }
+        if (bytes >= kFromBytes)
+            return static_cast<T*>(memoryPolicy::allocateLargePages(bytes));
+        void* memory = std::malloc(bytes);
         if (!memory)
             throw std::bad_alloc();
         return static_cast<T*>(memory);
