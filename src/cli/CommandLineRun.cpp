@@ -37,6 +37,8 @@ namespace strandel {
 namespace {
 
 const QString kModule = QStringLiteral("CommandLine");
+// Found text the workers may hold ahead of a run whose rows go straight to standard output.
+constexpr qint64 kMostAheadWhenStreaming = qint64(8) << 20;
 
 QString inputPath(const QString& path)
 {
@@ -292,6 +294,10 @@ int runCommandLine(const CliRequest& request)
     CommandLineRows rows(results, !rowsToStandardOutput || runReadsRows(request), layout, errors, events);
     context.sink = &rows;
     SearchWorkers::setWorkerCount(request.readingWorkers);
+    // Rows written as they come need little room ahead; the room kept for the results list's
+    // pauses would hold a quarter of the memory a streaming run may take.
+    if (rowsToStandardOutput && !runReadsRows(request))
+        SearchWorkers::setMostAhead(kMostAheadWhenStreaming);
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.
     const EventLoop::Work work(events);

@@ -12,9 +12,6 @@ namespace {
 // Units emitted at once between two yields, where the options let them through as they are:
 // a fraction of a millisecond of work.
 constexpr qsizetype kUnitsAtOnce = 4096;
-// How far ahead of the unit emitted the sink hears of a duplicate test to come: enough units for
-// the memory of its look-up to arrive in time.
-constexpr qsizetype kDuplicateTestsAhead = 16;
 
 // What the readers give a file that the workers could not open, searched here: the readers'
 // lines (or pieces) as the search sees a file.

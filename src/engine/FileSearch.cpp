@@ -61,7 +61,7 @@ public:
         // Every line is a unit: room for all at once, not a doubling copy after copy.
         const qsizetype lines = qsizetype(linesIn(piece)) + 1;
         found.texts.reserveMore(lines);
-        found.lines.reserve(found.lines.size() + size_t(lines));
+        makeRoomFor(found.lines, size_t(lines));
         forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
             found.texts.addUtf8(line, hashesTexts);
             found.lines.push_back(index);

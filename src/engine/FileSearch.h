@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MemoryPolicy.h"
 #include "reading/TextFile.h"
 #include "rows/KeptTexts.h"
 #include "rows/LiteralSearch.h"

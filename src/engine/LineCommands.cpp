@@ -118,11 +118,18 @@ void LineRun::emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line
 
 qsizetype LineRun::emitUnits(RunFile& file, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine)
 {
-    // Without the duplicate test every unit becomes a row as it is: the emit step's test, the
-    // layout's test and the row, for all of them at once.
-    if (context_.inputs.checkValue(Option::RemoveDuplicates) != 0)
-        return 0;
+    // The emit step's tests, the layout's test and the rows, for all units at once: without the
+    // duplicate test every unit becomes a row as it is; with it, in one column, each unit whose
+    // text no row holds.
     const bool twoColumns = context_.inputs.checkValue(Option::ShowSource) == 1;
+    if (context_.inputs.checkValue(Option::RemoveDuplicates) != 0) {
+        if (twoColumns)
+            return 0;
+        qsizetype taken = 0;
+        guard_.step(emitStep_ + 18, [&] { taken = addUnitsNotHeld(context_, found, from, to, firstLine); });
+        file.nothingFound = false;
+        return taken;
+    }
     guard_.step(emitStep_ + (twoColumns ? 4 : 8),
         [&] { context_.rows().addRows(twoColumns ? &file.path : nullptr, found, from, to, firstLine); });
     file.nothingFound = false;

@@ -62,6 +62,27 @@ void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const
         addResultRow(context, guard, firstLine + 12, path, text, line);
 }
 
+qsizetype addUnitsNotHeld(ExtractionContext& context, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine)
+{
+    // Units between two looks at the clock: a few microseconds of work.
+    constexpr qsizetype kUnitsBetweenLooks = 64;
+    RowSink& rows = context.rows();
+    qsizetype k = from;
+    while (k < to) {
+        const qsizetype end = std::min(to, k + kUnitsBetweenLooks);
+        for (; k < end; ++k) {
+            if (k + kDuplicateTestsAhead < to)
+                rows.expectDuplicateTest(found, k + kDuplicateTestsAhead);
+            const ResultText text(QStringView(), found.texts, k);
+            if (!rows.containsFirstText(text))
+                rows.addRow(nullptr, text, firstLine + found.lines[size_t(k)]);
+        }
+        if (context.events.eventsDue())
+            break;
+    }
+    return k - from;
+}
+
 void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path)
 {
     if (guard.test(firstLine, [&] { return context.inputs.checkValue(Option::ShowSource) == 1; }))

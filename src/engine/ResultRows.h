@@ -17,6 +17,16 @@ void setColumnLayout(ExtractionContext& context, Guarded& guard, int firstLine, 
 // firstLine on.
 void emitResult(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path, const ResultText& text, qint64 line);
 
+// How far ahead of the unit tested the sink hears of a duplicate test to come: enough units for
+// the memory of its look-up to arrive in time.
+constexpr qsizetype kDuplicateTestsAhead = 16;
+
+// The emit step's duplicate test and one-column row for units from `from` on, before `to`, at
+// once (no event runs in between): unit k becomes a row unless some row's first column holds its
+// text already, an earlier unit's row included. The line of unit k is firstLine + found.lines[k].
+// Stops early once events are due; returns how many units it took.
+qsizetype addUnitsNotHeld(ExtractionContext& context, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine);
+
 // The blank-row step for a file that yielded nothing; statements from firstLine on.
 void addBlankRow(ExtractionContext& context, Guarded& guard, int firstLine, const QString& path);
 

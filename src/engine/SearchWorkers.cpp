@@ -46,6 +46,7 @@ namespace {
 std::mutex liveMutex;
 std::vector<SearchWorkers*> live;
 std::atomic<int> chosenWorkerCount{0};
+std::atomic<qint64> chosenMostAhead{SearchWorkers::kMostAhead};
 
 QString failureText(const std::exception_ptr& caught)
 {
@@ -62,7 +63,7 @@ QString failureText(const std::exception_ptr& caught)
 
 qint64 heldBytes(const FoundRows& found)
 {
-    return qint64(found.texts.heldBytes()) + qint64(found.lines.size() * sizeof(qint64));
+    return qint64(found.texts.heldBytes()) + qint64(found.lines.capacity() * sizeof(qint64));
 }
 
 } // namespace
@@ -152,6 +153,11 @@ SearchWorkers::~SearchWorkers()
 void SearchWorkers::setWorkerCount(int count)
 {
     chosenWorkerCount = std::max(0, count);
+}
+
+void SearchWorkers::setMostAhead(qint64 bytes)
+{
+    chosenMostAhead = bytes;
 }
 
 void SearchWorkers::stopAll()
@@ -398,7 +404,7 @@ bool SearchWorkers::findUnit(Unit& unit)
 {
     bool waitedFor = true;
     for (const std::shared_ptr<FileTask>& task : queue_) {
-        const bool room = waitedFor || bytesAhead_ < kMostAhead;
+        const bool room = waitedFor || bytesAhead_ < chosenMostAhead;
         if (!task->openClaimed) {
             if (!room)
                 return false;
@@ -417,7 +423,7 @@ bool SearchWorkers::findUnit(Unit& unit)
                     takenThrough = false;
                     continue;
                 }
-                if (bytesAhead_ >= kMostAhead && !(waitedFor && takenThrough))
+                if (bytesAhead_ >= chosenMostAhead && !(waitedFor && takenThrough))
                     return false;
                 range->claimed = true;
                 unit = {task, range};

@@ -83,6 +83,9 @@ public:
 
     // How many workers a run starts (the command line's -j); 0 for one a core, up to four.
     static void setWorkerCount(int count);
+    // How many bytes of found text the workers of a run may hold ahead of it (kMostAhead unless
+    // set): a sink that passes rows straight on needs less room than one that keeps them.
+    static void setMostAhead(qint64 bytes);
     // Stops the workers of every run: the program may end while a run waits in the event loop.
     static void stopAll();
 

@@ -139,6 +139,21 @@ public:
         guard_.step(180, [&] { command_.setResultsEnabled(true); });
     }
 
+    qsizetype emitUnits(RunFile&, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
+    {
+        // With the duplicate rule in one column, a line's first pair makes its row unless a row
+        // holds the line, and its other pairs find it held: one test for each line, for all
+        // lines at once. The list is locked and unlocked around them, as around each line.
+        ExtractionContext& c = command_.context_;
+        if (c.inputs.checkValue(Option::RemoveDuplicates) == 1 || c.inputs.checkValue(Option::ShowSource) == 1)
+            return 0;
+        guard_.step(144, [&] { command_.setResultsEnabled(false); });
+        qsizetype taken = 0;
+        guard_.step(164, [&] { taken = addUnitsNotHeld(c, found, from, to, firstLine); });
+        guard_.step(180, [&] { command_.setResultsEnabled(true); });
+        return taken;
+    }
+
 private:
     TextSetCommand& command_;
     Guarded& guard_;

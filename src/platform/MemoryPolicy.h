@@ -2,9 +2,16 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace strandel::memoryPolicy {
 
@@ -55,3 +62,103 @@ std::optional<qint64> availableBytes(const SystemFiles& files = {});
 bool mayTake(qint64 bytes);
 
 } // namespace strandel::memoryPolicy
+
+namespace strandel {
+
+// An allocator whose blocks of a megabyte or more lie in whole two-megabyte large pages, for the
+// arrays that hold a number per row or per line. Filled for the first time, such an array faults
+// once per two megabytes instead of once per four kilobytes; on a virtual machine each fault
+// costs microseconds, more than the work done on the four kilobytes.
+template <typename T>
+struct LargePageAllocator {
+    using value_type = T;
+    static constexpr size_t kFromBytes = size_t(1) << 20;
+
+    LargePageAllocator() = default;
+    template <typename U>
+    LargePageAllocator(const LargePageAllocator<U>&) // NOLINT: converts as std::allocator does
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        if (bytes >= kFromBytes)
+            return static_cast<T*>(memoryPolicy::allocateLargePages(bytes));
+        void* memory = std::malloc(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+
+    template <typename U>
+    bool operator==(const LargePageAllocator<U>&) const
+    {
+        return true;
+    }
+};
+
+// Makes room in vector for count more elements, where their number is known ahead: at least
+// doubling its capacity, so that many calls still copy each element only a few times.
+template <typename Vector>
+void makeRoomFor(Vector& vector, size_t count)
+{
+    const size_t needed = vector.size() + count;
+    if (needed > vector.capacity())
+        vector.reserve(std::max(needed, 2 * vector.capacity()));
+}
+
+// An array that grows one large page at a time, for millions of small records: a record never
+// moves once added, growing never copies the records before it nor holds them twice (as a
+// doubling vector does), and fresh memory faults once per two megabytes.
+template <typename T>
+class PagedArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    static constexpr size_t kPageBytes = size_t(2) << 20;
+    static constexpr size_t kPerPage = kPageBytes / sizeof(T);
+
+    PagedArray() = default;
+    PagedArray(PagedArray&& other) noexcept
+        : pages_(std::move(other.pages_))
+        , size_(std::exchange(other.size_, 0))
+    {
+    }
+    PagedArray& operator=(PagedArray&& other) noexcept
+    {
+        pages_ = std::move(other.pages_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return pages_[i / kPerPage][i % kPerPage]; }
+    const T& operator[](size_t i) const { return pages_[i / kPerPage][i % kPerPage]; }
+    T& back() { return (*this)[size_ - 1]; }
+
+    void push_back(const T& value)
+    {
+        if (size_ == pages_.size() * kPerPage)
+            pages_.emplace_back(static_cast<T*>(memoryPolicy::allocateLargePages(kPageBytes)));
+        (*this)[size_] = value;
+        ++size_;
+    }
+    // Keeps the first count records (count no more than size()).
+    void truncate(size_t count)
+    {
+        size_ = count;
+        pages_.resize((count + kPerPage - 1) / kPerPage);
+    }
+
+private:
+    struct Free {
+        void operator()(T* memory) const { std::free(memory); }
+    };
+    std::vector<std::unique_ptr<T[], Free>> pages_;
+    size_t size_ = 0;
+};
+
+} // namespace strandel

@@ -70,6 +70,59 @@ ChunkPool& chunkPool()
     return pool;
 }
 
+} // namespace
+
+// The entry arrays of ended batches, emptied, with their room: a batch of a hundred thousand
+// lines then writes its entries into memory already in use instead of faulting in fresh pages
+// (on a virtual machine a fault costs more than the work done on the four kilobytes). Bounded
+// like the chunks.
+class KeptTexts::EntryPool {
+public:
+    // Giving back never allocates: it runs where nothing may throw.
+    EntryPool() { free_.reserve(kMostKept); }
+
+    std::vector<Entry> take()
+    {
+        std::lock_guard lock(mutex_);
+        if (free_.empty())
+            return {};
+        std::vector<Entry> entries = std::move(free_.back());
+        free_.pop_back();
+        keptBytes_ -= entries.capacity() * sizeof(Entry);
+        return entries;
+    }
+
+    void giveBack(std::vector<Entry>& entries)
+    {
+        const size_t bytes = entries.capacity() * sizeof(Entry);
+        std::vector<Entry> ended = std::move(entries);
+        entries = {};
+        if (bytes == 0)
+            return;
+        ended.clear();
+        std::lock_guard lock(mutex_);
+        if (free_.size() < kMostKept && keptBytes_ + bytes <= kMostKeptBytes) {
+            keptBytes_ += bytes;
+            free_.push_back(std::move(ended));
+        }
+    }
+
+    static EntryPool& instance()
+    {
+        static EntryPool pool;
+        return pool;
+    }
+
+private:
+    static constexpr size_t kMostKept = 16;
+    static constexpr size_t kMostKeptBytes = size_t(4) << 20;
+    std::mutex mutex_;
+    std::vector<std::vector<Entry>> free_;
+    size_t keptBytes_ = 0;
+};
+
+namespace {
+
 // The size and form encodeForKeeping gives text, found without writing it.
 KeptShape keptShape(QStringView text)
 {
@@ -171,6 +224,13 @@ void KeptTexts::release()
 {
     chunkPool().giveBack(chunks_);
     chunkRoom_ = 0;
+    EntryPool::instance().giveBack(entries_);
+}
+
+void KeptTexts::takeRoomIfNone()
+{
+    if (entries_.capacity() == 0)
+        entries_ = EntryPool::instance().take();
 }
 
 char* KeptTexts::chunkRoom(size_t size)
@@ -193,6 +253,7 @@ void KeptTexts::keep(Entry entry, bool withHash)
         entry.hash = hashOf(entry);
         entry.hashed = true;
     }
+    takeRoomIfNone();
     entries_.push_back(entry);
 }
 
@@ -283,7 +344,7 @@ void KeptTexts::keepBytes(std::string_view text, TextForm form, bool withHash)
 
 size_t KeptTexts::heldBytes() const
 {
-    size_t bytes = chunks_.size() * kChunkBytes + entries_.size() * sizeof(Entry);
+    size_t bytes = chunks_.size() * kChunkBytes + entries_.capacity() * sizeof(Entry);
     for (const Entry& entry : entries_) {
         if (entry.ownBuffer != kNone)
             bytes += entry.size;

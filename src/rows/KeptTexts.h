@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MemoryPolicy.h"
 #include "rows/RowText.h"
 
 #include <QStringView>
@@ -37,7 +38,11 @@ public:
     void addColumns(std::span<const std::string_view> columns, bool withHash);
     qsizetype count() const { return qsizetype(entries_.size()); }
     // Makes room for count more texts at once, where their number is known ahead.
-    void reserveMore(qsizetype count) { entries_.reserve(entries_.size() + size_t(count)); }
+    void reserveMore(qsizetype count)
+    {
+        takeRoomIfNone();
+        makeRoomFor(entries_, size_t(count));
+    }
     // Valid while the batch lives.
     RowText text(qsizetype k) const;
     std::uint32_t hash(qsizetype k) const
@@ -83,7 +88,10 @@ private:
     // Keeps bytes already in their form: in the chunk being filled, or in a buffer of their own.
     void keepBytes(std::string_view bytes, TextForm form, bool withHash);
 
+    // Takes the entry array of an ended batch, with its room, before the first entry.
+    void takeRoomIfNone();
     void release();
+    class EntryPool;
 
     mutable std::vector<Entry> entries_;
     std::vector<std::shared_ptr<char[]>> chunks_;

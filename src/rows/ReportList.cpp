@@ -111,7 +111,7 @@ void ReportList::clearRows()
     // Freeing gigabytes of rows, and handing the memory back to the system, takes longer than
     // the window may wait: a thread of its own does it.
     struct Released {
-        std::deque<Row> rows;
+        PagedArray<Row> rows;
         std::vector<std::shared_ptr<char[]>> blocks;
         std::unique_ptr<TextIndex> firstTextIndex;
         std::unique_ptr<TextIndex> pairIndex;
@@ -173,10 +173,10 @@ ReportList::TextRef ReportList::store(Incoming& text)
     } else {
         if (fillRoom_ < size) {
             fillBlock_ = std::uint32_t(blocks_.size());
-            blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
             // Millions of rows fill fresh blocks one after another: two megabytes a fault
             // instead of four kilobytes.
-            memoryPolicy::askForLargePages(blocks_.back().get(), kBlockBytes);
+            blocks_.emplace_back(static_cast<char*>(memoryPolicy::allocateLargePages(kBlockBytes)),
+                [](char* bytes) { std::free(bytes); });
             fillRoom_ = kBlockBytes;
         }
         block = fillBlock_;
@@ -412,7 +412,7 @@ void ReportList::removeRows(const std::vector<qsizetype>& ascendingRows)
         }
         rows_[out++] = rows_[in];
     }
-    rows_.resize(out);
+    rows_.truncate(out);
     ++changeCount_;
     dropIndexes();
     announceReset(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MemoryPolicy.h"
 #include "rows/KeptTexts.h"
 #include "rows/RowText.h"
 
@@ -7,7 +8,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -253,7 +253,7 @@ private:
 
     std::vector<Header> headers_;
     // Grows a piece at a time: a vector that doubles stalls the window while it copies millions of rows.
-    std::deque<Row> rows_;
+    PagedArray<Row> rows_;
     std::vector<std::shared_ptr<char[]>> blocks_;
     // The block being filled; a long text gets a block of its own and this one goes on.
     std::uint32_t fillBlock_ = 0;

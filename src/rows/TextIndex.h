@@ -11,39 +11,6 @@
 
 namespace strandel {
 
-// Slot arrays of a megabyte or more lie in whole two-megabyte large pages: a look-up lands on a
-// random slot, and over millions of rows in four-kilobyte pages nearly every one would miss the
-// TLB as well as the cache (on a virtual machine, a walk of two page tables).
-template <typename T>
-struct LargePageAllocator {
-    using value_type = T;
-    static constexpr size_t kFromBytes = size_t(1) << 20;
-
-    LargePageAllocator() = default;
-    template <typename U>
-    LargePageAllocator(const LargePageAllocator<U>&) // NOLINT: converts as std::allocator does
-    {
-    }
-
-    T* allocate(size_t count)
-    {
-        const size_t bytes = count * sizeof(T);
-        if (bytes >= kFromBytes)
-            return static_cast<T*>(memoryPolicy::allocateLargePages(bytes));
-        void* memory = std::malloc(bytes);
-        if (!memory)
-            throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* memory, size_t) { std::free(memory); }
-
-    template <typename U>
-    bool operator==(const LargePageAllocator<U>&) const
-    {
-        return true;
-    }
-};
-
 // An open-addressing set of 32-bit ids, each kept with the hash of its key. The key of an id is
 // known only to the owner, which passes an equality test to find(). The ids are spread over 64
 // tables by the hash's top bits and each table doubles on its own, so that growing the index of
@@ -145,6 +112,9 @@ private:
             }
         }
 
+        // Slot arrays of a megabyte or more lie in large pages: a look-up lands on a random slot,
+        // and over millions of rows in four-kilobyte pages nearly every one would miss the TLB as
+        // well as the cache (on a virtual machine, a walk of two page tables).
         std::vector<Slot, LargePageAllocator<Slot>> slots_;
         size_t used_ = 0;
     };

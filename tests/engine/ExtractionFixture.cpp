@@ -37,6 +37,15 @@ QStringList ExtractionFixture::resultLines() const
     return lines;
 }
 
+QStringList ExtractionFixture::resultRowsWithLines() const
+{
+    QStringList rows = resultRows().replaceInStrings(folder.path(QString()), QString());
+    const QStringList lines = resultLines();
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        rows[row].prepend(lines[row] + QLatin1Char(':'));
+    return rows;
+}
+
 QStringList ExtractionFixture::headers() const
 {
     QStringList list;

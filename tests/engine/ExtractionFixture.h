@@ -42,6 +42,9 @@ struct ExtractionFixture {
     QStringList headers() const;
     // The line of each result row as the window shows it: from 1, "" for a row without one.
     QStringList resultLines() const;
+    // Each row as "line:" and its resultRows form, with the fixture's folder left out of the
+    // paths: the rows of runs in two fixtures compare equal.
+    QStringList resultRowsWithLines() const;
 
     TempFolder folder;
     ReportList files;

@@ -160,11 +160,14 @@ void ExtractAllLinesTest::rowsTakenManyAtATimeAreThoseTakenOneByOne_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("showSource");
+    QTest::addColumn<int>("removeDuplicates");
     for (int showSource = 0; showSource < 2; ++showSource) {
         const char* layout = showSource ? "two columns" : "one column";
-        QTest::addRow("every line, %s", layout) << 0 << showSource;
-        QTest::addRow("containing, %s", layout) << 1 << showSource;
-        QTest::addRow("not containing, %s", layout) << 2 << showSource;
+        QTest::addRow("every line, %s", layout) << 0 << showSource << 0;
+        QTest::addRow("containing, %s", layout) << 1 << showSource << 0;
+        QTest::addRow("not containing, %s", layout) << 2 << showSource << 0;
+        QTest::addRow("every line, duplicates removed, %s", layout) << 0 << showSource << 1;
+        QTest::addRow("containing, duplicates removed, %s", layout) << 1 << showSource << 1;
     }
 }
 
@@ -174,12 +177,16 @@ void ExtractAllLinesTest::rowsTakenManyAtATimeAreThoseTakenOneByOne()
 {
     QFETCH(int, command);
     QFETCH(int, showSource);
+    QFETCH(int, removeDuplicates);
+    // Under the duplicate rule, lines repeat within the file, far apart and close by.
+    const int distinct = removeDuplicates ? 2500 : 20000;
     QByteArray big;
     for (int i = 0; i < 20000; ++i)
-        big += (i % 7 == 0 ? "error " : "line ") + QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
+        big += (i % 7 == 0 ? "error " : "line ") + QByteArray::number(i % distinct) + (i % 3 ? "\n" : "\r\n");
     const auto run = [&](bool oneByOne) {
         ExtractionFixture f;
         f.events.eventsAlwaysDue = oneByOne;
+        f.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
         f.addFile("big.log", big);
         f.addFile("small.txt", "error here\n\nlast");
         f.addFile("caf\xC3\xA9.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 error\r\nnone");
@@ -192,17 +199,14 @@ void ExtractAllLinesTest::rowsTakenManyAtATimeAreThoseTakenOneByOne()
             f.commands.startContainingRun();
         else
             f.commands.startNotContainingRun();
-        // Each run has its own folder: the rows are compared without it.
-        QStringList rows = f.resultRows().replaceInStrings(f.folder.path(QString()), QString());
-        const QStringList lines = f.resultLines();
-        for (qsizetype row = 0; row < rows.size(); ++row)
-            rows[row].prepend(lines[row] + QLatin1Char(':'));
-        return rows;
+        return f.resultRowsWithLines();
     };
     const QStringList oneByOne = run(true);
     QVERIFY(oneByOne.size() > 2);
     QCOMPARE(run(false), oneByOne);
     // Each row knows its line.
+    if (removeDuplicates)
+        return;
     const QString lastOfBig = QString::fromLatin1(command == 2 ? "19999:%1line 19998" : "20000:%1error 19999")
                                   .arg(QLatin1String(showSource ? "big.log|" : ""));
     QVERIFY2(oneByOne.contains(lastOfBig), qPrintable(lastOfBig));

@@ -63,6 +63,8 @@ private slots:
     void secondClickDuringRunDoesNothing();
     void unreadableFileIsReportedAndTheRunGoesOn();
     void caseOptionChangedDuringAPairAppliesToTheNextItems();
+    void rowsTakenManyAtATimeAreThoseTakenOneByOne_data();
+    void rowsTakenManyAtATimeAreThoseTakenOneByOne();
 };
 
 void TextSetCommandTest::poemWithTheHelpSet_data()
@@ -321,6 +323,52 @@ void TextSetCommandTest::caseOptionChangedDuringAPairAppliesToTheNextItems()
     QCOMPARE(f.boxes.errorReports().size(), 1);
     QVERIFY(f.boxes.errorReports()[0].contains("Form3.PushButton4_Click at line 154"));
     QCOMPARE(f.resultRows(), (QStringList{"a b c", "a b c", "a b c"}));
+}
+
+void TextSetCommandTest::rowsTakenManyAtATimeAreThoseTakenOneByOne_data()
+{
+    QTest::addColumn<int>("removeDuplicates");
+    QTest::addColumn<int>("showSource");
+    QTest::addColumn<int>("ignoreCase");
+    QTest::newRow("duplicate rule, one column") << 0 << 0 << 0;
+    QTest::newRow("duplicate rule, one column, any case") << 0 << 0 << 1;
+    QTest::newRow("duplicate rule, two columns") << 0 << 1 << 0;
+    QTest::newRow("every pair, one column") << 1 << 0 << 0;
+    QTest::newRow("every pair, two columns") << 1 << 1 << 1;
+}
+
+// Between two yields that run events, the run takes the lines a worker found many at a time; the
+// rows, their order and their lines are those of one line per yield: a line repeated in the file,
+// in another file or in a row of an earlier run is added once under the duplicate rule.
+void TextSetCommandTest::rowsTakenManyAtATimeAreThoseTakenOneByOne()
+{
+    QFETCH(int, removeDuplicates);
+    QFETCH(int, showSource);
+    QFETCH(int, ignoreCase);
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray number = QByteArray::number(i % 3000);
+        big += (i % 5 == 0 ? "Alpha beta " : i % 3 == 0 ? "beta " : "gamma ") + number + (i % 4 ? "\n" : "\r\n");
+    }
+    bool unlockedAtEnd = true;
+    const auto run = [&](bool oneByOne) {
+        TextSetRun r;
+        r.events.eventsAlwaysDue = oneByOne;
+        r.results.addRow(u"beta 7");
+        r.addFile("big.log", big);
+        r.addFile("again.log", "beta 7\nalpha beta 12\nbeta 2999\nnone");
+        r.set.list = {"alpha", "beta", "", "beta"};
+        r.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
+        r.inputs.setCheck(Option::ShowSource, showSource);
+        r.inputs.setCheck(Option::IgnoreCase, ignoreCase);
+        r.command.startTextSetRun();
+        unlockedAtEnd = unlockedAtEnd && r.resultsEnabled;
+        return r.resultRowsWithLines();
+    };
+    const QStringList oneByOne = run(true);
+    QVERIFY(oneByOne.size() > 1000);
+    QCOMPARE(run(false), oneByOne);
+    QVERIFY(unlockedAtEnd);
 }
 
 QTEST_GUILESS_MAIN(TextSetCommandTest)

@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
+
 using namespace strandel;
 using namespace strandel::testing;
 
@@ -72,6 +75,8 @@ private slots:
     void roomUnderTheSystemsLimits_data();
     void roomUnderTheSystemsLimits();
     void realLimitOnAParentGroup();
+    void pagedArrayKeepsRecordsAcrossPages_data();
+    void pagedArrayKeepsRecordsAcrossPages();
 };
 
 void MemoryPolicyTest::environmentAndArgumentsAreKept_data()
@@ -266,6 +271,43 @@ void MemoryPolicyTest::realLimitOnAParentGroup()
     const qint64 room = printed.toLongLong(&isNumber);
     QVERIFY2(isNumber, printed.constData());
     QVERIFY2(room > 0 && room <= kLimit, printed.constData());
+}
+
+void MemoryPolicyTest::pagedArrayKeepsRecordsAcrossPages_data()
+{
+    using Array = PagedArray<std::array<std::uint32_t, 5>>;
+    QTest::addColumn<qulonglong>("count");
+    QTest::addColumn<qulonglong>("keep");
+    QTest::newRow("within the first page") << qulonglong(10) << qulonglong(3);
+    QTest::newRow("a page exactly") << qulonglong(Array::kPerPage) << qulonglong(Array::kPerPage - 1);
+    QTest::newRow("cut back across a page") << qulonglong(2 * Array::kPerPage + 7) << qulonglong(Array::kPerPage + 1);
+    QTest::newRow("cut back to a page's end") << qulonglong(2 * Array::kPerPage + 7) << qulonglong(Array::kPerPage);
+    QTest::newRow("emptied") << qulonglong(Array::kPerPage + 1) << qulonglong(0);
+}
+
+// Records stay where they were put, in order, after the array is cut back and grows again, and a
+// moved-from array is empty.
+void MemoryPolicyTest::pagedArrayKeepsRecordsAcrossPages()
+{
+    QFETCH(qulonglong, count);
+    QFETCH(qulonglong, keep);
+    using Record = std::array<std::uint32_t, 5>;
+    const auto record = [](size_t i) { return Record{std::uint32_t(i), std::uint32_t(i * 7), 1, 2, std::uint32_t(~i)}; };
+    PagedArray<Record> array;
+    for (size_t i = 0; i < count; ++i)
+        array.push_back(record(i));
+    QCOMPARE(array.size(), size_t(count));
+    array.truncate(keep);
+    for (size_t i = keep; i < count + 3; ++i)
+        array.push_back(record(i + 1000000));
+    QCOMPARE(array.size(), size_t(count + 3));
+    for (size_t i = 0; i < array.size(); ++i)
+        QCOMPARE(array[i], record(i < keep ? i : i + 1000000));
+    PagedArray<Record> moved = std::move(array);
+    QCOMPARE(moved.size(), size_t(count + 3));
+    QVERIFY(array.empty()); // NOLINT: the moved-from state is what is tested
+    array.push_back(record(5));
+    QCOMPARE(array[0], record(5));
 }
 
 QTEST_GUILESS_MAIN(MemoryPolicyTest)
