@@ -203,8 +203,8 @@ public:
         if (!found.itemStarts.empty())
             found.itemStarts.pop_back();
         std::vector<int> items;
-        const auto keep = [&](std::string_view line, qint64 index) {
-            search.findItems(line, items, scratch);
+        const auto keep = [&](std::string_view line, qint64 index, size_t firstText) {
+            search.findItems(line, items, scratch, firstText);
             if (items.empty())
                 return;
             found.texts.addUtf8(line, hashesTexts);
@@ -214,7 +214,7 @@ public:
         };
         if (lineByLine) {
             forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
-                keep(line, index);
+                keep(line, index, 0);
                 return true;
             });
         } else {
@@ -228,7 +228,7 @@ public:
                 const size_t start = lineStart(t, at, match, piece.rule);
                 const size_t end = lineEnd(t, match, piece.rule);
                 line += countLineBreaks(t, at, start, piece.rule);
-                keep(lineText(t.substr(start, end - start), piece.rule), line);
+                keep(lineText(t.substr(start, end - start), piece.rule), line, match - start);
                 ++line;
                 at = end;
             }

@@ -297,10 +297,10 @@ size_t TextSetSearch::findFirst(std::string_view text, size_t from, Scratch&) co
     return first;
 }
 
-void TextSetSearch::collectTexts(std::string_view text, Scratch& scratch) const
+void TextSetSearch::collectTexts(std::string_view text, size_t from, Scratch& scratch) const
 {
     const size_t texts = itemsOf_.size();
-    forEachPossibleStart(text, 0, [&](size_t, auto walk) {
+    forEachPossibleStart(text, from, [&](size_t, auto walk) {
         walk([&](std::int32_t found) {
             if (scratch.seen_[size_t(found)] != scratch.generation_) {
                 scratch.seen_[size_t(found)] = scratch.generation_;
@@ -312,7 +312,7 @@ void TextSetSearch::collectTexts(std::string_view text, Scratch& scratch) const
     });
 }
 
-void TextSetSearch::findItems(std::string_view line, std::vector<int>& found, Scratch& scratch) const
+void TextSetSearch::findItems(std::string_view line, std::vector<int>& found, Scratch& scratch, size_t from) const
 {
     found.clear();
     if (line.empty())
@@ -325,7 +325,7 @@ void TextSetSearch::findItems(std::string_view line, std::vector<int>& found, Sc
         scratch.generation_ = 1;
     }
     scratch.matched_.clear();
-    collectTexts(line, scratch);
+    collectTexts(line, std::min(from, line.size()), scratch);
     for (const int text : scratch.matched_)
         found.insert(found.end(), itemsOf_[size_t(text)].begin(), itemsOf_[size_t(text)].end());
     if (scratch.matched_.size() > 1 || (!scratch.matched_.empty() && !emptyItems_.empty()))

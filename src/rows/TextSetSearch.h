@@ -51,13 +51,14 @@ public:
     // text (text may hold many lines; a match never spans a line break as long as no item holds
     // one), or npos. Used to skip the lines that hold no item a whole buffer at a time.
     size_t findFirst(std::string_view text, size_t from, Scratch& scratch) const;
-    // The items occurring in one line (no line break inside), as described above.
-    void findItems(std::string_view line, std::vector<int>& found, Scratch& scratch) const;
+    // The items occurring in one line (no line break inside), as described above. The search of
+    // the line's texts starts at byte from: where findFirst found the first, no text starts before.
+    void findItems(std::string_view line, std::vector<int>& found, Scratch& scratch, size_t from = 0) const;
     bool hasEmptyItem() const;
     bool anyItemHoldsLineBreak() const;
 
 private:
-    void collectTexts(std::string_view text, Scratch& scratch) const;
+    void collectTexts(std::string_view text, size_t from, Scratch& scratch) const;
     template <typename OnStart>
     void forEachPossibleStart(std::string_view text, size_t from, OnStart onStart) const;
     std::uint32_t child(std::uint32_t node, std::uint8_t byte) const;

@@ -63,7 +63,12 @@ void compareWithQt(const QStringList& items, const QList<QStringList>& lines, Qt
         const SearchText line = searchText(lineCharacters);
         search.findItems(line.bytes, found, *scratch);
         const std::vector<int> expected = expectedItems(items, line, mode);
-        if (found != expected) {
+        // Searched again from where the first text starts, the line gives the same items.
+        const size_t first = search.findFirst(line.bytes, 0, *scratch);
+        std::vector<int> fromFirst = expected;
+        if (first != npos)
+            search.findItems(line.bytes, fromFirst, *scratch, first);
+        if (found != expected || fromFirst != expected) {
             QTest::qFail(qPrintable(QStringLiteral("%1 items of %2 in \"%3\": %4 found, %5 expected")
                                         .arg(modeName(mode))
                                         .arg(items.size())
