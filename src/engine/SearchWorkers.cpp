@@ -497,10 +497,25 @@ void SearchWorkers::run(Unit& unit)
 {
     if (!unit.range) {
         openFile(*unit.task);
-        // The run may wait for the file, and its ranges are work for the other workers.
-        unitDone_.notify_all();
-        workChanged_.notify_all();
-        return;
+        {
+            // A file of one range is searched at once by the worker that opened it, within the
+            // bound on found text: the run then wakes once for the file, not once for its opening
+            // and again for its range, and no other worker is woken for it.
+            const std::lock_guard lock(mutex_);
+            FileTask& task = *unit.task;
+            const bool waitedFor = !queue_.empty() && queue_.front() == unit.task;
+            if (task.opened && task.ranges.size() == 1 && !task.ranges.front()->claimed
+                && (waitedFor || bytesAhead_ < chosenMostAhead)) {
+                task.ranges.front()->claimed = true;
+                unit.range = task.ranges.front();
+            }
+        }
+        if (!unit.range) {
+            // The run may wait for the file, and its ranges are work for the other workers.
+            unitDone_.notify_all();
+            workChanged_.notify_all();
+            return;
+        }
     }
     RangeJob& range = *unit.range;
     FoundRows found;

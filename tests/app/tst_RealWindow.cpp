@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -402,6 +403,9 @@ void RealWindowTest::statusLineFollowsALargeFile()
             if (statusText->toolTip() != statusText->text())
                 cutWithoutTip << statusText->text();
         }
+        // Each look holds the run for a status interval: the line is refreshed at nearly every
+        // yield, however fast the run gets through the file.
+        QThread::msleep(100);
     });
     watch.start(20);
 
