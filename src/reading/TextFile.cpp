@@ -82,8 +82,19 @@ TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled)
         }
     }
     unsigned char head[4] = {0, 0, 0, 0};
-    const qint64 got = read(0, reinterpret_cast<char*>(head), 4);
-    mark_ = markOf(head, got);
+    if (stream_) {
+        mark_ = markOf(head, read(0, reinterpret_cast<char*>(head), 4));
+        return;
+    }
+    try {
+        head_ = std::make_unique_for_overwrite<char[]>(size_t(std::min(size_, kHeadBytes)));
+        headSize_ = readFromSystem(0, head_.get(), std::min(size_, kHeadBytes));
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+    std::memcpy(head, head_.get(), size_t(std::min<qint64>(headSize_, 4)));
+    mark_ = markOf(head, std::min<qint64>(headSize_, 4));
 }
 
 TextFile::~TextFile()
@@ -158,6 +169,15 @@ qint64 TextFile::read(qint64 offset, char* out, qint64 count) const
         std::memcpy(out, stream_->data() + offset, size_t(count));
         return count;
     }
+    if (offset + count <= headSize_) {
+        std::memcpy(out, head_.get() + offset, size_t(count));
+        return count;
+    }
+    return readFromSystem(offset, out, count);
+}
+
+qint64 TextFile::readFromSystem(qint64 offset, char* out, qint64 count) const
+{
     qint64 done = 0;
     while (done < count) {
         const ssize_t got = ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));

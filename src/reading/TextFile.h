@@ -63,6 +63,11 @@ public:
     bool unicodeMark() const { return mark_ != TextMark::None && mark_ != TextMark::Utf8; }
     bool utf8Mark() const { return mark_ == TextMark::Utf8; }
 
+    // A regular file's first bytes, read at open for its mark, are kept: a read that lies within
+    // them (a search of a file's first lines starts with 16 KiB after a mark of up to 4 bytes,
+    // and a small file lies within them whole) takes no second call of the system.
+    static constexpr qint64 kHeadBytes = (qint64(16) << 10) + 4;
+
     // Reads the bytes [offset, offset + count) that lie within the file into out; returns how
     // many. Safe from several threads at once. Throws Failure when the system fails the read.
     qint64 read(qint64 offset, char* out, qint64 count) const;
@@ -72,12 +77,15 @@ public:
 
 private:
     void readStreamWhole(const std::atomic<bool>* cancelled);
+    qint64 readFromSystem(qint64 offset, char* out, qint64 count) const;
 
     int fd_ = -1;
     qint64 size_ = 0;
     std::optional<FileStamp> stamp_;
     TextMark mark_ = TextMark::None;
     std::unique_ptr<std::string> stream_;
+    std::unique_ptr<char[]> head_;
+    qint64 headSize_ = 0;
 };
 
 } // namespace strandel
