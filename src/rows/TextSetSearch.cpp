@@ -150,11 +150,19 @@ TextSetSearch::TextSetSearch(const QStringList& items, Qt::CaseSensitivity sensi
             pairNode_[first << 8 | edges_[e].byte] = edges_[e].target;
     }
 
-    // The screen: the sorted texts in eight groups of neighbours, which share their first bytes
-    // most. It is used when it would pass few places of text made of bytes in equal shares.
+    // The screen: the sorted texts' distinct first three bytes in eight groups of neighbours, so
+    // that texts sharing their first bytes share a group however many there are (a thousand
+    // texts that all begin alike pass one group's places, not every group's). It is used when it
+    // would pass few places of text made of bytes in equal shares.
     if (!texts.empty()) {
+        std::vector<size_t> prefixRank(order.size(), 0);
+        const auto head = [&](size_t rank) { return std::string_view(texts[order[rank]]).substr(0, 3); };
+        for (size_t rank = 1; rank < order.size(); ++rank)
+            prefixRank[rank] = prefixRank[rank - 1] + (head(rank) != head(rank - 1) ? 1 : 0);
+        const size_t prefixes = prefixRank.back() + 1;
         for (size_t rank = 0; rank < order.size(); ++rank)
-            addToScreen(nibbles_, texts[order[rank]], fold_, std::uint8_t(1u << (rank * kNibbleGroups / order.size())));
+            addToScreen(nibbles_, texts[order[rank]], fold_,
+                std::uint8_t(1u << (prefixRank[rank] * kNibbleGroups / prefixes)));
         double passing = 0;
         for (int g = 0; g < kNibbleGroups; ++g) {
             double share = 1;

@@ -158,6 +158,15 @@ void TextSetSearchTest::findsEveryItemInListOrder_data()
         << QStringList{longText, "y"} << QStringLiteral(".").repeated(350) + longText << true << QList<int>{0, 1};
     QTest::newRow("long text across the first folded stretch, after folds to fewer bytes")
         << QStringList{longText, "y"} << QStringLiteral("K").repeated(110) + longText << true << QList<int>{0, 1};
+    // A thousand texts that begin alike share one group of the screen; the few others, theirs.
+    QStringList tokens;
+    for (int i = 1; i <= 980; ++i)
+        tokens << QStringLiteral("token%1").arg(i);
+    tokens << "ERROR" << "na\u00EFve" << "stra\u00DFe";
+    QTest::newRow("a thousand texts alike, case ignored")
+        << tokens << "x TOKEN975 na\u00CFve, error y" << true << QList<int>{8, 96, 974, 980, 981};
+    QTest::newRow("a thousand texts alike, case counts")
+        << tokens << "x TOKEN975 token12 na\u00CFve stra\u00DFe" << false << QList<int>{0, 11, 982};
     QTest::newRow("unpaired surrogate") << QStringList{QString(QChar(0xDC00))}
                                         << QStringLiteral("a") + QChar(0xDC00) << false << QList<int>{0};
 }
