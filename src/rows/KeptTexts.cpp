@@ -18,17 +18,26 @@ namespace {
 
 // A chunk is one large page, so that filling fresh chunks faults once per chunk.
 constexpr size_t kChunkBytes = 2u << 20;
+// A batch's first chunk is small: the few lines of a small file or of a file's first lines then
+// hold 64 KiB, not a large page, in memory and in the bound on the text found ahead of a run.
+constexpr size_t kFirstChunkBytes = 64u << 10;
 // The hash of a short text may read the 16 bytes that end at the text's end (within its page), so
 // a chunk's texts start this far into it.
 constexpr size_t kChunkLead = 16;
 
-// A chunk counts as filled, and a list may share it, once less than this much room is left.
-constexpr size_t kFilledRoom = kChunkBytes / 8;
-
-// Chunks of ended batches that no list took, used again so that the workers do not ask the
-// system for fresh memory file after file. Bounded: a run keeps only a few batches at a time.
+// Chunks of one size of ended batches that no list took, used again so that the workers do not
+// ask the system for fresh memory file after file. Bounded: a run keeps only a few batches at a
+// time.
 class ChunkPool {
 public:
+    // Giving back never allocates: it runs where nothing may throw.
+    ChunkPool(size_t chunkBytes, size_t mostKept)
+        : chunkBytes_(chunkBytes)
+        , mostKept_(mostKept)
+    {
+        free_.reserve(mostKept);
+    }
+
     std::shared_ptr<char[]> take()
     {
         {
@@ -39,34 +48,46 @@ public:
                 return chunk;
             }
         }
-        std::shared_ptr<char[]> chunk(static_cast<char*>(memoryPolicy::allocateLargePages(kChunkBytes)),
-            [](char* bytes) { std::free(bytes); });
+        char* bytes = nullptr;
+        if (chunkBytes_ >= kChunkBytes) {
+            bytes = static_cast<char*>(memoryPolicy::allocateLargePages(chunkBytes_));
+        } else {
+            bytes = static_cast<char*>(std::malloc(chunkBytes_));
+            if (!bytes)
+                throw std::bad_alloc();
+        }
+        std::shared_ptr<char[]> chunk(bytes, [](char* memory) { std::free(memory); });
         std::memset(chunk.get(), 0, kChunkLead);
         return chunk;
     }
 
-    void giveBack(std::vector<std::shared_ptr<char[]>>& chunks)
+    // Takes back chunks [from, to) of chunks.
+    void giveBack(std::vector<std::shared_ptr<char[]>>& chunks, size_t from, size_t to)
     {
         std::lock_guard lock(mutex_);
-        for (std::shared_ptr<char[]>& chunk : chunks) {
-            if (free_.size() >= kMostKept)
-                break;
+        for (size_t k = from; k < to && free_.size() < mostKept_; ++k) {
             // A chunk a list holds rows in is the list's now.
-            if (chunk.use_count() == 1)
-                free_.push_back(std::move(chunk));
+            if (chunks[k].use_count() == 1)
+                free_.push_back(std::move(chunks[k]));
         }
-        chunks.clear();
     }
 
 private:
-    static constexpr size_t kMostKept = 16;
+    const size_t chunkBytes_;
+    const size_t mostKept_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<char[]>> free_;
 };
 
 ChunkPool& chunkPool()
 {
-    static ChunkPool pool;
+    static ChunkPool pool(kChunkBytes, 16);
+    return pool;
+}
+
+ChunkPool& firstChunkPool()
+{
+    static ChunkPool pool(kFirstChunkBytes, 64);
     return pool;
 }
 
@@ -203,6 +224,8 @@ KeptTexts::KeptTexts(KeptTexts&& other) noexcept
     : entries_(std::move(other.entries_))
     , chunks_(std::move(other.chunks_))
     , chunkRoom_(std::exchange(other.chunkRoom_, 0))
+    , chunkBytes_(other.chunkBytes_)
+    , firstChunkSmall_(std::exchange(other.firstChunkSmall_, false))
     , ownBuffers_(std::move(other.ownBuffers_))
 {
 }
@@ -214,6 +237,8 @@ KeptTexts& KeptTexts::operator=(KeptTexts&& other) noexcept
         entries_ = std::move(other.entries_);
         chunks_ = std::move(other.chunks_);
         chunkRoom_ = other.chunkRoom_;
+        chunkBytes_ = other.chunkBytes_;
+        firstChunkSmall_ = std::exchange(other.firstChunkSmall_, false);
         ownBuffers_ = std::move(other.ownBuffers_);
         other.chunkRoom_ = 0;
     }
@@ -222,7 +247,12 @@ KeptTexts& KeptTexts::operator=(KeptTexts&& other) noexcept
 
 void KeptTexts::release()
 {
-    chunkPool().giveBack(chunks_);
+    const size_t large = firstChunkSmall_ ? 1 : 0;
+    if (firstChunkSmall_)
+        firstChunkPool().giveBack(chunks_, 0, 1);
+    chunkPool().giveBack(chunks_, large, chunks_.size());
+    chunks_.clear();
+    firstChunkSmall_ = false;
     chunkRoom_ = 0;
     EntryPool::instance().giveBack(entries_);
 }
@@ -236,10 +266,14 @@ void KeptTexts::takeRoomIfNone()
 char* KeptTexts::chunkRoom(size_t size)
 {
     if (chunkRoom_ < size) {
-        chunks_.push_back(chunkPool().take());
-        chunkRoom_ = kChunkBytes - kChunkLead;
+        const bool small = chunks_.empty() && size + kChunkLead <= kFirstChunkBytes;
+        chunks_.push_back(small ? firstChunkPool().take() : chunkPool().take());
+        if (chunks_.size() == 1)
+            firstChunkSmall_ = small;
+        chunkBytes_ = small ? kFirstChunkBytes : kChunkBytes;
+        chunkRoom_ = chunkBytes_ - kChunkLead;
     }
-    return chunks_.back().get() + (kChunkBytes - chunkRoom_);
+    return chunks_.back().get() + (chunkBytes_ - chunkRoom_);
 }
 
 std::uint32_t KeptTexts::hashOf(const Entry& entry)
@@ -345,6 +379,8 @@ void KeptTexts::keepBytes(std::string_view text, TextForm form, bool withHash)
 size_t KeptTexts::heldBytes() const
 {
     size_t bytes = chunks_.size() * kChunkBytes + entries_.capacity() * sizeof(Entry);
+    if (firstChunkSmall_)
+        bytes -= kChunkBytes - kFirstChunkBytes;
     for (const Entry& entry : entries_) {
         if (entry.ownBuffer != kNone)
             bytes += entry.size;
@@ -363,7 +399,8 @@ KeptTexts::SharedBytes KeptTexts::sharedBytes(qsizetype k) const
     const Entry& entry = entries_[size_t(k)];
     if (entry.ownBuffer != kNone)
         return {ownBuffers_[entry.ownBuffer], 0};
-    if (entry.chunk == kNone || (size_t(entry.chunk) + 1 == chunks_.size() && chunkRoom_ >= kFilledRoom))
+    // A chunk counts as filled, and is shared, once less than an eighth of it is left.
+    if (entry.chunk == kNone || (size_t(entry.chunk) + 1 == chunks_.size() && chunkRoom_ >= chunkBytes_ / 8))
         return {};
     const std::shared_ptr<char[]>& chunk = chunks_[entry.chunk];
     return {chunk, std::uint32_t(entry.data - chunk.get())};

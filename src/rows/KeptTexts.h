@@ -96,6 +96,8 @@ private:
     mutable std::vector<Entry> entries_;
     std::vector<std::shared_ptr<char[]>> chunks_;
     size_t chunkRoom_ = 0;
+    size_t chunkBytes_ = 0; // of the chunk being filled
+    bool firstChunkSmall_ = false;
     std::vector<std::shared_ptr<char[]>> ownBuffers_;
     // The row of columns being put together.
     std::string columns_;

@@ -21,6 +21,8 @@ private slots:
     void lineColumn_data();
     void lineColumn();
     void sourcePathOfEveryLayout();
+    void batchTextsOutliveTheirChunks_data();
+    void batchTextsOutliveTheirChunks();
 };
 
 namespace {
@@ -378,6 +380,50 @@ void ReportListTest::sourcePathOfEveryLayout()
     list.swapRows(0, 1);
     QCOMPARE(list.sourcePath(0).toString(), path);
     QVERIFY(list.sourcePath(1).isEmpty());
+}
+
+void ReportListTest::batchTextsOutliveTheirChunks_data()
+{
+    QTest::addColumn<int>("textBytes");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few lines, in the small first chunk") << 80 << 3;
+    QTest::newRow("filling the small first chunk, then a large one") << 100 << 3000;
+    QTest::newRow("past a large chunk") << 1000 << 2500;
+    QTest::newRow("too long for the room the first chunk has left") << 40000 << 3;
+}
+
+// A batch's texts lie in chunks of two sizes that go back to their pools when the batch ends, and
+// the next batches write over them: the rows a list took from a batch, shared or copied, stay
+// the texts they were.
+void ReportListTest::batchTextsOutliveTheirChunks()
+{
+    QFETCH(int, textBytes);
+    QFETCH(int, count);
+    const auto textOf = [&](int k, char fill) {
+        std::string text(size_t(textBytes), fill);
+        const std::string number = std::to_string(k);
+        text.replace(0, number.size(), number);
+        return text;
+    };
+    ReportList list;
+    std::vector<qint64> lines(size_t(count), 0);
+    {
+        KeptTexts batch;
+        for (int k = 0; k < count; ++k)
+            batch.addUtf8(textOf(k, 'a'), true);
+        list.addRows({}, batch, 0, count, lines);
+    }
+    for (int round = 0; round < 3; ++round) {
+        KeptTexts overwriting;
+        for (int k = 0; k < count; ++k)
+            overwriting.addUtf8(textOf(k, char('p' + round)), false);
+    }
+    QCOMPARE(list.rowCount(), qsizetype(count));
+    for (int k = 0; k < count; ++k) {
+        const std::string expected = textOf(k, 'a');
+        QVERIFY2(list.firstText(k) == RowText(expected, TextForm::Ascii), qPrintable(QString::number(k)));
+        QVERIFY(list.containsFirstText(QString::fromStdString(expected)));
+    }
 }
 
 QTEST_MAIN(ReportListTest)
