@@ -203,14 +203,16 @@ public:
         if (!found.itemStarts.empty())
             found.itemStarts.pop_back();
         std::vector<int> items;
-        const auto keep = [&](std::string_view line, qint64 index, size_t firstText) {
-            search.findItems(line, items, scratch, firstText);
-            if (items.empty())
-                return;
+        const auto keepLine = [&](std::string_view line, qint64 index) {
             found.texts.addUtf8(line, hashesTexts);
             found.lines.push_back(index);
             found.itemStarts.push_back(qsizetype(found.items.size()));
             found.items.insert(found.items.end(), items.begin(), items.end());
+        };
+        const auto keep = [&](std::string_view line, qint64 index, size_t firstText) {
+            search.findItems(line, items, scratch, firstText);
+            if (!items.empty())
+                keepLine(line, index);
         };
         if (lineByLine) {
             forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
@@ -228,7 +230,11 @@ public:
                 const size_t start = lineStart(t, at, match, piece.rule);
                 const size_t end = lineEnd(t, match, piece.rule);
                 line += countLineBreaks(t, at, start, piece.rule);
-                keep(lineText(t.substr(start, end - start), piece.rule), line, match - start);
+                const std::string_view text = lineText(t.substr(start, end - start), piece.rule);
+                if (collectsItems)
+                    keep(text, line, match - start);
+                else
+                    keepLine(text, line);
                 ++line;
                 at = end;
             }

@@ -26,7 +26,8 @@ struct FoundRows {
     // The index, among the lines of the range, of each unit's line (for a piece, the line it
     // starts in).
     std::vector<qint64> lines;
-    // Text sets: the items of unit k are items[itemStarts[k]] up to items[itemStarts[k + 1]].
+    // Text sets: the items of unit k are items[itemStarts[k]] up to items[itemStarts[k + 1]];
+    // none when the search was told not to collect them (FileSearch::collectsItems).
     std::vector<qsizetype> itemStarts;
     std::vector<int> items;
     // The lines the range holds.
@@ -75,6 +76,9 @@ public:
     virtual std::optional<qint64> linesNeeded() const { return std::nullopt; }
     // Whether what the search keeps needs the duplicate test's hash.
     bool hashesTexts = false;
+    // Text sets: whether the items each line holds are collected, or only the lines that hold
+    // one. A run that needs them only for a line's first pair leaves them to be found when asked.
+    bool collectsItems = true;
 
     // Searches one piece of whole lines, adding what it finds (line searches).
     virtual void searchPiece(const LinePiece& piece, FoundRows& found) const;

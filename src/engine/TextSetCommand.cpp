@@ -1,6 +1,7 @@
 #include "engine/TextSetCommand.h"
 
 #include "engine/ResultRows.h"
+#include "reading/TextPieces.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,17 @@ namespace strandel {
 namespace {
 
 const QString kNoFiles = QStringLiteral("No files added.");
+
+// The bytes a worker searched for a kept line: its UTF-8, or a line kept as UTF-16 (one holding a
+// lone surrogate) in the generalized UTF-8 that the reading gave.
+std::string searchedBytes(const RowText& line)
+{
+    if (const std::optional<std::string_view> utf8 = line.utf8())
+        return std::string(*utf8);
+    std::string bytes;
+    appendGeneralizedUtf8(line.toString(), bytes);
+    return bytes;
+}
 
 // The whole-number part of the share of files begun, computed exactly (7 of 100 files is 7).
 double wholeProgressShare(qsizetype position, qsizetype count)
@@ -101,6 +113,9 @@ public:
             // The duplicate test looks up each line (with the box clear, as it usually is): the
             // workers hash it, not the run's thread.
             made->hashesTexts = true;
+            // That test needs only a line's first pair: the other items of a line are found on
+            // this thread, when a changed option asks for its pairs one by one.
+            made->collectsItems = !firstPairDecidesAsFarAsKnown();
             search_ = std::move(made);
             searchMode_ = mode;
         }
@@ -113,6 +128,8 @@ public:
         guard_.step(144, [&] { command_.setResultsEnabled(false); });
         std::vector<int> items(found.items.begin() + found.itemStarts[size_t(k)],
             found.items.begin() + found.itemStarts[size_t(k) + 1]);
+        if (items.empty())
+            guard_.step(152, [&] { findItemsOfSet(*currentSearch(), searchedBytes(found.texts.text(k)), items); });
         // The two-column key holds the line as text.
         const QString line = c.inputs.checkValue(Option::ShowSource) == 1 ? found.texts.text(k).toString() : QString();
         const ResultText text(line, found.texts, k);
@@ -130,10 +147,7 @@ public:
             if (caseMode() == mode)
                 continue;
             mode = caseMode();
-            guard_.step(152, [&] {
-                const std::string bytes = found.texts.text(k).toString().toStdString();
-                findItemsOfSet(*currentSearch(), bytes, items);
-            });
+            guard_.step(152, [&] { findItemsOfSet(*currentSearch(), searchedBytes(found.texts.text(k)), items); });
             f = std::upper_bound(items.begin(), items.end(), item) - items.begin() - 1;
         }
         guard_.step(180, [&] { command_.setResultsEnabled(true); });
@@ -145,7 +159,7 @@ public:
         // holds the line, and its other pairs find it held: one test for each line, for all
         // lines at once. The list is locked and unlocked around them, as around each line.
         ExtractionContext& c = command_.context_;
-        if (c.inputs.checkValue(Option::RemoveDuplicates) == 1 || c.inputs.checkValue(Option::ShowSource) == 1)
+        if (!firstPairDecides())
             return 0;
         guard_.step(144, [&] { command_.setResultsEnabled(false); });
         qsizetype taken = 0;
@@ -155,6 +169,24 @@ public:
     }
 
 private:
+    // With the duplicate rule in one column, a line's first pair decides its row.
+    bool firstPairDecides() const
+    {
+        const ExtractionContext& c = command_.context_;
+        return c.inputs.checkValue(Option::RemoveDuplicates) != 1 && c.inputs.checkValue(Option::ShowSource) != 1;
+    }
+
+    // What the workers' search is told: a control that fails to read here fails again in the
+    // guarded step that reads it for a pair, and is reported there; the workers collect the items.
+    bool firstPairDecidesAsFarAsKnown() const
+    {
+        try {
+            return firstPairDecides();
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+
     TextSetCommand& command_;
     Guarded& guard_;
     const QStringList& items_;

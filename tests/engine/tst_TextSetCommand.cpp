@@ -29,16 +29,19 @@ struct TextSetRun : ExtractionFixture {
     TextSetCommand command{context, set, dialogPointer, [this] { ++closes; }};
 };
 
-// Options whose Check1 fails once when read for the failAt-th time, as a broken control would.
+// Options whose Check1 fails once, as a broken control would, when first read while the results
+// list is locked for a line's pairs.
 struct FlakyInputs : FakeInputs {
     int checkValue(Option option) const override
     {
-        if (option == Option::RemoveDuplicates && ++check1Reads == failAt)
+        if (option == Option::RemoveDuplicates && failWhenLocked && resultsLocked) {
+            failWhenLocked = false;
             throw Failure(QStringLiteral("Type mismatch"));
+        }
         return FakeInputs::checkValue(option);
     }
-    mutable int check1Reads = 0;
-    int failAt = 0;
+    mutable bool failWhenLocked = false;
+    bool resultsLocked = false;
 };
 
 } // namespace
@@ -310,9 +313,10 @@ void TextSetCommandTest::caseOptionChangedDuringAPairAppliesToTheNextItems()
     f.addFile("a.txt", "a b c");
     FlakyInputs inputs;
     inputs.setCheck(Option::RemoveDuplicates, 1);
-    inputs.failAt = 1;
+    inputs.failWhenLocked = true;
     ExtractionContext context{
         f.files, f.results, inputs, f.progress, f.pointer, f.events, f.boxes, f.errorReport, f.readers};
+    context.setResultsEnabled = [&](bool enabled) { inputs.resultsLocked = !enabled; };
     FakeTextSetItems set;
     set.list = {"a", "B", "c"};
     FakePointer dialogPointer;
