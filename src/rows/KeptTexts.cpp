@@ -172,6 +172,30 @@ KeptShape keptShape(QStringView text)
     return {bytes, ascii ? TextForm::Ascii : TextForm::Utf8};
 }
 
+// True when every byte of text is below 0x80: eight at a time, for the millions of short lines a
+// run keeps.
+bool isAscii(std::string_view text)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const char* p = text.data();
+    size_t left = text.size();
+    std::uint64_t seen = 0;
+    for (; left >= 32; p += 32, left -= 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, p, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0)
+            return false;
+    }
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        seen |= word;
+    }
+    for (; left > 0; ++p, --left)
+        seen |= static_cast<unsigned char>(*p);
+    return (seen & kHighBits) == 0;
+}
+
 // True when UTF-8 text holds a lone surrogate in its three-byte generalized form (ED A0..BF).
 bool holdsEncodedSurrogate(std::string_view text)
 {
@@ -323,13 +347,7 @@ void KeptTexts::add(QStringView text)
 
 void KeptTexts::addUtf8(std::string_view text, bool withHash)
 {
-    bool ascii = true;
-    for (const char byte : text) {
-        if (static_cast<unsigned char>(byte) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
+    const bool ascii = isAscii(text);
     if (!ascii && holdsEncodedSurrogate(text)) {
         add(unitsOf(text));
         return;
@@ -341,7 +359,7 @@ void KeptTexts::addColumns(std::span<const std::string_view> columns, bool withH
 {
     columns_.clear();
     for (const std::string_view column : columns) {
-        const bool ascii = std::all_of(column.begin(), column.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+        const bool ascii = isAscii(column);
         if (!ascii && holdsEncodedSurrogate(column)) {
             const QString units = unitsOf(column);
             RowText::appendColumn(columns_,

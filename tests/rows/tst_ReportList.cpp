@@ -16,6 +16,7 @@ class ReportListTest : public QObject {
 private slots:
     void textsRoundTrip_data();
     void textsRoundTrip();
+    void utf8LinesKeptAsTheyAre();
     void duplicateTestsFollowEveryChange();
     void linesStayWithTheirRows();
     void lineColumn_data();
@@ -147,6 +148,26 @@ void ReportListTest::textsRoundTrip()
             QVERIFY(replaced != text);
             QVERIFY(!oneColumn.containsFirstText(replaced));
             QVERIFY(!twoColumns.containsPair(path, replaced));
+        }
+    }
+}
+
+// A line of UTF-8 bytes, as a reading worker keeps it, gives back its characters wherever its one
+// character beyond ASCII lies: ahead of, inside or after the stretches tested eight and thirty-two
+// bytes at a time.
+void ReportListTest::utf8LinesKeptAsTheyAre()
+{
+    for (const QString& wide : {QStringLiteral("\u00E9"), QStringLiteral("\u20AC"), QStringLiteral("\U0001F600")}) {
+        for (int at = 0; at <= 70; ++at) {
+            const QString line = QString(at, QLatin1Char('a')) + wide + QString(70 - at, QLatin1Char('b'));
+            const QByteArray bytes = line.toUtf8();
+            KeptTexts batch;
+            batch.addUtf8(std::string_view(bytes.constData(), size_t(bytes.size())), true);
+            QCOMPARE(batch.text(0).toString(), line);
+            ReportList list;
+            list.addRow({}, batch, 0);
+            QCOMPARE(list.firstText(0).toString(), line);
+            QVERIFY(list.containsFirstText(line));
         }
     }
 }
