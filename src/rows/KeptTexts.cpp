@@ -102,21 +102,21 @@ public:
     // Giving back never allocates: it runs where nothing may throw.
     EntryPool() { free_.reserve(kMostKept); }
 
-    std::vector<Entry> take()
+    Entries take()
     {
         std::lock_guard lock(mutex_);
         if (free_.empty())
             return {};
-        std::vector<Entry> entries = std::move(free_.back());
+        Entries entries = std::move(free_.back());
         free_.pop_back();
         keptBytes_ -= entries.capacity() * sizeof(Entry);
         return entries;
     }
 
-    void giveBack(std::vector<Entry>& entries)
+    void giveBack(Entries& entries)
     {
         const size_t bytes = entries.capacity() * sizeof(Entry);
-        std::vector<Entry> ended = std::move(entries);
+        Entries ended = std::move(entries);
         entries = {};
         if (bytes == 0)
             return;
@@ -138,7 +138,7 @@ private:
     static constexpr size_t kMostKept = 16;
     static constexpr size_t kMostKeptBytes = size_t(4) << 20;
     std::mutex mutex_;
-    std::vector<std::vector<Entry>> free_;
+    std::vector<Entries> free_;
     size_t keptBytes_ = 0;
 };
 

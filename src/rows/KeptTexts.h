@@ -93,7 +93,9 @@ private:
     void release();
     class EntryPool;
 
-    mutable std::vector<Entry> entries_;
+    // In large pages once a batch holds tens of thousands of lines.
+    using Entries = std::vector<Entry, LargePageAllocator<Entry>>;
+    mutable Entries entries_;
     std::vector<std::shared_ptr<char[]>> chunks_;
     size_t chunkRoom_ = 0;
     size_t chunkBytes_ = 0; // of the chunk being filled
