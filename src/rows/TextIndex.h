@@ -81,7 +81,9 @@ private:
         template <typename Equal>
         std::uint32_t insert(std::uint32_t hash, std::uint32_t id, Equal&& equal)
         {
-            if ((used_ + 1) * 2 > slots_.size())
+            // Three quarters full at most: a look-up still reads a cache line or two, and the
+            // index of millions of rows takes and clears a third less fresh memory than at half.
+            if ((used_ + 1) * 4 > slots_.size() * 3)
                 grow();
             const size_t mask = slots_.size() - 1;
             for (size_t i = hash & mask;; i = (i + 1) & mask) {
