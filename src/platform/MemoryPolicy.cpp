@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
@@ -38,19 +40,110 @@ void askForLargePages(void* data, qsizetype bytes)
         ::madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_HUGEPAGE);
 }
 
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t wholeLargePages(size_t bytes)
+{
+    return std::max<size_t>(1, (bytes + kLargePage - 1) / kLargePage) * kLargePage;
+}
+
+// Freed blocks of whole large pages, kept for the next block of the same size: the workers' entry
+// arrays and the tables of the duplicate index come and go by the hundred during a run.
+class KeptLargePages {
+public:
+    // Never destroyed: pools that outlive main() still give their blocks back at exit.
+    static KeptLargePages& instance()
+    {
+        static auto* kept = new KeptLargePages;
+        return *kept;
+    }
+
+    void* take(size_t whole)
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (blocks_[i].bytes == whole) {
+                void* memory = blocks_[i].memory;
+                blocks_[i] = blocks_.back();
+                blocks_.pop_back();
+                keptBytes_ -= whole;
+                return memory;
+            }
+        }
+        return nullptr;
+    }
+
+    // False when the block would keep more than the bound: the caller unmaps it.
+    bool keep(void* memory, size_t whole)
+    {
+        std::lock_guard lock(mutex_);
+        if (keptBytes_ + whole > kKeptLargePageBytes)
+            return false;
+        blocks_.push_back({memory, whole});
+        keptBytes_ += whole;
+        return true;
+    }
+
+    void release()
+    {
+        std::vector<Block> blocks;
+        {
+            std::lock_guard lock(mutex_);
+            blocks.swap(blocks_);
+            keptBytes_ = 0;
+        }
+        for (const Block& block : blocks)
+            ::munmap(block.memory, block.bytes);
+    }
+
+private:
+    struct Block {
+        void* memory;
+        size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+    size_t keptBytes_ = 0;
+};
+
+} // namespace
+
 void* allocateLargePages(size_t bytes)
 {
-    constexpr size_t kLargePage = size_t(2) << 20;
-    const size_t whole = std::max<size_t>(1, (bytes + kLargePage - 1) / kLargePage) * kLargePage;
-    void* memory = std::aligned_alloc(kLargePage, whole);
-    if (!memory)
+    const size_t whole = wholeLargePages(bytes);
+    if (void* kept = KeptLargePages::instance().take(whole))
+        return kept;
+    // Mapped on their own, not from the heap: an aligned block there leaves pieces the heap cannot
+    // give out again as aligned blocks, and the next one would fault in fresh pages.
+    const size_t mapped = whole + kLargePage;
+    void* area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (start + kLargePage - 1) & ~(std::uintptr_t(kLargePage) - 1);
+    if (aligned > start)
+        ::munmap(area, aligned - start);
+    if (const size_t after = start + mapped - (aligned + whole); after > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + whole), after);
+    void* memory = reinterpret_cast<void*>(aligned);
     askForLargePages(memory, qsizetype(whole));
     return memory;
 }
 
+void freeLargePages(void* memory, size_t bytes)
+{
+    if (!memory)
+        return;
+    const size_t whole = wholeLargePages(bytes);
+    if (!KeptLargePages::instance().keep(memory, whole))
+        ::munmap(memory, whole);
+}
+
 void returnFreeMemory()
 {
+    KeptLargePages::instance().release();
     ::malloc_trim(0);
 }
 

@@ -30,12 +30,19 @@ void apply();
 // four kilobytes. For a large block before it is filled; harmless on memory already in use.
 void askForLargePages(void* data, qsizetype bytes);
 
-// A block of at least bytes in whole large pages, aligned to one, asked for as above; freed with
-// std::free. Throws std::bad_alloc when the memory cannot be had.
+// A block of at least bytes in whole large pages, aligned to one, asked for as above; its bytes
+// are unspecified. Freed with freeLargePages and the same bytes. Any thread. Throws
+// std::bad_alloc when the memory cannot be had.
 void* allocateLargePages(size_t bytes);
 
-// Hands the memory no longer in use back to the system. A run calls it at its end, on a thread
-// of its own: it may take tens of milliseconds.
+// Takes back a block of allocateLargePages. Blocks freed during a run are kept, up to
+// kKeptLargePageBytes, for the next block of as many pages: filled again, it costs neither a fault
+// nor the kernel's clearing of its pages.
+void freeLargePages(void* memory, size_t bytes);
+constexpr size_t kKeptLargePageBytes = size_t(32) << 20;
+
+// Hands the memory no longer in use back to the system, kept large pages included. A run calls
+// it at its end, on a thread of its own: it may take tens of milliseconds.
 void returnFreeMemory();
 
 // Where the system states the process's memory limits: the roots of its proc and sys file
@@ -90,7 +97,14 @@ struct LargePageAllocator {
             throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, size_t) { std::free(memory); }
+    void deallocate(T* memory, size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        if (bytes >= kFromBytes)
+            memoryPolicy::freeLargePages(memory, bytes);
+        else
+            std::free(memory);
+    }
 
     template <typename U>
     bool operator==(const LargePageAllocator<U>&) const
@@ -155,7 +169,7 @@ public:
 
 private:
     struct Free {
-        void operator()(T* memory) const { std::free(memory); }
+        void operator()(T* memory) const { memoryPolicy::freeLargePages(memory, kPageBytes); }
     };
     std::vector<std::unique_ptr<T[], Free>> pages_;
     size_t size_ = 0;

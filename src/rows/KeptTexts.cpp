@@ -56,7 +56,9 @@ public:
             if (!bytes)
                 throw std::bad_alloc();
         }
-        std::shared_ptr<char[]> chunk(bytes, [](char* memory) { std::free(memory); });
+        std::shared_ptr<char[]> chunk = chunkBytes_ >= kChunkBytes
+            ? std::shared_ptr<char[]>(bytes, [bytes = chunkBytes_](char* memory) { memoryPolicy::freeLargePages(memory, bytes); })
+            : std::shared_ptr<char[]>(bytes, [](char* memory) { std::free(memory); });
         std::memset(chunk.get(), 0, kChunkLead);
         return chunk;
     }

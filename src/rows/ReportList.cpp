@@ -176,7 +176,7 @@ ReportList::TextRef ReportList::store(Incoming& text)
             // Millions of rows fill fresh blocks one after another: two megabytes a fault
             // instead of four kilobytes.
             blocks_.emplace_back(static_cast<char*>(memoryPolicy::allocateLargePages(kBlockBytes)),
-                [](char* bytes) { std::free(bytes); });
+                [](char* bytes) { memoryPolicy::freeLargePages(bytes, kBlockBytes); });
             fillRoom_ = kBlockBytes;
         }
         block = fillBlock_;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -77,6 +78,7 @@ private slots:
     void realLimitOnAParentGroup();
     void pagedArrayKeepsRecordsAcrossPages_data();
     void pagedArrayKeepsRecordsAcrossPages();
+    void freedLargePagesServeTheNextBlockOfTheirSize();
 };
 
 void MemoryPolicyTest::environmentAndArgumentsAreKept_data()
@@ -308,6 +310,51 @@ void MemoryPolicyTest::pagedArrayKeepsRecordsAcrossPages()
     QVERIFY(array.empty()); // NOLINT: the moved-from state is what is tested
     array.push_back(record(5));
     QCOMPARE(array[0], record(5));
+}
+
+
+namespace {
+
+// Whether the whole of [memory, memory + bytes) is mapped in the process.
+bool isMapped(void* memory, size_t bytes)
+{
+    std::vector<unsigned char> pages(bytes / 4096);
+    return ::mincore(memory, bytes, pages.data()) == 0;
+}
+
+} // namespace
+
+// A freed block of large pages is kept for the next block of as many pages, up to the bound, and
+// handed back to the system when free memory is returned.
+void MemoryPolicyTest::freedLargePagesServeTheNextBlockOfTheirSize()
+{
+    using namespace memoryPolicy;
+    constexpr size_t kPage = size_t(2) << 20;
+    returnFreeMemory();
+
+    void* first = allocateLargePages(3 * kPage / 2);
+    QCOMPARE(reinterpret_cast<std::uintptr_t>(first) % kPage, std::uintptr_t(0));
+    std::memset(first, 0x5a, 2 * kPage); // two whole pages are the caller's
+    freeLargePages(first, 3 * kPage / 2);
+    void* onePage = allocateLargePages(kPage);
+    QVERIFY(onePage != first);
+    void* again = allocateLargePages(2 * kPage);
+    QCOMPARE(again, first);
+    freeLargePages(again, 2 * kPage);
+    freeLargePages(onePage, kPage);
+
+    std::vector<void*> blocks;
+    for (size_t held = 0; held < kKeptLargePageBytes + 4 * kPage; held += kPage)
+        blocks.push_back(allocateLargePages(kPage));
+    returnFreeMemory();
+    for (void* block : blocks)
+        freeLargePages(block, kPage);
+    const auto kept = std::count_if(blocks.begin(), blocks.end(), [&](void* block) { return isMapped(block, kPage); });
+    QCOMPARE(size_t(kept), kKeptLargePageBytes / kPage);
+
+    returnFreeMemory();
+    for (void* block : blocks)
+        QVERIFY(!isMapped(block, kPage));
 }
 
 QTEST_GUILESS_MAIN(MemoryPolicyTest)
