@@ -60,18 +60,32 @@ public:
         return *kept;
     }
 
+    // A kept block of whole bytes. Without one, kept blocks of other sizes, as many bytes as the
+    // caller will map afresh, are handed back to the system first: keeping them then never adds to
+    // the memory the process holds at its peak.
     void* take(size_t whole)
     {
-        std::lock_guard lock(mutex_);
-        for (size_t i = 0; i < blocks_.size(); ++i) {
-            if (blocks_[i].bytes == whole) {
-                void* memory = blocks_[i].memory;
-                blocks_[i] = blocks_.back();
-                blocks_.pop_back();
-                keptBytes_ -= whole;
-                return memory;
+        std::vector<Block> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            for (size_t i = 0; i < blocks_.size(); ++i) {
+                if (blocks_[i].bytes == whole) {
+                    void* memory = blocks_[i].memory;
+                    blocks_[i] = blocks_.back();
+                    blocks_.pop_back();
+                    keptBytes_ -= whole;
+                    return memory;
+                }
+            }
+            for (size_t freed = 0; freed < whole && !blocks_.empty();) {
+                freed += blocks_.front().bytes;
+                keptBytes_ -= blocks_.front().bytes;
+                dropped.push_back(blocks_.front());
+                blocks_.erase(blocks_.begin());
             }
         }
+        for (const Block& block : dropped)
+            ::munmap(block.memory, block.bytes);
         return nullptr;
     }
 

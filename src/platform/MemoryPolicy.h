@@ -37,7 +37,8 @@ void* allocateLargePages(size_t bytes);
 
 // Takes back a block of allocateLargePages. Blocks freed during a run are kept, up to
 // kKeptLargePageBytes, for the next block of as many pages: filled again, it costs neither a fault
-// nor the kernel's clearing of its pages.
+// nor the kernel's clearing of its pages. A block of another size is mapped only after as much
+// kept memory is handed back, so the blocks kept never raise the process's peak.
 void freeLargePages(void* memory, size_t bytes);
 constexpr size_t kKeptLargePageBytes = size_t(32) << 20;
 

@@ -324,8 +324,9 @@ bool isMapped(void* memory, size_t bytes)
 
 } // namespace
 
-// A freed block of large pages is kept for the next block of as many pages, up to the bound, and
-// handed back to the system when free memory is returned.
+// A freed block of large pages is kept for the next block of as many pages, up to the bound; it
+// is handed back to the system before a block of another size is mapped, and when free memory is
+// returned.
 void MemoryPolicyTest::freedLargePagesServeTheNextBlockOfTheirSize()
 {
     using namespace memoryPolicy;
@@ -336,11 +337,11 @@ void MemoryPolicyTest::freedLargePagesServeTheNextBlockOfTheirSize()
     QCOMPARE(reinterpret_cast<std::uintptr_t>(first) % kPage, std::uintptr_t(0));
     std::memset(first, 0x5a, 2 * kPage); // two whole pages are the caller's
     freeLargePages(first, 3 * kPage / 2);
-    void* onePage = allocateLargePages(kPage);
-    QVERIFY(onePage != first);
     void* again = allocateLargePages(2 * kPage);
     QCOMPARE(again, first);
     freeLargePages(again, 2 * kPage);
+    void* onePage = allocateLargePages(kPage);
+    QVERIFY(!isMapped(first, 2 * kPage));
     freeLargePages(onePage, kPage);
 
     std::vector<void*> blocks;
