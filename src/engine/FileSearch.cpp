@@ -179,19 +179,44 @@ private:
     std::vector<qint64> numbers_;
 };
 
+// The matcher of a set in one comparison mode, built once, by the first thread that searches
+// with it (a set of a million texts takes a while), and shared by the searches of the set that
+// differ only in what they keep.
+struct SetMatcher {
+    SetMatcher(const QStringList& setItems, Qt::CaseSensitivity setMode)
+        : items(setItems)
+        , mode(setMode)
+        , id(++lastId)
+    {
+    }
+
+    const TextSetSearch& search() const
+    {
+        std::call_once(built, [this] { made = std::make_unique<TextSetSearch>(items, mode); });
+        return *made;
+    }
+
+    static inline std::atomic<quint64> lastId{0};
+    const QStringList items;
+    const Qt::CaseSensitivity mode;
+    const quint64 id;
+    mutable std::once_flag built;
+    mutable std::unique_ptr<TextSetSearch> made;
+};
+
 class TextsOfSet : public FileSearch {
 public:
     TextsOfSet(const QStringList& items, Qt::CaseSensitivity mode)
-        : items_(items)
-        , mode_(mode)
-        , id_(++lastId)
+        : matcher_(std::make_shared<SetMatcher>(items, mode))
     {
     }
 
     bool sameAs(const FileSearch& other) const override
     {
         const auto* same = dynamic_cast<const TextsOfSet*>(&other);
-        return same && same->mode_ == mode_ && same->items_ == items_;
+        return same && same->collectsItems == collectsItems
+            && (same->matcher_ == matcher_
+                || (same->matcher_->mode == matcher_->mode && same->matcher_->items == matcher_->items));
     }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
@@ -249,24 +274,15 @@ public:
     }
 
 private:
-    // Built once, by the first thread that searches: a set of a million texts takes a while.
-    const TextSetSearch& matcher() const
-    {
-        std::call_once(built_, [this] { search_ = std::make_unique<TextSetSearch>(items_, mode_); });
-        return *search_;
-    }
+    const TextSetSearch& matcher() const { return matcher_->search(); }
 
     TextSetSearch::Scratch& scratchFor(const TextSetSearch& search) const
     {
-        return threadScratch<std::unique_ptr<TextSetSearch::Scratch>>(id_, [&search] { return search.makeScratch(); });
+        return threadScratch<std::unique_ptr<TextSetSearch::Scratch>>(
+            matcher_->id, [&search] { return search.makeScratch(); });
     }
 
-    static inline std::atomic<quint64> lastId{0};
-    const QStringList items_;
-    const Qt::CaseSensitivity mode_;
-    const quint64 id_;
-    mutable std::once_flag built_;
-    mutable std::unique_ptr<TextSetSearch> search_;
+    std::shared_ptr<const SetMatcher> matcher_;
 };
 
 // The pieces between X and Y (see piecesBetween), found in a text given a piece of whole lines at
@@ -627,6 +643,13 @@ std::shared_ptr<FileSearch> searchLinesNumbered(const std::vector<double>& numbe
 std::shared_ptr<FileSearch> searchTextsOfSet(const QStringList& items, Qt::CaseSensitivity mode)
 {
     return std::make_shared<TextsOfSet>(items, mode);
+}
+
+std::shared_ptr<FileSearch> searchTextsOfSetCollecting(const FileSearch& textSetSearch, bool collectsItems)
+{
+    auto search = std::make_shared<TextsOfSet>(static_cast<const TextsOfSet&>(textSetSearch));
+    search->collectsItems = collectsItems;
+    return search;
 }
 
 void findItemsOfSet(const FileSearch& textSetSearch, std::string_view line, std::vector<int>& found)

@@ -103,6 +103,9 @@ std::shared_ptr<FileSearch> searchLinesNumbered(const std::vector<double>& numbe
 // first worker that searches with it.
 std::shared_ptr<FileSearch> searchTextsOfSet(const QStringList& items, Qt::CaseSensitivity mode);
 
+// The same text-set search (searchTextsOfSet), sharing its matcher, collecting the items of each
+// line or not (FileSearch::collectsItems).
+std::shared_ptr<FileSearch> searchTextsOfSetCollecting(const FileSearch& textSetSearch, bool collectsItems);
 // The items of a text-set search (searchTextsOfSet) that occur in one line, in list order.
 void findItemsOfSet(const FileSearch& textSetSearch, std::string_view line, std::vector<int>& found);
 

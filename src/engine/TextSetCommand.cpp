@@ -108,16 +108,19 @@ public:
     std::shared_ptr<const FileSearch> currentSearch() override
     {
         const Qt::CaseSensitivity mode = caseMode();
+        // The duplicate rule in one column needs only a line's first pair: the workers then look
+        // for the first text of a line alone.
+        const bool collectsItems = !firstPairDecidesAsFarAsKnown();
         if (!search_ || mode != searchMode_) {
             std::shared_ptr<FileSearch> made = searchTextsOfSet(items_, mode);
             // The duplicate test looks up each line (with the box clear, as it usually is): the
             // workers hash it, not the run's thread.
             made->hashesTexts = true;
-            // That test needs only a line's first pair: the other items of a line are found on
-            // this thread, when a changed option asks for its pairs one by one.
-            made->collectsItems = !firstPairDecidesAsFarAsKnown();
+            made->collectsItems = collectsItems;
             search_ = std::move(made);
             searchMode_ = mode;
+        } else if (search_->collectsItems != collectsItems) {
+            search_ = searchTextsOfSetCollecting(*search_, collectsItems);
         }
         return search_;
     }
@@ -128,6 +131,7 @@ public:
         guard_.step(144, [&] { command_.setResultsEnabled(false); });
         std::vector<int> items(found.items.begin() + found.itemStarts[size_t(k)],
             found.items.begin() + found.itemStarts[size_t(k) + 1]);
+        // A line found by a search that kept no items (the duplicate rule held when it was made).
         if (items.empty())
             guard_.step(152, [&] { findItemsOfSet(*currentSearch(), searchedBytes(found.texts.text(k)), items); });
         // The two-column key holds the line as text.
