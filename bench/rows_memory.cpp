@@ -32,11 +32,12 @@ using namespace strandel;
 
 namespace {
 
-// Bytes the allocator has handed out and not taken back, small and large blocks alike.
+// Bytes handed out and not taken back: by the allocator, small and large blocks alike, and in
+// blocks of large pages.
 long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    return static_cast<long long>(info.uordblks + info.hblkhd + memoryPolicy::largePageBytesInUse());
 }
 
 long residentMegabytes()

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstdint>
 #include <fstream>
@@ -122,13 +123,22 @@ private:
     size_t keptBytes_ = 0;
 };
 
+std::atomic<size_t> largePagesInUse{0};
+
 } // namespace
+
+size_t largePageBytesInUse()
+{
+    return largePagesInUse.load(std::memory_order_relaxed);
+}
 
 void* allocateLargePages(size_t bytes)
 {
     const size_t whole = wholeLargePages(bytes);
-    if (void* kept = KeptLargePages::instance().take(whole))
+    if (void* kept = KeptLargePages::instance().take(whole)) {
+        largePagesInUse.fetch_add(whole, std::memory_order_relaxed);
         return kept;
+    }
     // Mapped on their own, not from the heap: an aligned block there leaves pieces the heap cannot
     // give out again as aligned blocks, and the next one would fault in fresh pages.
     const size_t mapped = whole + kLargePage;
@@ -143,6 +153,7 @@ void* allocateLargePages(size_t bytes)
         ::munmap(reinterpret_cast<void*>(aligned + whole), after);
     void* memory = reinterpret_cast<void*>(aligned);
     askForLargePages(memory, qsizetype(whole));
+    largePagesInUse.fetch_add(whole, std::memory_order_relaxed);
     return memory;
 }
 
@@ -151,6 +162,7 @@ void freeLargePages(void* memory, size_t bytes)
     if (!memory)
         return;
     const size_t whole = wholeLargePages(bytes);
+    largePagesInUse.fetch_sub(whole, std::memory_order_relaxed);
     if (!KeptLargePages::instance().keep(memory, whole))
         ::munmap(memory, whole);
 }

@@ -42,6 +42,10 @@ void* allocateLargePages(size_t bytes);
 void freeLargePages(void* memory, size_t bytes);
 constexpr size_t kKeptLargePageBytes = size_t(32) << 20;
 
+// The bytes of the blocks of allocateLargePages not yet freed (kept blocks not included): with the
+// heap's own figures, the memory the process's data takes.
+size_t largePageBytesInUse();
+
 // Hands the memory no longer in use back to the system, kept large pages included. A run calls
 // it at its end, on a thread of its own: it may take tens of milliseconds.
 void returnFreeMemory();

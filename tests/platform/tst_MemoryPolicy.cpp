@@ -333,8 +333,10 @@ void MemoryPolicyTest::freedLargePagesServeTheNextBlockOfTheirSize()
     constexpr size_t kPage = size_t(2) << 20;
     returnFreeMemory();
 
+    const size_t inUse = largePageBytesInUse();
     void* first = allocateLargePages(3 * kPage / 2);
     QCOMPARE(reinterpret_cast<std::uintptr_t>(first) % kPage, std::uintptr_t(0));
+    QCOMPARE(largePageBytesInUse(), inUse + 2 * kPage);
     std::memset(first, 0x5a, 2 * kPage); // two whole pages are the caller's
     freeLargePages(first, 3 * kPage / 2);
     void* again = allocateLargePages(2 * kPage);
@@ -343,6 +345,7 @@ void MemoryPolicyTest::freedLargePagesServeTheNextBlockOfTheirSize()
     void* onePage = allocateLargePages(kPage);
     QVERIFY(!isMapped(first, 2 * kPage));
     freeLargePages(onePage, kPage);
+    QCOMPARE(largePageBytesInUse(), inUse);
 
     std::vector<void*> blocks;
     for (size_t held = 0; held < kKeptLargePageBytes + 4 * kPage; held += kPage)
