@@ -48,17 +48,16 @@ public:
                 return chunk;
             }
         }
-        char* bytes = nullptr;
+        std::shared_ptr<char[]> chunk;
         if (chunkBytes_ >= kChunkBytes) {
-            bytes = static_cast<char*>(memoryPolicy::allocateLargePages(chunkBytes_));
+            chunk.reset(static_cast<char*>(memoryPolicy::allocateLargePages(chunkBytes_)),
+                [bytes = chunkBytes_](char* memory) { memoryPolicy::freeLargePages(memory, bytes); });
         } else {
-            bytes = static_cast<char*>(std::malloc(chunkBytes_));
+            char* bytes = static_cast<char*>(std::malloc(chunkBytes_));
             if (!bytes)
                 throw std::bad_alloc();
+            chunk.reset(bytes, [](char* memory) { std::free(memory); });
         }
-        std::shared_ptr<char[]> chunk = chunkBytes_ >= kChunkBytes
-            ? std::shared_ptr<char[]>(bytes, [bytes = chunkBytes_](char* memory) { memoryPolicy::freeLargePages(memory, bytes); })
-            : std::shared_ptr<char[]>(bytes, [](char* memory) { std::free(memory); });
         std::memset(chunk.get(), 0, kChunkLead);
         return chunk;
     }

@@ -17,9 +17,10 @@ namespace strandel {
 
 // Texts put into the form a ReportList keeps them, each with the hash its duplicate test uses,
 // on any thread: a reading worker makes them, so that the window's thread only records rows.
-// Short texts share chunks of 2 MiB; a long text has a buffer of its own. A list shares a filled
-// chunk or an own buffer instead of copying its bytes (see sharedBytes); a chunk no list took
-// goes back to a pool for the next batch when the batch ends.
+// Short texts share chunks of 2 MiB (a batch's first chunk holds 64 KiB); a long text has a
+// buffer of its own. A list shares a filled chunk or an own buffer instead of copying its bytes
+// (see sharedBytes); a chunk no list took goes back to a pool for the next batch when the batch
+// ends.
 class KeptTexts {
 public:
     KeptTexts() = default;
