@@ -130,7 +130,9 @@ void makeRoomFor(Vector& vector, size_t count)
 
 // An array that grows one large page at a time, for millions of small records: a record never
 // moves once added, growing never copies the records before it nor holds them twice (as a
-// doubling vector does), and fresh memory faults once per two megabytes.
+// doubling vector does), and fresh memory faults once per two megabytes. The first page is of the
+// same size but from the heap, in small pages faulted in as they fill: an array of a few thousand
+// records clears no large page.
 template <typename T>
 class PagedArray {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -160,8 +162,13 @@ public:
 
     void push_back(const T& value)
     {
-        if (size_ == pages_.size() * kPerPage)
-            pages_.emplace_back(static_cast<T*>(memoryPolicy::allocateLargePages(kPageBytes)));
+        if (size_ == pages_.size() * kPerPage) {
+            const bool large = !pages_.empty();
+            void* page = large ? memoryPolicy::allocateLargePages(kPageBytes) : std::malloc(kPageBytes);
+            if (!page)
+                throw std::bad_alloc();
+            pages_.emplace_back(static_cast<T*>(page), Free{large});
+        }
         (*this)[size_] = value;
         ++size_;
     }
@@ -174,7 +181,14 @@ public:
 
 private:
     struct Free {
-        void operator()(T* memory) const { memoryPolicy::freeLargePages(memory, kPageBytes); }
+        bool large = true;
+        void operator()(T* memory) const
+        {
+            if (large)
+                memoryPolicy::freeLargePages(memory, kPageBytes);
+            else
+                std::free(memory);
+        }
     };
     std::vector<std::unique_ptr<T[], Free>> pages_;
     size_t size_ = 0;

@@ -17,6 +17,9 @@ namespace strandel {
 
 namespace {
 constexpr std::uint32_t kBlockBytes = 4u << 20;
+// A list's first block is small and from the heap, which faults in only what it fills: a list of
+// a few thousand rows (a file list, the rows of a short run) then clears no large page.
+constexpr std::uint32_t kFirstBlockBytes = 256u << 10;
 const QString kLineCaption = QStringLiteral("Line");
 // Room for six digits at the design size, taken from the column after it, so that the columns
 // fill the list as wide as they did without it.
@@ -129,6 +132,7 @@ void ReportList::clearRows()
         // No thread to be had: the rows are freed here when released goes.
     }
     fillBlock_ = 0;
+    fillBlockBytes_ = 0;
     fillRoom_ = 0;
     sharedBlock_ = nullptr;
     paths_.clear();
@@ -173,14 +177,20 @@ ReportList::TextRef ReportList::store(Incoming& text)
     } else {
         if (fillRoom_ < size) {
             fillBlock_ = std::uint32_t(blocks_.size());
-            // Millions of rows fill fresh blocks one after another: two megabytes a fault
-            // instead of four kilobytes.
-            blocks_.emplace_back(static_cast<char*>(memoryPolicy::allocateLargePages(kBlockBytes)),
-                [](char* bytes) { memoryPolicy::freeLargePages(bytes, kBlockBytes); });
-            fillRoom_ = kBlockBytes;
+            if (fillBlockBytes_ == 0) {
+                blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kFirstBlockBytes));
+                fillBlockBytes_ = kFirstBlockBytes;
+            } else {
+                // Millions of rows fill fresh blocks one after another: two megabytes a fault
+                // instead of four kilobytes.
+                blocks_.emplace_back(static_cast<char*>(memoryPolicy::allocateLargePages(kBlockBytes)),
+                    [](char* bytes) { memoryPolicy::freeLargePages(bytes, kBlockBytes); });
+                fillBlockBytes_ = kBlockBytes;
+            }
+            fillRoom_ = fillBlockBytes_;
         }
         block = fillBlock_;
-        offset = kBlockBytes - fillRoom_;
+        offset = fillBlockBytes_ - fillRoom_;
         fillRoom_ -= size;
     }
     std::memcpy(blocks_[block].get() + offset, bytes.data(), size);

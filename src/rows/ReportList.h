@@ -257,6 +257,7 @@ private:
     std::vector<std::shared_ptr<char[]>> blocks_;
     // The block being filled; a long text gets a block of its own and this one goes on.
     std::uint32_t fillBlock_ = 0;
+    std::uint32_t fillBlockBytes_ = 0; // the size of fillBlock_; 0 before the first
     std::uint32_t fillRoom_ = 0;
     // The buffer shared last, and its block.
     const char* sharedBlock_ = nullptr;

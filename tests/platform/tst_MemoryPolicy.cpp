@@ -296,9 +296,14 @@ void MemoryPolicyTest::pagedArrayKeepsRecordsAcrossPages()
     using Record = std::array<std::uint32_t, 5>;
     const auto record = [](size_t i) { return Record{std::uint32_t(i), std::uint32_t(i * 7), 1, 2, std::uint32_t(~i)}; };
     PagedArray<Record> array;
+    const size_t largeBefore = memoryPolicy::largePageBytesInUse();
     for (size_t i = 0; i < count; ++i)
         array.push_back(record(i));
     QCOMPARE(array.size(), size_t(count));
+    // The first page comes from the heap; only the pages after it are large pages.
+    const size_t pages = (size_t(count) + PagedArray<Record>::kPerPage - 1) / PagedArray<Record>::kPerPage;
+    QCOMPARE(memoryPolicy::largePageBytesInUse() - largeBefore,
+        pages > 1 ? (pages - 1) * PagedArray<Record>::kPageBytes : size_t(0));
     array.truncate(keep);
     for (size_t i = keep; i < count + 3; ++i)
         array.push_back(record(i + 1000000));

@@ -1,5 +1,7 @@
 #include "rows/ReportList.h"
 
+#include "platform/MemoryPolicy.h"
+
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -17,6 +19,7 @@ private slots:
     void textsRoundTrip_data();
     void textsRoundTrip();
     void utf8LinesKeptAsTheyAre();
+    void shortListTakesNoLargePage();
     void duplicateTestsFollowEveryChange();
     void linesStayWithTheirRows();
     void lineColumn_data();
@@ -444,6 +447,29 @@ void ReportListTest::batchTextsOutliveTheirChunks()
         const std::string expected = textOf(k, 'a');
         QVERIFY2(list.firstText(k) == RowText(expected, TextForm::Ascii), qPrintable(QString::number(k)));
         QVERIFY(list.containsFirstText(QString::fromStdString(expected)));
+    }
+}
+
+// A list of a few thousand rows (a file list, a short run's rows) lies in heap memory faulted in
+// as it fills; large pages come with the rows after it, and every text reads back across the
+// change.
+void ReportListTest::shortListTakesNoLargePage()
+{
+    const auto text = [](int row) { return QStringLiteral("row %1 of a list, some words to fill it out: %2").arg(row).arg(row * 7919); };
+    const size_t largeBefore = memoryPolicy::largePageBytesInUse();
+    ReportList list;
+    constexpr int kShort = 3000;
+    for (int row = 0; row < kShort; ++row)
+        list.addRow(QStringLiteral("/data/f%1.txt").arg(row % 7), text(row));
+    QCOMPARE(memoryPolicy::largePageBytesInUse(), largeBefore);
+
+    constexpr int kLong = 40000;
+    for (int row = kShort; row < kLong; ++row)
+        list.addRow(QStringLiteral("/data/f%1.txt").arg(row % 7), text(row));
+    QVERIFY(memoryPolicy::largePageBytesInUse() > largeBefore);
+    for (int row = 0; row < kLong; ++row) {
+        QCOMPARE(list.firstText(row).toString(), QStringLiteral("/data/f%1.txt").arg(row % 7));
+        QCOMPARE(list.secondText(row).toString(), text(row));
     }
 }
 
