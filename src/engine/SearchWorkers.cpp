@@ -68,14 +68,20 @@ qint64 heldBytes(const FoundRows& found)
 
 } // namespace
 
+namespace {
+
+// A search of a file's first lines starts with a small read, the file's head: most files hold far
+// more, and a line rarely spans more than a few of its pieces.
+constexpr qint64 kFirstLinesRead = qint64(4) << 10;
+
+} // namespace
+
 FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 to, const FileSearch& search,
     qint64 skipLines)
 {
     FoundRows found;
     const bool emptyText = file.size() <= file.markLength();
     const std::optional<qint64> needed = search.linesNeeded();
-    // A search of a file's first lines starts with a small read: most files hold far more.
-    constexpr qint64 kFirstLinesRead = qint64(16) << 10;
     TextPieces pieces(file, rule, from, to, needed ? kFirstLinesRead : TextPieces::kReadBytes);
     std::string_view text;
     if (search.searchesWholeText()) {
@@ -224,6 +230,9 @@ void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
             return;
         if (queue_.empty())
             queuedThrough_ = position - 1;
+        // Files are queued in batches: the workers are woken once per batch, not once per file.
+        if (queuedThrough_ - position + 1 >= kMostQueued / 2)
+            return;
         for (qsizetype entry = std::max(position, queuedThrough_ + 1); entry <= through; ++entry)
             paths.emplace_back(entry, QString());
     }
@@ -283,20 +292,27 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
         while (!queue_.empty())
             dropFront();
     };
-    while (!queue_.empty() && queue_.front()->position < position)
-        dropFront();
+    if (!queue_.empty() && queue_.front()->position < position) {
+        while (!queue_.empty() && queue_.front()->position < position)
+            dropFront();
+        wakeWorkersHeldByRoom();
+    }
     // A file queued with another path or search is read again, and so is every file after it.
+    bool queued = false;
     if (queue_.empty() || queue_.front()->position != position || queue_.front()->path != path
         || !queue_.front()->search->sameAs(*search)) {
         dropAll();
         queueTask(position, path, search);
+        queued = true;
     }
     bool readAgain = false;
     for (;;) {
-        lock.unlock();
-        startWorkers();
-        workChanged_.notify_all();
-        lock.lock();
+        if (queued) {
+            lock.unlock();
+            startWorkers();
+            workChanged_.notify_all();
+            lock.lock();
+        }
         std::shared_ptr<FileTask> task = queue_.front();
         waitFor(lock, [&] { return task->opened || task->failed; }, whileWaiting);
         // A regular file changed since its worker opened it is read again, as it is now.
@@ -308,6 +324,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
                 readAgain = true;
                 dropAll();
                 queueTask(position, path, search);
+                queued = true;
                 continue;
             }
         }
@@ -334,7 +351,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
     range->taken = true;
     ++file.rangesGiven;
     bytesAhead_ -= heldBytes(range->found);
-    workChanged_.notify_all();
+    wakeWorkersHeldByRoom();
     TakenRange taken;
     taken.firstLine = file.linesGiven;
     taken.rawEnd = range->to;
@@ -393,11 +410,23 @@ void SearchWorkers::release(TakenFile& file)
                 if (ranges[k]->done && qsizetype(k) >= file.rangesGiven)
                     bytesAhead_ -= heldBytes(ranges[k]->found);
             }
+            // Closing a file is a call of the system: the workers make it, off the run's path.
+            if (!workers_.empty())
+                letGo_.push_back(std::move(queue_.front()));
             queue_.pop_front();
+            // The next file is the one the run waits for, which a worker starts whatever the room.
+            wakeWorkersHeldByRoom();
         }
     }
     file = {};
-    workChanged_.notify_all();
+}
+
+void SearchWorkers::wakeWorkersHeldByRoom()
+{
+    if (heldByRoom_) {
+        heldByRoom_ = false;
+        workChanged_.notify_all();
+    }
 }
 
 bool SearchWorkers::findUnit(Unit& unit)
@@ -406,8 +435,10 @@ bool SearchWorkers::findUnit(Unit& unit)
     for (const std::shared_ptr<FileTask>& task : queue_) {
         const bool room = waitedFor || bytesAhead_ < chosenMostAhead;
         if (!task->openClaimed) {
-            if (!room)
+            if (!room) {
+                heldByRoom_ = true;
                 return false;
+            }
             task->openClaimed = true;
             unit = {task, nullptr};
             return true;
@@ -423,8 +454,10 @@ bool SearchWorkers::findUnit(Unit& unit)
                     takenThrough = false;
                     continue;
                 }
-                if (bytesAhead_ >= chosenMostAhead && !(waitedFor && takenThrough))
+                if (bytesAhead_ >= chosenMostAhead && !(waitedFor && takenThrough)) {
+                    heldByRoom_ = true;
                     return false;
+                }
                 range->claimed = true;
                 unit = {task, range};
                 return true;
@@ -439,12 +472,24 @@ void SearchWorkers::work()
 {
     workBehindEventLoop();
     std::unique_lock lock(mutex_);
+    const auto closeFilesLetGo = [&] {
+        if (letGo_.empty())
+            return;
+        std::vector<std::shared_ptr<FileTask>> files;
+        files.swap(letGo_);
+        lock.unlock();
+        files.clear();
+        lock.lock();
+    };
     for (;;) {
         Unit unit;
         // A worker looks again now and then: a change it was not told of delays it, never stalls it.
         constexpr std::chrono::milliseconds kLookAgain(50);
-        while (!stopping_ && !findUnit(unit))
+        closeFilesLetGo();
+        while (!stopping_ && !findUnit(unit)) {
             workChanged_.wait_for(lock, kLookAgain);
+            closeFilesLetGo();
+        }
         if (stopping_)
             return;
         lock.unlock();
@@ -460,7 +505,8 @@ void SearchWorkers::openFile(FileTask& task)
     std::deque<std::shared_ptr<RangeJob>> ranges;
     bool failed = false;
     try {
-        file = std::make_shared<TextFile>(task.path, &cancelled_);
+        const qint64 head = task.search->linesNeeded() ? kFirstLinesRead + TextFile::kLongestMark : TextFile::kHeadBytes;
+        file = std::make_shared<TextFile>(task.path, &cancelled_, head);
         rule = file->lineRule();
         const qint64 textStart = file->markLength();
         const qint64 size = file->size();

@@ -102,6 +102,8 @@ private:
     void openFile(FileTask& task);
     void stop();
     void startWorkers();
+    // Wakes the workers when one waits for room under the bound on found text (mutex_ held).
+    void wakeWorkersHeldByRoom();
     std::shared_ptr<FileTask> queueTask(qsizetype position, const QString& path,
         const std::shared_ptr<const FileSearch>& search);
     template <typename Ready>
@@ -114,8 +116,14 @@ private:
     std::condition_variable workChanged_;
     std::condition_variable unitDone_;
     std::deque<std::shared_ptr<FileTask>> queue_;
+    // Files the run is done with, closed by the next worker that looks for work (a worker still
+    // searching one holds it open until it is done).
+    std::vector<std::shared_ptr<FileTask>> letGo_;
     qsizetype queuedThrough_ = 0;
     qint64 bytesAhead_ = 0;
+    // A worker found work it may not start until the run takes found text; only then do taking
+    // a range and letting a file go wake the workers.
+    bool heldByRoom_ = false;
     bool stopping_ = false;
     std::atomic<bool> cancelled_{false};
     std::vector<std::thread> workers_;

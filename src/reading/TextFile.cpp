@@ -63,7 +63,7 @@ std::optional<FileStamp> stampOf(const QString& path)
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled)
+TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled, qint64 headBytes)
 {
     struct stat info { };
     fd_ = openForReading(path, info);
@@ -87,8 +87,9 @@ TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled)
         return;
     }
     try {
-        head_ = std::make_unique_for_overwrite<char[]>(size_t(std::min(size_, kHeadBytes)));
-        headSize_ = readFromSystem(0, head_.get(), std::min(size_, kHeadBytes));
+        const qint64 headSize = std::min(size_, std::max(headBytes, kLongestMark));
+        head_ = std::make_unique_for_overwrite<char[]>(size_t(headSize));
+        headSize_ = readFromSystem(0, head_.get(), headSize);
     } catch (...) {
         ::close(fd_);
         throw;

@@ -46,7 +46,8 @@ std::optional<FileStamp> stampOf(const QString& path);
 // kDeviceNotRead. Failures are thrown as Failure with the system's own text.
 class TextFile {
 public:
-    explicit TextFile(const QString& path, const std::atomic<bool>* cancelled = nullptr);
+    // headBytes: the bytes of a regular file read at open and kept (see kHeadBytes).
+    explicit TextFile(const QString& path, const std::atomic<bool>* cancelled = nullptr, qint64 headBytes = kHeadBytes);
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -64,9 +65,10 @@ public:
     bool utf8Mark() const { return mark_ == TextMark::Utf8; }
 
     // A regular file's first bytes, read at open for its mark, are kept: a read that lies within
-    // them (a search of a file's first lines starts with 16 KiB after a mark of up to 4 bytes,
-    // and a small file lies within them whole) takes no second call of the system.
-    static constexpr qint64 kHeadBytes = (qint64(16) << 10) + 4;
+    // them (a first read of 16 KiB after a mark of up to 4 bytes, and a small file whole) takes
+    // no second call of the system.
+    static constexpr qint64 kLongestMark = 4;
+    static constexpr qint64 kHeadBytes = (qint64(16) << 10) + kLongestMark;
 
     // Reads the bytes [offset, offset + count) that lie within the file into out; returns how
     // many. Safe from several threads at once. Throws Failure when the system fails the read.

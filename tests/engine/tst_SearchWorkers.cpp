@@ -19,6 +19,8 @@ private slots:
     void rangesGiveWhatOneReadGives_data();
     void rangesGiveWhatOneReadGives();
     void regularFileIsReadUpToItsSizeWhenOpened();
+    void manyFilesComeInOrder_data();
+    void manyFilesComeInOrder();
 };
 
 namespace {
@@ -122,6 +124,68 @@ void SearchWorkersTest::regularFileIsReadUpToItsSizeWhenOpened()
     const FoundRows found = searchRange(file, file.lineRule(), 0, file.size(), *searchEveryLine());
     QCOMPARE(found.count(), qsizetype(2));
     QCOMPARE(found.texts.text(1).toString(), QStringLiteral("two"));
+}
+
+// Files are queued a batch at a time and the workers are woken when found text is taken only if
+// the bound held one back: however many files, whatever the bound and the number of workers, and
+// with the search changed part way (which drops what was queued with the old one), every file
+// comes at its turn with what the search of that turn finds in it.
+void SearchWorkersTest::manyFilesComeInOrder_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<qint64>("mostAhead");
+    QTest::addColumn<int>("changeAt");
+    QTest::newRow("two workers") << 2 << SearchWorkers::kMostAhead << 0;
+    QTest::newRow("two workers, every file over the bound") << 2 << qint64(1) << 0;
+    QTest::newRow("one worker, every file over the bound") << 1 << qint64(1) << 0;
+    QTest::newRow("two workers, search changed at file 70") << 2 << SearchWorkers::kMostAhead << 70;
+    QTest::newRow("one worker over the bound, search changed at file 33") << 1 << qint64(1) << 33;
+}
+
+void SearchWorkersTest::manyFilesComeInOrder()
+{
+    QFETCH(int, workers);
+    QFETCH(qint64, mostAhead);
+    QFETCH(int, changeAt);
+    SearchWorkers::setWorkerCount(workers);
+    SearchWorkers::setMostAhead(mostAhead);
+    const auto restore = qScopeGuard([] {
+        SearchWorkers::setWorkerCount(0);
+        SearchWorkers::setMostAhead(SearchWorkers::kMostAhead);
+    });
+    TempFolder folder;
+    constexpr int kFiles = 3 * SearchWorkers::kMostQueued + 7;
+    QStringList paths;
+    for (int n = 1; n <= kFiles; ++n) {
+        paths << folder.write(QStringLiteral("f%1.txt").arg(n),
+            QStringLiteral("file %1\nodd %2\nline three\n").arg(n).arg(n % 2 ? "yes" : "no").toUtf8());
+    }
+    const std::shared_ptr<const FileSearch> everyLine = searchEveryLine();
+    const std::shared_ptr<const FileSearch> odd = searchLinesWithText(QStringLiteral("yes"), Qt::CaseSensitive, true);
+    std::shared_ptr<const FileSearch> search = everyLine;
+    const auto pathAt = [&paths](qsizetype position) { return paths[position - 1]; };
+
+    SearchWorkers run;
+    run.queueFrom(1, kFiles, pathAt, search);
+    for (int n = 1; n <= kFiles; ++n) {
+        if (n == changeAt)
+            search = odd;
+        TakenFile taken = run.take(n, paths[n - 1], search, {});
+        run.queueFrom(n + 1, kFiles, pathAt, search);
+        QVERIFY(!taken.failed);
+        Rows rows;
+        while (std::optional<TakenRange> range = run.nextRange(taken, {})) {
+            QVERIFY(range->search->sameAs(*search));
+            append(rows, range->found, range->firstLine);
+        }
+        run.release(taken);
+        const QStringList expected = search == everyLine
+            ? QStringList{QStringLiteral("file %1").arg(n), QStringLiteral("odd %1").arg(n % 2 ? "yes" : "no"),
+                  QStringLiteral("line three")}
+            : (n % 2 ? QStringList{QStringLiteral("odd yes")} : QStringList{});
+        QCOMPARE(rows.texts, expected);
+        QCOMPARE(rows.lineCount, qint64(3));
+    }
 }
 
 QTEST_GUILESS_MAIN(SearchWorkersTest)
