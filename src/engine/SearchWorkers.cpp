@@ -33,7 +33,7 @@ struct FileTask {
     bool failed = false;
     std::shared_ptr<TextFile> file;
     LineRule rule = LineRule::Stream;
-    std::deque<std::shared_ptr<RangeJob>> ranges;
+    std::vector<std::shared_ptr<RangeJob>> ranges;
 };
 
 struct SearchWorkers::Unit {
@@ -404,7 +404,7 @@ void SearchWorkers::release(TakenFile& file)
     {
         const std::lock_guard lock(mutex_);
         if (!queue_.empty() && queue_.front() == file.task) {
-            const std::deque<std::shared_ptr<RangeJob>>& ranges = queue_.front()->ranges;
+            const std::vector<std::shared_ptr<RangeJob>>& ranges = queue_.front()->ranges;
             for (size_t k = 0; k < ranges.size(); ++k) {
                 ranges[k]->dropped = true;
                 if (ranges[k]->done && qsizetype(k) >= file.rangesGiven)
@@ -502,7 +502,7 @@ void SearchWorkers::openFile(FileTask& task)
 {
     std::shared_ptr<TextFile> file;
     LineRule rule = LineRule::Stream;
-    std::deque<std::shared_ptr<RangeJob>> ranges;
+    std::vector<std::shared_ptr<RangeJob>> ranges;
     bool failed = false;
     try {
         const qint64 head = task.search->linesNeeded() ? kFirstLinesRead + TextFile::kLongestMark : TextFile::kHeadBytes;

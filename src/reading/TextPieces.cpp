@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace strandel {
@@ -189,42 +190,73 @@ TextPieces::TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 
     : file_(file)
     , rule_(rule)
     , to_(std::min(to, file.size()))
-    , transcodeWhole_(file.mark() != TextMark::None && file.mark() != TextMark::Utf8)
     , readBytes_(std::clamp<qint64>(firstRead, 1, kReadBytes))
     , position_(std::max(from, file.markLength()))
     , rawEnd_(position_)
 {
+    const TextMark mark = file.mark();
+    if (mark == TextMark::Utf16Le || mark == TextMark::Utf16Be)
+        decoder_.emplace<Utf16ToUtf8>(mark == TextMark::Utf16Be);
+    else if (mark == TextMark::Utf32Le || mark == TextMark::Utf32Be)
+        decoder_.emplace<Utf32ToUtf8>(mark == TextMark::Utf32Be);
 }
 
 bool TextPieces::next(std::string_view& piece)
 {
     if (done_)
         return false;
-    return transcodeWhole_ ? nextTranscoded(piece) : nextRaw(piece);
+    return std::holds_alternative<std::monostate>(decoder_) ? nextRaw(piece) : nextTranscoded(piece);
 }
 
 bool TextPieces::nextTranscoded(std::string_view& piece)
 {
-    // UTF-16 and UTF-32 files are read whole (they are rarely large) and transcoded at once.
-    const qint64 start = file_.markLength();
-    std::string raw(size_t(file_.size() - start), '\0');
-    raw.resize(size_t(file_.read(start, raw.data(), qint64(raw.size()))));
-    decoded_.clear();
-    const TextMark mark = file_.mark();
-    if (mark == TextMark::Utf16Le || mark == TextMark::Utf16Be) {
-        Utf16ToUtf8 decoder(mark == TextMark::Utf16Be);
-        decoder.append(raw, decoded_);
-        decoder.finish(decoded_);
-    } else {
-        Utf32ToUtf8 decoder(mark == TextMark::Utf32Be);
-        decoder.append(raw, decoded_);
-        decoder.finish(decoded_);
+    // The part of a line that the last piece left over moves to the front.
+    if (carryFrom_ > 0) {
+        decoded_.erase(0, carryFrom_);
+        carryFrom_ = 0;
     }
-    piece = decoded_;
-    endsFile_ = true;
-    done_ = true;
-    rawEnd_ = file_.size();
-    return true;
+    for (;;) {
+        // A line longer than a read is read on in reads as long as what it holds so far, so
+        // that it costs time in proportion to its length.
+        const size_t lineSoFar = decoded_.size();
+        const qint64 want = std::max<qint64>(readBytes_, qint64(lineSoFar));
+        readBytes_ = std::min(2 * readBytes_, kReadBytes);
+        // Held here, kept as a row and copied into the list (see nextRaw).
+        const qint64 grown = qint64(lineSoFar) + 2 * want;
+        if (grown >= kLongLineBytes && !memoryPolicy::mayTake(grown * 3))
+            throw Failure(QString::fromLocal8Bit(std::strerror(ENOMEM)));
+        if (buffer_.size() < size_t(want))
+            buffer_.grow(size_t(want), 0);
+        const qint64 got = file_.read(position_, buffer_.data(), want);
+        position_ += got;
+        rawEnd_ = position_;
+        const bool atEnd = got == 0 || position_ >= file_.size();
+        std::visit(
+            [&](auto& decoder) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(decoder)>, std::monostate>) {
+                    decoder.append(std::string_view(buffer_.data(), size_t(got)), decoded_);
+                    if (atEnd)
+                        decoder.finish(decoded_);
+                }
+            },
+            decoder_);
+        size_t cut = decoded_.size();
+        if (atEnd) {
+            done_ = true;
+            endsFile_ = true;
+        } else {
+            // Only the new text can end a line: the part carried holds no break (under CR LF,
+            // its last byte may be the CR of one).
+            const size_t from = lineSoFar > 0 ? lineSoFar - 1 : 0;
+            const size_t found = lastBreakEnd(std::string_view(decoded_).substr(from), rule_);
+            if (found == std::string_view::npos)
+                continue;
+            cut = from + found;
+        }
+        piece = std::string_view(decoded_).substr(0, cut);
+        carryFrom_ = cut;
+        return true;
+    }
 }
 
 bool TextPieces::nextRaw(std::string_view& piece)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/TextFile.h"
+#include "reading/Utf8Text.h"
 
 #include <QStringView>
 
@@ -8,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace strandel {
 
@@ -45,7 +47,7 @@ public:
     // Reads the lines that start in [from, to) of the file's raw bytes; from must be where a
     // line starts (firstLineStart gives one) and lie before to, unless to is the file's size:
     // the range then runs to the end of the file. Only files with no mark or the UTF-8 mark may
-    // be read in ranges; UTF-16 and UTF-32 text is read whole.
+    // be read in ranges; UTF-16 and UTF-32 text is one range, transcoded a read at a time.
     // firstRead: the bytes of the first read, doubled at each read up to kReadBytes; a search
     // that needs only a file's first lines reads little more than those.
     TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to, qint64 firstRead = kReadBytes);
@@ -70,7 +72,9 @@ private:
     const TextFile& file_;
     const LineRule rule_;
     const qint64 to_;
-    const bool transcodeWhole_;
+    // The decoder of a UTF-16 or UTF-32 file, whose state (an odd byte, a high surrogate, part
+    // of a unit) is carried from read to read; none for UTF-8 and the ANSI bytes.
+    std::variant<std::monostate, Utf16ToUtf8, Utf32ToUtf8> decoder_;
     qint64 readBytes_;     // the bytes of the next read
     qint64 position_;      // the next raw byte to read
     qint64 rawEnd_;
@@ -79,7 +83,8 @@ private:
     ReadBuffer buffer_;    // the carried part of a line, then the bytes read after it
     size_t carried_ = 0;   // the bytes of a line begun but not given yet
     size_t carryFrom_ = 0; // where they lie in the buffer until the next piece moves them
-    std::string decoded_;  // a piece transcoded into UTF-8
+    std::string decoded_;  // a piece transcoded into UTF-8 (of a UTF-16 or UTF-32 file: with the part
+                           // of a line carried, from carryFrom_)
 };
 
 // The first place at or after `offset` where a line of the file starts (the end of the file when

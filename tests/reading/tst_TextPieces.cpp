@@ -1,6 +1,7 @@
 #include "reading/TextFile.h"
 #include "reading/TextPieces.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +32,25 @@ void TextPiecesTest::piecesAreWholeLinesOfTheText_data()
     QTest::newRow("no break at the end") << QByteArray("one\ntwo") << int(LineRule::Stream) << QByteArray("one\ntwo");
     QTest::newRow("invalid UTF-8 as Windows-1252") << QByteArray("caf\xE9\n").repeated(70000) << int(LineRule::Stream)
                                                    << QByteArray("caf\xC3\xA9\n").repeated(70000);
+
+    // UTF-16 and UTF-32 are transcoded a read at a time: reads of 1 and 7 bytes cut code units,
+    // surrogate pairs and CR LF pairs everywhere.
+    const QString wide = QStringLiteral("a\U0001F600b\r\n\u03B2 \u00DF\n").repeated(30000)
+        + QString(300000, QLatin1Char('x')) + QStringLiteral("\n\U00010348 end");
+    const auto encoded = [](QStringEncoder::Encoding encoding, const QByteArray& mark, const QString& text) {
+        QStringEncoder encoder(encoding);
+        return mark + QByteArray(encoder(text));
+    };
+    QTest::newRow("UTF-16 LE: pairs, CR LF, a line longer than a read")
+        << encoded(QStringEncoder::Utf16LE, "\xFF\xFE", wide) << int(LineRule::Stream) << wide.toUtf8();
+    QTest::newRow("UTF-16 BE") << encoded(QStringEncoder::Utf16BE, "\xFE\xFF", wide) << int(LineRule::Stream)
+                               << wide.toUtf8();
+    QTest::newRow("UTF-32 LE") << encoded(QStringEncoder::Utf32LE, QByteArray("\xFF\xFE\0\0", 4), wide)
+                               << int(LineRule::Stream) << wide.toUtf8();
+    // A lone high surrogate keeps its generalized three bytes; an odd last byte is U+FFFD.
+    QTest::newRow("UTF-16 LE: a lone surrogate, an odd last byte")
+        << QByteArray("\xFF\xFE" "a\0\n\0\x00\xD8" "b\0\n\0" "c", 13) << int(LineRule::Stream)
+        << QByteArray("a\n\xED\xA0\x80" "b\n\xEF\xBF\xBD");
 }
 
 void TextPiecesTest::piecesAreWholeLinesOfTheText()
