@@ -39,6 +39,8 @@ namespace {
 const QString kModule = QStringLiteral("CommandLine");
 // Found text the workers may hold ahead of a run whose rows go straight to standard output.
 constexpr qint64 kMostAheadWhenStreaming = qint64(8) << 20;
+// Ranges of a large file for such a run: the found text of each is held whole until it is written.
+constexpr qint64 kRangeBytesWhenStreaming = qint64(2) << 20;
 
 QString inputPath(const QString& path)
 {
@@ -298,6 +300,7 @@ int runCommandLine(const CliRequest& request)
     // pauses would hold a quarter of the memory a streaming run may take.
     if (rowsToStandardOutput && !runReadsRows(request))
         SearchWorkers::setMostAhead(kMostAheadWhenStreaming);
+        SearchWorkers::setRangeBytes(kRangeBytesWhenStreaming);
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.
     const EventLoop::Work work(events);

@@ -47,6 +47,7 @@ std::mutex liveMutex;
 std::vector<SearchWorkers*> live;
 std::atomic<int> chosenWorkerCount{0};
 std::atomic<qint64> chosenMostAhead{SearchWorkers::kMostAhead};
+std::atomic<qint64> chosenRangeBytes{SearchWorkers::kRangeBytes};
 
 QString failureText(const std::exception_ptr& caught)
 {
@@ -164,6 +165,11 @@ void SearchWorkers::setWorkerCount(int count)
 void SearchWorkers::setMostAhead(qint64 bytes)
 {
     chosenMostAhead = bytes;
+}
+
+void SearchWorkers::setRangeBytes(qint64 bytes)
+{
+    chosenRangeBytes = std::max<qint64>(bytes, 1);
 }
 
 void SearchWorkers::stopAll()
@@ -509,12 +515,13 @@ void SearchWorkers::openFile(FileTask& task)
         file = std::make_shared<TextFile>(task.path, &cancelled_, head);
         rule = file->lineRule();
         const qint64 textStart = file->markLength();
+        const qint64 rangeBytes = chosenRangeBytes;
         const qint64 size = file->size();
         const bool whole = task.search->searchesWholeText() || task.search->linesNeeded()
-            || (file->mark() != TextMark::None && file->mark() != TextMark::Utf8) || size - textStart < 2 * kRangeBytes;
+            || (file->mark() != TextMark::None && file->mark() != TextMark::Utf8) || size - textStart < 2 * rangeBytes;
         std::vector<qint64> starts{textStart};
         if (!whole) {
-            for (qint64 nominal = textStart + kRangeBytes; nominal < size - kRangeBytes / 2; nominal += kRangeBytes) {
+            for (qint64 nominal = textStart + rangeBytes; nominal < size - rangeBytes / 2; nominal += rangeBytes) {
                 const qint64 start = firstLineStart(*file, rule, nominal);
                 if (start > starts.back() && start < size)
                     starts.push_back(start);

@@ -86,12 +86,15 @@ public:
     // How many bytes of found text the workers of a run may hold ahead of it (kMostAhead unless
     // set): a sink that passes rows straight on needs less room than one that keeps them.
     static void setMostAhead(qint64 bytes);
+    // About how many bytes a range of a large file holds (kRangeBytes unless set): each range's
+    // found text is held whole, by its worker and then by the run.
+    static void setRangeBytes(qint64 bytes);
     // Stops the workers of every run: the program may end while a run waits in the event loop.
     static void stopAll();
 
     static constexpr qsizetype kMostQueued = 64;
     static constexpr qint64 kMostAhead = qint64(16) << 20;
-    // A file is cut into ranges of about this many bytes.
+    // A file is cut into ranges of about this many bytes, unless set otherwise.
     static constexpr qint64 kRangeBytes = qint64(4) << 20;
 
 private:

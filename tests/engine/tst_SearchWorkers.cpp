@@ -21,6 +21,7 @@ private slots:
     void regularFileIsReadUpToItsSizeWhenOpened();
     void manyFilesComeInOrder_data();
     void manyFilesComeInOrder();
+    void rangesOfAChosenSizeGiveWhatOneReadGives();
 };
 
 namespace {
@@ -186,6 +187,37 @@ void SearchWorkersTest::manyFilesComeInOrder()
         QCOMPARE(rows.texts, expected);
         QCOMPARE(rows.lineCount, qint64(3));
     }
+}
+
+// A run that holds less found text (strandel-cli writing rows as they come) cuts a large file
+// into smaller ranges; the run takes them in order, numbering their lines as one read would.
+void SearchWorkersTest::rangesOfAChosenSizeGiveWhatOneReadGives()
+{
+    constexpr qint64 kRange = qint64(64) << 10;
+    SearchWorkers::setRangeBytes(kRange);
+    const auto restore = qScopeGuard([] { SearchWorkers::setRangeBytes(SearchWorkers::kRangeBytes); });
+    TempFolder folder;
+    const QString path = folder.write(QStringLiteral("big.txt"), randomText(11, 40 * kRange, "\r\n"));
+    const std::shared_ptr<const FileSearch> search = searchLinesWithText(QStringLiteral("ERROR"), Qt::CaseSensitive, true);
+    const TextFile file(path);
+    Rows whole;
+    append(whole, searchRange(file, file.lineRule(), file.markLength(), file.size(), *search), 0);
+
+    SearchWorkers run;
+    run.queueFrom(1, 1, [&path](qsizetype) { return path; }, search);
+    TakenFile taken = run.take(1, path, search, {});
+    Rows ranges;
+    qsizetype rangeCount = 0;
+    while (std::optional<TakenRange> range = run.nextRange(taken, {})) {
+        append(ranges, range->found, range->firstLine);
+        ++rangeCount;
+    }
+    run.release(taken);
+    QVERIFY2(rangeCount > 5, qPrintable(QString::number(rangeCount)));
+    QVERIFY(whole.texts.size() > 100);
+    QCOMPARE(ranges.lineCount, whole.lineCount);
+    QCOMPARE(ranges.lines, whole.lines);
+    QCOMPARE(ranges.texts, whole.texts);
 }
 
 QTEST_GUILESS_MAIN(SearchWorkersTest)
