@@ -298,9 +298,10 @@ int runCommandLine(const CliRequest& request)
     SearchWorkers::setWorkerCount(request.readingWorkers);
     // Rows written as they come need little room ahead; the room kept for the results list's
     // pauses would hold a quarter of the memory a streaming run may take.
-    if (rowsToStandardOutput && !runReadsRows(request))
+    if (rowsToStandardOutput && !runReadsRows(request)) {
         SearchWorkers::setMostAhead(kMostAheadWhenStreaming);
         SearchWorkers::setRangeBytes(kRangeBytesWhenStreaming);
+    }
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.
     const EventLoop::Work work(events);
