@@ -67,10 +67,6 @@ qint64 heldBytes(const FoundRows& found)
     return qint64(found.texts.heldBytes()) + qint64(found.lines.capacity() * sizeof(qint64));
 }
 
-} // namespace
-
-namespace {
-
 // A search of a file's first lines starts with a small read, the file's head: most files hold far
 // more, and a line rarely spans more than a few of its pieces.
 constexpr qint64 kFirstLinesRead = qint64(4) << 10;

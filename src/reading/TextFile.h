@@ -65,8 +65,8 @@ public:
     bool utf8Mark() const { return mark_ == TextMark::Utf8; }
 
     // A regular file's first bytes, read at open for its mark, are kept: a read that lies within
-    // them (a first read of 16 KiB after a mark of up to 4 bytes, and a small file whole) takes
-    // no second call of the system.
+    // them (a small file whole; the first read of a search of first lines, whose opener asks for
+    // a head of that read after a mark of up to 4 bytes) takes no second call of the system.
     static constexpr qint64 kLongestMark = 4;
     static constexpr qint64 kHeadBytes = (qint64(16) << 10) + kLongestMark;
 
