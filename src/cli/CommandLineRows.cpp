@@ -95,6 +95,31 @@ void CommandLineRows::addRows(const QString* path, FoundRows& found, qsizetype f
         write(found.texts.text(k), firstLine + found.lines[size_t(k)]);
 }
 
+std::optional<char> CommandLineRows::writtenRowEnd() const
+{
+    if (keepRows_ || !toOutput_ || layout_.listing != CliRequest::Listing::Rows || layout_.sourceColumn
+        || layout_.lineNumbers)
+        return std::nullopt;
+    return layout_.rowEnd;
+}
+
+void CommandLineRows::addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 /*firstLine*/)
+{
+    rows_ += to - from;
+    if (fileFailed_ || from == to)
+        return;
+    fileRows_ += to - from;
+    passed_ += to - from;
+    const std::string_view bytes = found.writtenBytes(from, to);
+    if (buffer_.size() + qsizetype(bytes.size()) < kBytesPerWrite) {
+        buffer_.append(bytes.data(), qsizetype(bytes.size()));
+        return;
+    }
+    // Large runs of rows go out as they lie, without a copy into the buffer.
+    flush();
+    writeOut(bytes);
+}
+
 void CommandLineRows::write(const RowText& text, qint64 line)
 {
     ++fileRows_;
@@ -146,13 +171,15 @@ void CommandLineRows::endFile()
 
 void CommandLineRows::flush()
 {
-    if (failed_) {
-        buffer_.resize(0);
-        return;
-    }
-    qsizetype done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, buffer_.constData() + done, size_t(buffer_.size() - done));
+    writeOut(std::string_view(buffer_.constData(), size_t(buffer_.size())));
+    buffer_.resize(0);
+}
+
+void CommandLineRows::writeOut(std::string_view bytes)
+{
+    size_t done = 0;
+    while (!failed_ && done < bytes.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -163,9 +190,8 @@ void CommandLineRows::flush()
             events_.requestStop();
             break;
         }
-        done += written;
+        done += size_t(written);
     }
-    buffer_.resize(0);
     lastWrite_ = std::chrono::steady_clock::now();
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 namespace strandel {
 
@@ -39,10 +40,16 @@ public:
     void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override;
     void addRow(const QString* path, const ResultText& text, qint64 line) override;
     void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
+    std::optional<char> writtenRowEnd() const override;
+    void addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
     bool containsFirstText(const ResultText& text) const override { return list_.containsFirstText(text); }
     bool containsPair(const QString& path, const ResultText& text) const override { return list_.containsPair(path, text); }
     qsizetype rowCount() const override { return rows_; }
-    void expectDuplicateTest(const FoundRows& found, qsizetype k) const override { list_.expectDuplicateTest(found, k); }
+    void expectDuplicateTest(const FoundRows& found, qsizetype k) const override
+    {
+        if (keepRows_)
+            list_.expectDuplicateTest(found, k);
+    }
 
     void setCountsNamed(bool named) { layout_.countsNamed = named; }
     // Called at every yield: rows that have waited a while are written.
@@ -58,6 +65,8 @@ private:
     void write(const RowText& text, qint64 line);
     void endFile();
     void flush();
+    // Writes bytes to standard output unless it refused a write before.
+    void writeOut(std::string_view bytes);
 
     ResultsListSink list_;
     const bool keepRows_;

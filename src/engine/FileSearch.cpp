@@ -1,6 +1,7 @@
 #include "engine/FileSearch.h"
 
 #include "reading/TextPieces.h"
+#include "reading/Utf8Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,19 +55,59 @@ auto& threadScratch(quint64 searchId, Make&& make)
 
 class EveryLine : public FileSearch {
 public:
-    bool sameAs(const FileSearch& other) const override { return dynamic_cast<const EveryLine*>(&other); }
+    bool sameAs(const FileSearch& other) const override
+    {
+        return dynamic_cast<const EveryLine*>(&other) && other.writtenRowEnd == writtenRowEnd;
+    }
+    bool keepsEveryLine() const override { return true; }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
     {
+        if (writtenRowEnd && writeWholePiece(piece, found))
+            return;
         // Every line is a unit: room for all at once, not a doubling copy after copy.
         const qsizetype lines = qsizetype(linesIn(piece)) + 1;
-        found.texts.reserveMore(lines);
+        if (!writtenRowEnd)
+            found.texts.reserveMore(lines);
         makeRoomFor(found.lines, size_t(lines));
         forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
-            found.texts.addUtf8(line, hashesTexts);
-            found.lines.push_back(index);
+            keepLine(found, line, index);
             return true;
         });
+    }
+
+private:
+    // Where the piece's text is its rows as written already (lines broken by LF alone, written
+    // with LF, holding no encoded surrogate to write otherwise), keeps it with one copy.
+    bool writeWholePiece(const LinePiece& piece, FoundRows& found) const
+    {
+        const std::string_view t = piece.text;
+        if (*writtenRowEnd != '\n' || piece.rule == LineRule::CrLf || std::memchr(t.data(), '\r', t.size())
+            || std::memchr(t.data(), '\xED', t.size()))
+            return false;
+        const size_t base = found.written.size();
+        found.written.append(t);
+        qint64 index = piece.firstLine;
+        size_t at = 0;
+        while (at < t.size()) {
+            const void* lineFeed = std::memchr(t.data() + at, '\n', t.size() - at);
+            if (!lineFeed) {
+                // The file's last line, without a break.
+                found.written.push_back('\n');
+                found.writtenEnds.push_back(found.written.size());
+                found.lines.push_back(index++);
+                break;
+            }
+            at = size_t(static_cast<const char*>(lineFeed) - t.data()) + 1;
+            found.writtenEnds.push_back(base + at);
+            found.lines.push_back(index++);
+        }
+        if (piece.endsFile && (t.empty() || t.back() == '\n') && (isMarkedRule(piece.rule) || piece.emptyText)) {
+            found.written.push_back('\n');
+            found.writtenEnds.push_back(found.written.size());
+            found.lines.push_back(index);
+        }
+        return true;
     }
 };
 
@@ -84,7 +125,8 @@ public:
     bool sameAs(const FileSearch& other) const override
     {
         const auto* same = dynamic_cast<const LinesWithText*>(&other);
-        return same && same->text_ == text_ && same->mode_ == mode_ && same->containing_ == containing_;
+        return same && same->text_ == text_ && same->mode_ == mode_ && same->containing_ == containing_
+            && same->writtenRowEnd == writtenRowEnd;
     }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
@@ -93,7 +135,7 @@ public:
             forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
                 const bool holds = !line.empty() && (text_.isEmpty() || search_.find(line));
                 if (holds == containing_)
-                    keep(found, line, index);
+                    keepLine(found, line, index);
                 return true;
             });
             return;
@@ -111,7 +153,7 @@ public:
                 const size_t start = lineStart(t, at, match->at, piece.rule);
                 const size_t end = lineEnd(t, match->at, piece.rule);
                 line += countLineBreaks(t, at, start, piece.rule);
-                keep(found, lineText(t.substr(start, end - start), piece.rule), line);
+                keepLine(found, lineText(t.substr(start, end - start), piece.rule), line);
                 ++line;
                 at = end;
             }
@@ -123,18 +165,12 @@ public:
                 next = search_.find(t, end);
                 return true;
             }
-            keep(found, line, index);
+            keepLine(found, line, index);
             return true;
         });
     }
 
 private:
-    void keep(FoundRows& found, std::string_view line, qint64 index) const
-    {
-        found.texts.addUtf8(line, hashesTexts);
-        found.lines.push_back(index);
-    }
-
     const QString text_;
     const Qt::CaseSensitivity mode_;
     const bool containing_;
@@ -157,7 +193,7 @@ public:
     bool sameAs(const FileSearch& other) const override
     {
         const auto* same = dynamic_cast<const LinesNumbered*>(&other);
-        return same && same->numbers_ == numbers_;
+        return same && same->numbers_ == numbers_ && same->writtenRowEnd == writtenRowEnd;
     }
 
     std::optional<qint64> linesNeeded() const override { return numbers_.empty() ? 0 : numbers_.back(); }
@@ -167,10 +203,8 @@ public:
         if (numbers_.empty())
             return;
         forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
-            if (std::binary_search(numbers_.begin(), numbers_.end(), index + 1)) {
-                found.texts.addUtf8(line, hashesTexts);
-                found.lines.push_back(index);
-            }
+            if (std::binary_search(numbers_.begin(), numbers_.end(), index + 1))
+                keepLine(found, line, index);
             return index + 1 < numbers_.back();
         });
     }
@@ -611,6 +645,22 @@ private:
 } // namespace
 
 void FileSearch::searchPiece(const LinePiece&, FoundRows&) const { }
+
+void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index) const
+{
+    found.lines.push_back(index);
+    if (!writtenRowEnd) {
+        found.texts.addUtf8(line, hashesTexts);
+        return;
+    }
+    // As the text the list would keep is written: an encoded lone surrogate as its UTF-16 is.
+    if (holdsEncodedSurrogate(line))
+        found.written.append(utf16FromGeneralizedUtf8(line).toUtf8().toStdString());
+    else
+        found.written.append(line);
+    found.written.push_back(*writtenRowEnd);
+    found.writtenEnds.push_back(found.written.size());
+}
 
 void FileSearch::searchText(std::string_view, LineRule, FoundRows&) const { }
 

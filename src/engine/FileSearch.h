@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +22,13 @@ namespace strandel {
 // what one emit step takes: a selected line, a piece between X and Y, or a line holding texts of
 // a set (with the items it holds).
 struct FoundRows {
-    // The unit's text as the results list keeps it.
+    // The unit's text as the results list keeps it; none for rows kept as written bytes.
     KeptTexts texts;
+    // The rows of a search told to keep them as the bytes a sink writes (FileSearch::writtenRowEnd):
+    // each unit's text in UTF-8, as addRow's text would be written, then the row end; unit k ends
+    // at writtenEnds[k].
+    std::string written;
+    std::vector<size_t> writtenEnds;
     // The index, among the lines of the range, of each unit's line (for a piece, the line it
     // starts in).
     std::vector<qint64> lines;
@@ -39,6 +45,14 @@ struct FoundRows {
     std::optional<QString> searchStopped;
 
     qsizetype count() const { return qsizetype(lines.size()); }
+    // True when the units are kept as written bytes, not as texts.
+    bool keptWritten() const { return !writtenEnds.empty(); }
+    // The written bytes of units [from, to).
+    std::string_view writtenBytes(qsizetype from, qsizetype to) const
+    {
+        const size_t begin = from == 0 ? 0 : writtenEnds[size_t(from) - 1];
+        return std::string_view(written).substr(begin, writtenEnds[size_t(to) - 1] - begin);
+    }
 };
 
 // One piece of whole lines of a file, as the search of a range sees it.
@@ -72,10 +86,17 @@ public:
     virtual bool sameAs(const FileSearch& other) const = 0;
     // True for a search of a file's whole text (between X and Y); otherwise line by line.
     virtual bool searchesWholeText() const { return false; }
+    // True for a search that keeps every line it is given.
+    virtual bool keepsEveryLine() const { return false; }
     // How many of a file's first lines can hold a result; nothing for all of them.
     virtual std::optional<qint64> linesNeeded() const { return std::nullopt; }
     // Whether what the search keeps needs the duplicate test's hash.
     bool hashesTexts = false;
+    // Line searches of a run whose sink writes its rows as they come and reads none back (no
+    // duplicate rule, one column): the found lines are kept as the bytes the sink writes, each
+    // line followed by this byte (FoundRows::written), not as texts. Searches that differ in it
+    // are not the same.
+    std::optional<char> writtenRowEnd;
     // Text sets: whether the items each line holds are collected, or only the lines that hold
     // one. A run that needs them only for a line's first pair leaves them to be found when asked.
     bool collectsItems = true;
@@ -90,6 +111,10 @@ public:
 
     // The line breaks up to the end of the piece's last line, and the piece's lines.
     static qint64 linesIn(const LinePiece& piece);
+
+protected:
+    // Keeps a found line (index among the range's lines) as writtenRowEnd asks.
+    void keepLine(FoundRows& found, std::string_view line, qint64 index) const;
 };
 
 // Every line.

@@ -104,6 +104,8 @@ std::shared_ptr<const FileSearch> LineRun::currentSearch()
         inputsSeen_ = context_.inputs.inputsVersion();
         std::shared_ptr<FileSearch> made = makeSearch_();
         made->hashesTexts = context_.inputs.checkValue(Option::RemoveDuplicates) == 1;
+        if (context_.inputs.checkValue(Option::RemoveDuplicates) == 0 && context_.inputs.checkValue(Option::ShowSource) != 1)
+            made->writtenRowEnd = context_.rows().writtenRowEnd();
         if (!search_ || !made->sameAs(*search_))
             search_ = std::move(made);
     }
@@ -112,6 +114,10 @@ std::shared_ptr<const FileSearch> LineRun::currentSearch()
 
 void LineRun::emitUnit(RunFile& file, FoundRows& found, qsizetype k, qint64 line)
 {
+    if (found.keptWritten()) {
+        emitUnits(file, found, k, k + 1, line - found.lines[size_t(k)]);
+        return;
+    }
     emitResult(context_, guard_, emitStep_, file.path, ResultText(QStringView(), found.texts, k), line);
     file.nothingFound = false;
 }
@@ -121,6 +127,13 @@ qsizetype LineRun::emitUnits(RunFile& file, FoundRows& found, qsizetype from, qs
     // The emit step's tests, the layout's test and the rows, for all units at once: without the
     // duplicate test every unit becomes a row as it is; with it, in one column, each unit whose
     // text no row holds.
+    if (found.keptWritten()) {
+        // The search kept the lines as the sink writes them, under options that let them
+        // through as they are.
+        guard_.step(emitStep_ + 8, [&] { context_.rows().addWrittenRows(found, from, to, firstLine); });
+        file.nothingFound = false;
+        return to - from;
+    }
     const bool twoColumns = context_.inputs.checkValue(Option::ShowSource) == 1;
     if (context_.inputs.checkValue(Option::RemoveDuplicates) != 0) {
         if (twoColumns)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace strandel {
@@ -55,6 +56,16 @@ public:
     // Rows for texts [from, to) of found, as addRow one after the other; the line of text k is
     // firstLine + found.lines[k].
     virtual void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) = 0;
+
+    // A sink that writes its rows as they come and reads none back may take them as the bytes it
+    // writes: each row's text in UTF-8 followed by this byte. Line searches of a run without the
+    // duplicate rule, in one column, then keep their lines so (FileSearch::writtenRowEnd), and the
+    // run passes them on with addWrittenRows.
+    virtual std::optional<char> writtenRowEnd() const { return std::nullopt; }
+    // Rows for units [from, to) of found, kept as written bytes (FoundRows::writtenBytes), their
+    // lines as addRows has them; called only on a sink whose writtenRowEnd names the byte they
+    // end in.
+    virtual void addWrittenRows(const FoundRows& /*found*/, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/) {}
 
     // The duplicate tests: true when some one-column row is exactly text (or some row's first
     // column is, see ReportList::containsFirstText), or some two-column row holds exactly this

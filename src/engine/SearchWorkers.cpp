@@ -64,7 +64,8 @@ QString failureText(const std::exception_ptr& caught)
 
 qint64 heldBytes(const FoundRows& found)
 {
-    return qint64(found.texts.heldBytes()) + qint64(found.lines.capacity() * sizeof(qint64));
+    return qint64(found.texts.heldBytes()) + qint64(found.lines.capacity() * sizeof(qint64))
+        + qint64(found.written.capacity()) + qint64(found.writtenEnds.capacity() * sizeof(size_t));
 }
 
 // A search of a file's first lines starts with a small read, the file's head: most files hold far
@@ -111,6 +112,9 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
         found.lineCount = FileSearch::linesIn({all, rule, 0, true, emptyText});
         return found;
     }
+    // Every line written: about the range's bytes, in one block rather than a doubling copy.
+    if (search.writtenRowEnd && search.keepsEveryLine())
+        found.written.reserve(size_t(std::max<qint64>(0, std::min(to, file.size()) - from)) + 1);
     qint64 line = 0;
     while (pieces.next(text)) {
         LinePiece piece{text, rule, line, pieces.endsFile(), emptyText};

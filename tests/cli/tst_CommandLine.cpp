@@ -184,6 +184,8 @@ private slots:
     void exitStatus();
     void standardOutputRows_data();
     void standardOutputRows();
+    void rowsWrittenAsFoundAreTheListsRows_data();
+    void rowsWrittenAsFoundAreTheListsRows();
     void rowsBeyondOneWriteKeepTheDuplicateRule();
     void interruptedRunLeavesWholeRows();
     void helpAndVersion();
@@ -438,6 +440,80 @@ void CommandLineTest::standardOutputRows()
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, out);
     QCOMPARE(outcome.exitStatus, 0);
+}
+
+void CommandLineTest::rowsWrittenAsFoundAreTheListsRows_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("nulEnds");
+    const QList<std::pair<const char*, QStringList>> commands{{"every line", {"all-lines"}},
+        {"containing", {"containing", "o"}}, {"containing, any case", {"containing", "O", "-i"}},
+        {"not containing", {"not-containing", "o"}}, {"by number", {"by-number", "1,2,3,5,30000"}},
+        {"blank rows", {"containing", "zzz", "-b"}}};
+    for (const auto& [name, command] : commands) {
+        QTest::addRow("%s, LF", name) << command << false;
+        QTest::addRow("%s, NUL", name) << command << true;
+    }
+}
+
+// Without line numbers, a run whose rows only go out keeps the found lines as the bytes it
+// writes; with them, it keeps texts as the results list does. Both give the same rows, on files
+// whose breaks, marks and bytes the two forms must agree on.
+void CommandLineTest::rowsWrittenAsFoundAreTheListsRows()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, nulEnds);
+    Corpus corpus;
+    QStringList files;
+    const auto add = [&](const char* name, const QByteArray& bytes) {
+        corpus.temp.write(QString::fromLatin1(name), bytes);
+        files << QString::fromLatin1(name);
+    };
+    add("crlf.txt", "one\r\ntwo\r\n\r\nlast");
+    add("lone-cr.txt", "a\rbo\nc\r\n");
+    add("marked-crlf.txt", "\xEF\xBB\xBFxo\ny\r\nz\r\n");
+    add("marked-lf.txt", "\xEF\xBB\xBFpo\nq\n");
+    QString lone = QStringLiteral("ao");
+    lone += QChar(0xD800);
+    lone += QStringLiteral("\nb\n");
+    add("lone-surrogate.txt", utf16Le(lone));
+    add("windows-1252.txt", "caf\xE9 ok\n\xFFo\n");
+    add("empty.txt", "");
+    add("long-line.txt", QByteArray(300000, 'o') + "\nend\n");
+    QByteArray many;
+    for (int i = 0; i < 120000; ++i)
+        many += (i % 7 == 0 ? "row of text " : "another line, ") + QByteArray::number(i) + '\n';
+    add("many.txt", many);
+    add("last.txt", "no break at the end, o");
+    const QStringList ends = nulEnds ? QStringList{"-0"} : QStringList{};
+
+    const CliOutcome written = runCli(command + ends + files, corpus.path(""));
+    const CliOutcome numbered = runCli(command + ends + QStringList{"-n"} + files, corpus.path(""));
+    QCOMPARE(written.err, QByteArray());
+    QCOMPARE(written.exitStatus, numbered.exitStatus);
+    // The numbered rows without their numbers (a blank row has none, only its tab). A row may
+    // hold a line feed (a lone LF inside a line of a file whose breaks are CR LF); no text of
+    // these files starts with digits and a tab.
+    const char end = nulEnds ? '\0' : '\n';
+    QByteArray rows;
+    for (const QByteArray& part : numbered.out.split(end)) {
+        qsizetype at = 0;
+        while (at < part.size() && std::isdigit(static_cast<unsigned char>(part[at])))
+            ++at;
+        rows += (at < part.size() && part[at] == '\t' ? part.mid(at + 1) : part) + end;
+    }
+    rows.chop(1);
+    QVERIFY(!written.out.isEmpty());
+    qsizetype same = 0;
+    while (same < std::min(written.out.size(), rows.size()) && written.out[same] == rows[same])
+        ++same;
+    QVERIFY2(written.out == rows,
+        qPrintable(QStringLiteral("%1 bytes, expected %2; first difference at %3: \"%4\", expected \"%5\"")
+                .arg(written.out.size())
+                .arg(rows.size())
+                .arg(same)
+                .arg(QString::fromLatin1(written.out.mid(std::max<qsizetype>(0, same - 20), 60).toPercentEncoding()),
+                    QString::fromLatin1(rows.mid(std::max<qsizetype>(0, same - 20), 60).toPercentEncoding()))));
 }
 
 // Rows go out in writes of many rows; the rows written stay in the list while the duplicate

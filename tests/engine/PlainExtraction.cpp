@@ -401,7 +401,28 @@ public:
 // The results list's own sink, noting the line of every row it takes.
 class LineNotingSink : public ResultsListSink {
 public:
-    using ResultsListSink::ResultsListSink;
+    LineNotingSink(ReportList& results, bool takesWrittenRows)
+        : ResultsListSink(results)
+        , takesWrittenRows_(takesWrittenRows)
+    {
+    }
+    std::optional<char> writtenRowEnd() const override
+    {
+        return takesWrittenRows_ ? std::optional<char>('\n') : std::nullopt;
+    }
+    // Each written row becomes the row of its text; one without its row end stands out.
+    void addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
+    {
+        for (qsizetype k = from; k < to; ++k) {
+            const std::string_view bytes = found.writtenBytes(k, k + 1);
+            const QString text = bytes.empty() || bytes.back() != '\n'
+                ? QStringLiteral("(no row end) ") + QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()) - 1);
+            const qint64 line = firstLine + found.lines[size_t(k)];
+            ResultsListSink::addRow(nullptr, ResultText(QStringView(text)), line);
+            lines << line;
+        }
+    }
     void addRow(const QString* path, const ResultText& text, qint64 line) override
     {
         ResultsListSink::addRow(path, text, line);
@@ -414,6 +435,9 @@ public:
             lines << firstLine + found.lines[size_t(k)];
     }
     QList<qint64> lines;
+
+private:
+    const bool takesWrittenRows_;
 };
 
 void setMainWindowInputs(FakeInputs& fields, const Inputs& inputs, const QString& lineNumbers)
@@ -446,7 +470,7 @@ Outcome engineOutcome(const Case& c, QStringList* paths)
     if (paths)
         *paths = listed;
 
-    LineNotingSink sink(f.results);
+    LineNotingSink sink(f.results, c.writtenRows);
     f.context.sink = &sink;
     FakeBetweenInputs dialog;
     dialog.set(c.before);
@@ -503,7 +527,7 @@ Outcome engineOutcome(const Case& c, QStringList* paths)
 QString differenceOf(const Case& c)
 {
     QStringList paths;
-    const Outcome engine = engineOutcome(c, &paths);
+    Outcome engine = engineOutcome(c, &paths);
 
     QStringList reportsOfAMissingFile;
     if (std::any_of(c.files.begin(), c.files.end(), [](const InputFile& file) { return file.missing; })) {
@@ -513,7 +537,14 @@ QString differenceOf(const Case& c)
         alone.changeAtFile = -1;
         reportsOfAMissingFile = engineOutcome(alone, nullptr).reports;
     }
-    const Outcome plain = plainOutcome(c, paths, reportsOfAMissingFile);
+    Outcome plain = plainOutcome(c, paths, reportsOfAMissingFile);
+    // Written rows are UTF-8: a lone surrogate is written as the conversion gives it.
+    if (c.writtenRows) {
+        for (QStringList* rows : {&engine.rows, &plain.rows}) {
+            for (QString& row : *rows)
+                row = QString::fromUtf8(row.toUtf8());
+        }
+    }
     if (engine.rows == plain.rows && engine.lines == plain.lines && engine.reports == plain.reports)
         return {};
 

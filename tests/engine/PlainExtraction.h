@@ -60,6 +60,8 @@ struct Case {
     // this many rows; between X and Y at the start of this file. -1: nothing changes.
     qsizetype changeAtRow = -1;
     int changeAtFile = -1;
+    // The sink takes the line commands' rows as the bytes it writes, as strandel-cli's does.
+    bool writtenRows = false;
 };
 
 // What the run gave: the rows as "first|second" (two columns) or "text" (one column), the line

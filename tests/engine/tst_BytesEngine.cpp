@@ -322,6 +322,7 @@ Case smallCase(quint32 seed)
     changeOneInput(c, random);
     c.changeAtRow = random.bounded(12);
     c.changeAtFile = random.bounded(fileCount + 1);
+    c.writtenRows = (seed / 6) % 2 == 1;
     return c;
 }
 
@@ -532,6 +533,7 @@ void BytesEngineTest::largeFiles()
     // The change comes late in a file, so that rows of more than one piece are taken before it.
     c.changeAtRow = 2000 + random.bounded(8000);
     c.changeAtFile = c.files.size() > 1 ? 1 : -1;
+    c.writtenRows = (set + int(command)) % 2 == 1;
     expectSameAsPlain(c);
 }
 
@@ -680,6 +682,7 @@ void BytesEngineTest::fifo()
     c.textSet = {QStringLiteral("alpha"), QStringLiteral("\u212A")};
     c.before.ignoreCase = true;
     c.after = c.before;
+    c.writtenRows = encoding != int(Encoding::Utf8Marked);
     const QString difference = differenceOf(c);
     slowWriter.join();
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
