@@ -45,6 +45,15 @@ CommandLineRows::CommandLineRows(ReportList& results, bool keepRows, std::option
 {
     if (toOutput_)
         buffer_.reserve(2 * kBytesPerWrite);
+    if (toOutput_ && !keepRows_ && layout_.listing == CliRequest::Listing::Rows && !layout_.lineNumbers) {
+        auto form = std::make_shared<WrittenRowForm>();
+        form->rowEnd = layout_.rowEnd;
+        if (layout_.sourceColumn) {
+            // As write() puts it before each row.
+            form->sourcePrefix = [](const QString& path) { return (nativePath(shownInput(path)) + '\t').toStdString(); };
+        }
+        writtenForm_ = std::move(form);
+    }
 }
 
 void CommandLineRows::fileBegins(qsizetype position, const QString& path)
@@ -95,12 +104,9 @@ void CommandLineRows::addRows(const QString* path, FoundRows& found, qsizetype f
         write(found.texts.text(k), firstLine + found.lines[size_t(k)]);
 }
 
-std::optional<char> CommandLineRows::writtenRowEnd() const
+std::shared_ptr<const WrittenRowForm> CommandLineRows::writtenRows(bool sourceColumn) const
 {
-    if (keepRows_ || !toOutput_ || layout_.listing != CliRequest::Listing::Rows || layout_.sourceColumn
-        || layout_.lineNumbers)
-        return std::nullopt;
-    return layout_.rowEnd;
+    return sourceColumn == layout_.sourceColumn ? writtenForm_ : nullptr;
 }
 
 void CommandLineRows::addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 /*firstLine*/)

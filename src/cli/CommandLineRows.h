@@ -40,7 +40,7 @@ public:
     void fileFailed(const QString& path, const std::vector<ReportedFailure>& failures) override;
     void addRow(const QString* path, const ResultText& text, qint64 line) override;
     void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
-    std::optional<char> writtenRowEnd() const override;
+    std::shared_ptr<const WrittenRowForm> writtenRows(bool sourceColumn) const override;
     void addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
     bool containsFirstText(const ResultText& text) const override { return list_.containsFirstText(text); }
     bool containsPair(const QString& path, const ResultText& text) const override { return list_.containsPair(path, text); }
@@ -81,6 +81,8 @@ private:
     bool fileFailed_ = false;
     qsizetype fileRows_ = 0;
     bool failed_ = false;
+    // How rows are written, where no row is read back or numbered.
+    std::shared_ptr<const WrittenRowForm> writtenForm_;
     QByteArray buffer_;
     unsigned pulses_ = 0;
     std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();

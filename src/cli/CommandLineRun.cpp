@@ -40,7 +40,10 @@ const QString kModule = QStringLiteral("CommandLine");
 // Found text the workers may hold ahead of a run whose rows go straight to standard output.
 constexpr qint64 kMostAheadWhenStreaming = qint64(8) << 20;
 // Ranges of a large file for such a run: the found text of each is held whole until it is written.
+// With the source column a row may be several times its line (a long path before a short line),
+// so the ranges are smaller.
 constexpr qint64 kRangeBytesWhenStreaming = qint64(2) << 20;
+constexpr qint64 kRangeBytesWhenStreamingWithSource = qint64(512) << 10;
 
 QString inputPath(const QString& path)
 {
@@ -300,7 +303,7 @@ int runCommandLine(const CliRequest& request)
     // pauses would hold a quarter of the memory a streaming run may take.
     if (rowsToStandardOutput && !runReadsRows(request)) {
         SearchWorkers::setMostAhead(kMostAheadWhenStreaming);
-        SearchWorkers::setRangeBytes(kRangeBytesWhenStreaming);
+        SearchWorkers::setRangeBytes(request.showSource ? kRangeBytesWhenStreamingWithSource : kRangeBytesWhenStreaming);
     }
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.

@@ -15,9 +15,10 @@ constexpr qsizetype kUnitsAtOnce = 4096;
 
 // What the readers give a file that the workers could not open, searched here: the readers'
 // lines (or pieces) as the search sees a file.
-FoundRows searchReaderResult(const ReadResult& read, const FileSearch& search)
+FoundRows searchReaderResult(const ReadResult& read, const FileSearch& search, const QString& path)
 {
     FoundRows found;
+    keepWrittenPrefix(search, path, found);
     const TextSpans& data = read.data;
     if (search.searchesWholeText()) {
         std::string text;
@@ -99,7 +100,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
             for (const ReportedFailure& failure : read.failures)
                 c.errorReport.report(failure);
             readItself.emplace();
-            readItself->found = searchReaderResult(read, *search);
+            readItself->found = searchReaderResult(read, *search, file.path);
             readItself->search = search;
         });
         queueFrom(workers, i + 1);

@@ -57,17 +57,17 @@ class EveryLine : public FileSearch {
 public:
     bool sameAs(const FileSearch& other) const override
     {
-        return dynamic_cast<const EveryLine*>(&other) && other.writtenRowEnd == writtenRowEnd;
+        return dynamic_cast<const EveryLine*>(&other) && other.writtenRows == writtenRows;
     }
     bool keepsEveryLine() const override { return true; }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
     {
-        if (writtenRowEnd && writeWholePiece(piece, found))
+        if (writtenRows && writeWholePiece(piece, found))
             return;
         // Every line is a unit: room for all at once, not a doubling copy after copy.
         const qsizetype lines = qsizetype(linesIn(piece)) + 1;
-        if (!writtenRowEnd)
+        if (!writtenRows)
             found.texts.reserveMore(lines);
         makeRoomFor(found.lines, size_t(lines));
         forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
@@ -78,11 +78,12 @@ public:
 
 private:
     // Where the piece's text is its rows as written already (lines broken by LF alone, written
-    // with LF, holding no encoded surrogate to write otherwise), keeps it with one copy.
+    // with LF and nothing before them, holding no encoded surrogate to write otherwise), keeps it
+    // with one copy.
     bool writeWholePiece(const LinePiece& piece, FoundRows& found) const
     {
         const std::string_view t = piece.text;
-        if (*writtenRowEnd != '\n' || piece.rule == LineRule::CrLf || std::memchr(t.data(), '\r', t.size())
+        if (writtenRows->rowEnd != '\n' || !found.writtenPrefix.empty() || piece.rule == LineRule::CrLf || std::memchr(t.data(), '\r', t.size())
             || std::memchr(t.data(), '\xED', t.size()))
             return false;
         const size_t base = found.written.size();
@@ -126,7 +127,7 @@ public:
     {
         const auto* same = dynamic_cast<const LinesWithText*>(&other);
         return same && same->text_ == text_ && same->mode_ == mode_ && same->containing_ == containing_
-            && same->writtenRowEnd == writtenRowEnd;
+            && same->writtenRows == writtenRows;
     }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
@@ -193,7 +194,7 @@ public:
     bool sameAs(const FileSearch& other) const override
     {
         const auto* same = dynamic_cast<const LinesNumbered*>(&other);
-        return same && same->numbers_ == numbers_ && same->writtenRowEnd == writtenRowEnd;
+        return same && same->numbers_ == numbers_ && same->writtenRows == writtenRows;
     }
 
     std::optional<qint64> linesNeeded() const override { return numbers_.empty() ? 0 : numbers_.back(); }
@@ -646,19 +647,26 @@ private:
 
 void FileSearch::searchPiece(const LinePiece&, FoundRows&) const { }
 
+void keepWrittenPrefix(const FileSearch& search, const QString& path, FoundRows& found)
+{
+    if (search.writtenRows && search.writtenRows->sourcePrefix)
+        found.writtenPrefix = search.writtenRows->sourcePrefix(path);
+}
+
 void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index) const
 {
     found.lines.push_back(index);
-    if (!writtenRowEnd) {
+    if (!writtenRows) {
         found.texts.addUtf8(line, hashesTexts);
         return;
     }
+    found.written.append(found.writtenPrefix);
     // As the text the list would keep is written: an encoded lone surrogate as its UTF-16 is.
     if (holdsEncodedSurrogate(line))
         found.written.append(utf16FromGeneralizedUtf8(line).toUtf8().toStdString());
     else
         found.written.append(line);
-    found.written.push_back(*writtenRowEnd);
+    found.written.push_back(writtenRows->rowEnd);
     found.writtenEnds.push_back(found.written.size());
 }
 

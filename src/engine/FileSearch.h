@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,17 +19,27 @@
 
 namespace strandel {
 
+// How a sink that writes its rows as they come, and reads none back, writes each row: the row's
+// text in UTF-8, as the results list would hold it, then rowEnd; with the source column, the
+// bytes sourcePrefix gives for the row's file before it.
+struct WrittenRowForm {
+    char rowEnd = '\n';
+    // Called on the reading workers' threads, once for each range of a file.
+    std::function<std::string(const QString& path)> sourcePrefix;
+};
+
 // What a search found in one range of a file's lines, in the order the file holds it. A unit is
 // what one emit step takes: a selected line, a piece between X and Y, or a line holding texts of
 // a set (with the items it holds).
 struct FoundRows {
     // The unit's text as the results list keeps it; none for rows kept as written bytes.
     KeptTexts texts;
-    // The rows of a search told to keep them as the bytes a sink writes (FileSearch::writtenRowEnd):
-    // each unit's text in UTF-8, as addRow's text would be written, then the row end; unit k ends
-    // at writtenEnds[k].
+    // The rows of a search told to keep them as the bytes a sink writes (FileSearch::writtenRows),
+    // each in that form; unit k ends at writtenEnds[k]. writtenPrefix is what goes before each of
+    // this file's rows.
     std::string written;
     std::vector<size_t> writtenEnds;
+    std::string writtenPrefix;
     // The index, among the lines of the range, of each unit's line (for a piece, the line it
     // starts in).
     std::vector<qint64> lines;
@@ -93,10 +104,9 @@ public:
     // Whether what the search keeps needs the duplicate test's hash.
     bool hashesTexts = false;
     // Line searches of a run whose sink writes its rows as they come and reads none back (no
-    // duplicate rule, one column): the found lines are kept as the bytes the sink writes, each
-    // line followed by this byte (FoundRows::written), not as texts. Searches that differ in it
-    // are not the same.
-    std::optional<char> writtenRowEnd;
+    // duplicate rule): the found lines are kept as the bytes the sink writes
+    // (FoundRows::written), not as texts. Searches with another form (by address) are not the same.
+    std::shared_ptr<const WrittenRowForm> writtenRows;
     // Text sets: whether the items each line holds are collected, or only the lines that hold
     // one. A run that needs them only for a line's first pair leaves them to be found when asked.
     bool collectsItems = true;
@@ -113,9 +123,12 @@ public:
     static qint64 linesIn(const LinePiece& piece);
 
 protected:
-    // Keeps a found line (index among the range's lines) as writtenRowEnd asks.
+    // Keeps a found line (index among the range's lines) as writtenRows asks.
     void keepLine(FoundRows& found, std::string_view line, qint64 index) const;
 };
+
+// Sets what goes before each written row of the file at path, where search keeps its rows written.
+void keepWrittenPrefix(const FileSearch& search, const QString& path, FoundRows& found);
 
 // Every line.
 std::shared_ptr<FileSearch> searchEveryLine();

@@ -104,8 +104,8 @@ std::shared_ptr<const FileSearch> LineRun::currentSearch()
         inputsSeen_ = context_.inputs.inputsVersion();
         std::shared_ptr<FileSearch> made = makeSearch_();
         made->hashesTexts = context_.inputs.checkValue(Option::RemoveDuplicates) == 1;
-        if (context_.inputs.checkValue(Option::RemoveDuplicates) == 0 && context_.inputs.checkValue(Option::ShowSource) != 1)
-            made->writtenRowEnd = context_.rows().writtenRowEnd();
+        if (context_.inputs.checkValue(Option::RemoveDuplicates) == 0)
+            made->writtenRows = context_.rows().writtenRows(context_.inputs.checkValue(Option::ShowSource) == 1);
         if (!search_ || !made->sameAs(*search_))
             search_ = std::move(made);
     }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace strandel {
@@ -58,13 +58,13 @@ public:
     virtual void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) = 0;
 
     // A sink that writes its rows as they come and reads none back may take them as the bytes it
-    // writes: each row's text in UTF-8 followed by this byte. Line searches of a run without the
-    // duplicate rule, in one column, then keep their lines so (FileSearch::writtenRowEnd), and the
-    // run passes them on with addWrittenRows.
-    virtual std::optional<char> writtenRowEnd() const { return std::nullopt; }
+    // writes, in the layout of one column or of two (sourceColumn): the form it writes them in,
+    // the same object at every call; null when it takes texts. Line searches of a run without the
+    // duplicate rule then keep their lines in that form (FileSearch::writtenRows), and the run
+    // passes them on with addWrittenRows.
+    virtual std::shared_ptr<const WrittenRowForm> writtenRows(bool /*sourceColumn*/) const { return nullptr; }
     // Rows for units [from, to) of found, kept as written bytes (FoundRows::writtenBytes), their
-    // lines as addRows has them; called only on a sink whose writtenRowEnd names the byte they
-    // end in.
+    // lines as addRows has them; called only on a sink that gave a form.
     virtual void addWrittenRows(const FoundRows& /*found*/, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/) {}
 
     // The duplicate tests: true when some one-column row is exactly text (or some row's first

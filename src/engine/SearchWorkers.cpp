@@ -68,6 +68,18 @@ qint64 heldBytes(const FoundRows& found)
         + qint64(found.written.capacity()) + qint64(found.writtenEnds.capacity() * sizeof(size_t));
 }
 
+// Rows kept written grow toward what the whole range will give, judged from what the bytes read
+// so far gave, with a tenth to spare: growing by doubling would hold up to twice the rows, and a
+// row of the source column may be many times its line.
+void makeRoomForWrittenRows(FoundRows& found, qint64 bytesRead, qint64 rangeBytes)
+{
+    if (bytesRead <= 0 || bytesRead >= rangeBytes)
+        return;
+    const double projected = double(found.written.size()) * double(rangeBytes) / double(bytesRead);
+    if (double(found.written.capacity()) < projected)
+        found.written.reserve(size_t(projected * 1.1));
+}
+
 // A search of a file's first lines starts with a small read, the file's head: most files hold far
 // more, and a line rarely spans more than a few of its pieces.
 constexpr qint64 kFirstLinesRead = qint64(4) << 10;
@@ -75,9 +87,10 @@ constexpr qint64 kFirstLinesRead = qint64(4) << 10;
 } // namespace
 
 FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 to, const FileSearch& search,
-    qint64 skipLines)
+    qint64 skipLines, const QString& path)
 {
     FoundRows found;
+    keepWrittenPrefix(search, path, found);
     const bool emptyText = file.size() <= file.markLength();
     const std::optional<qint64> needed = search.linesNeeded();
     TextPieces pieces(file, rule, from, to, needed ? kFirstLinesRead : TextPieces::kReadBytes);
@@ -112,9 +125,10 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
         found.lineCount = FileSearch::linesIn({all, rule, 0, true, emptyText});
         return found;
     }
-    // Every line written: about the range's bytes, in one block rather than a doubling copy.
-    if (search.writtenRowEnd && search.keepsEveryLine())
-        found.written.reserve(size_t(std::max<qint64>(0, std::min(to, file.size()) - from)) + 1);
+    const qint64 rangeBytes = std::max<qint64>(0, std::min(to, file.size()) - from);
+    // Every line written in one column: about the range's bytes, in one block.
+    if (search.writtenRows && search.keepsEveryLine() && found.writtenPrefix.empty())
+        found.written.reserve(size_t(rangeBytes) + 1);
     qint64 line = 0;
     while (pieces.next(text)) {
         LinePiece piece{text, rule, line, pieces.endsFile(), emptyText};
@@ -132,6 +146,8 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
             }
         }
         search.searchPiece(piece, found);
+        if (search.writtenRows)
+            makeRoomForWrittenRows(found, pieces.rawEnd() - from, rangeBytes);
         line += FileSearch::linesIn(piece);
         if (needed && line >= *needed)
             break;
@@ -518,7 +534,7 @@ void SearchWorkers::openFile(FileTask& task)
         const qint64 rangeBytes = chosenRangeBytes;
         const qint64 size = file->size();
         const bool whole = task.search->searchesWholeText() || task.search->linesNeeded()
-            || (file->mark() != TextMark::None && file->mark() != TextMark::Utf8) || size - textStart < 2 * rangeBytes;
+            || size - textStart < 2 * rangeBytes;
         std::vector<qint64> starts{textStart};
         if (!whole) {
             for (qint64 nominal = textStart + rangeBytes; nominal < size - rangeBytes / 2; nominal += rangeBytes) {
@@ -574,7 +590,8 @@ void SearchWorkers::run(Unit& unit)
     FoundRows found;
     std::optional<QString> failure;
     try {
-        found = searchRange(*unit.task->file, unit.task->rule, range.from, range.to, *range.search, range.skipLines);
+        found = searchRange(*unit.task->file, unit.task->rule, range.from, range.to, *range.search, range.skipLines,
+            unit.task->path);
     } catch (...) {
         failure = failureText(std::current_exception());
     }

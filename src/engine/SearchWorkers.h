@@ -132,9 +132,9 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// Reads and searches one range of a file, as a worker does; throws Failure when the system fails
-// a read. skipLines lines at the range's start are passed over.
+// Reads and searches one range of the file at path, as a worker does; throws Failure when the
+// system fails a read. skipLines lines at the range's start are passed over.
 FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 to, const FileSearch& search,
-    qint64 skipLines = 0);
+    qint64 skipLines = 0, const QString& path = {});
 
 } // namespace strandel

@@ -154,11 +154,58 @@ void appendGeneralizedUtf8(QStringView text, std::string& out)
     }
 }
 
+namespace {
+
+// The first place at or after offset where a line of UTF-16 or UTF-32 text starts: just after a
+// line feed unit (a break of the Stream rule whatever comes before it), at a whole unit from the
+// mark. No pair of surrogates and no unit of another character holds one.
+qint64 firstLineStartInUnits(const TextFile& file, qint64 offset)
+{
+    const TextMark mark = file.mark();
+    const qint64 unit = mark == TextMark::Utf16Le || mark == TextMark::Utf16Be ? 2 : 4;
+    const bool bigEndian = mark == TextMark::Utf16Be || mark == TextMark::Utf32Be;
+    // The line feed's byte: the first of its unit, or the last.
+    const qint64 lineFeedByte = bigEndian ? unit - 1 : 0;
+    const qint64 textStart = file.markLength();
+    // The first unit that ends at or after offset.
+    const qint64 before = offset - unit - textStart;
+    qint64 at = textStart + (before <= 0 ? 0 : (before + unit - 1) / unit * unit);
+    constexpr qint64 kScan = qint64(64) << 10; // whole units of either size
+    std::string scan(size_t(kScan), '\0');
+    while (at < file.size()) {
+        const qint64 got = file.read(at, scan.data(), kScan) / unit * unit;
+        if (got <= 0)
+            break;
+        const char* bytes = scan.data();
+        for (qint64 from = 0; from < got;) {
+            const void* found = std::memchr(bytes + from, '\n', size_t(got - from));
+            if (!found)
+                break;
+            const qint64 byte = static_cast<const char*>(found) - bytes;
+            const qint64 unitStart = byte - byte % unit;
+            from = byte + 1;
+            if (byte % unit != lineFeedByte)
+                continue;
+            bool lineFeed = true;
+            for (qint64 k = 0; k < unit; ++k)
+                lineFeed = lineFeed && (k == lineFeedByte || bytes[unitStart + k] == 0);
+            if (lineFeed)
+                return at + unitStart + unit;
+        }
+        at += got;
+    }
+    return file.size();
+}
+
+} // namespace
+
 qint64 firstLineStart(const TextFile& file, LineRule rule, qint64 offset)
 {
     const qint64 textStart = file.markLength();
     if (offset <= textStart)
         return textStart;
+    if (file.mark() != TextMark::None && file.mark() != TextMark::Utf8)
+        return firstLineStartInUnits(file, offset);
     // A line starts just after a break; the break may begin a byte or two before offset.
     const qint64 back = rule == LineRule::CrLf ? 2 : 1;
     qint64 at = std::max(textStart, offset - back);
@@ -219,7 +266,8 @@ bool TextPieces::nextTranscoded(std::string_view& piece)
         // A line longer than a read is read on in reads as long as what it holds so far, so
         // that it costs time in proportion to its length.
         const size_t lineSoFar = decoded_.size();
-        const qint64 want = std::max<qint64>(readBytes_, qint64(lineSoFar));
+        // A range that ends before the file ends where a line starts.
+        const qint64 want = std::min(std::max<qint64>(readBytes_, qint64(lineSoFar)), to_ - position_);
         readBytes_ = std::min(2 * readBytes_, kReadBytes);
         // Held here, kept as a row and copied into the list (see nextRaw).
         const qint64 grown = qint64(lineSoFar) + 2 * want;
@@ -231,6 +279,7 @@ bool TextPieces::nextTranscoded(std::string_view& piece)
         position_ += got;
         rawEnd_ = position_;
         const bool atEnd = got == 0 || position_ >= file_.size();
+        const bool rangeDone = !atEnd && position_ >= to_;
         std::visit(
             [&](auto& decoder) {
                 if constexpr (!std::is_same_v<std::decay_t<decltype(decoder)>, std::monostate>) {
@@ -244,6 +293,8 @@ bool TextPieces::nextTranscoded(std::string_view& piece)
         if (atEnd) {
             done_ = true;
             endsFile_ = true;
+        } else if (rangeDone) {
+            done_ = true;
         } else {
             // Only the new text can end a line: the part carried holds no break (under CR LF,
             // its last byte may be the CR of one).

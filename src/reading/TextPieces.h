@@ -46,8 +46,8 @@ class TextPieces {
 public:
     // Reads the lines that start in [from, to) of the file's raw bytes; from must be where a
     // line starts (firstLineStart gives one) and lie before to, unless to is the file's size:
-    // the range then runs to the end of the file. Only files with no mark or the UTF-8 mark may
-    // be read in ranges; UTF-16 and UTF-32 text is one range, transcoded a read at a time.
+    // the range then runs to the end of the file. UTF-16 and UTF-32 text is transcoded a read at
+    // a time; its ranges end where a line starts (firstLineStart), or at the file's end.
     // firstRead: the bytes of the first read, doubled at each read up to kReadBytes; a search
     // that needs only a file's first lines reads little more than those.
     TextPieces(const TextFile& file, LineRule rule, qint64 from, qint64 to, qint64 firstRead = kReadBytes);

@@ -453,6 +453,7 @@ void CommandLineTest::rowsWrittenAsFoundAreTheListsRows_data()
     for (const auto& [name, command] : commands) {
         QTest::addRow("%s, LF", name) << command << false;
         QTest::addRow("%s, NUL", name) << command << true;
+        QTest::addRow("%s, source column", name) << command + QStringList{"-s"} << false;
     }
 }
 
@@ -491,16 +492,19 @@ void CommandLineTest::rowsWrittenAsFoundAreTheListsRows()
     const CliOutcome numbered = runCli(command + ends + QStringList{"-n"} + files, corpus.path(""));
     QCOMPARE(written.err, QByteArray());
     QCOMPARE(written.exitStatus, numbered.exitStatus);
-    // The numbered rows without their numbers (a blank row has none, only its tab). A row may
-    // hold a line feed (a lone LF inside a line of a file whose breaks are CR LF); no text of
-    // these files starts with digits and a tab.
+    // The numbered rows without their numbers (a blank row has none, only its tab), which come
+    // after the path and its tab in the source column. A row may hold a line feed (a lone LF
+    // inside a line of a file whose breaks are CR LF); no text of these files starts with
+    // digits and a tab, and no path holds a tab.
     const char end = nulEnds ? '\0' : '\n';
+    const bool source = command.contains("-s");
     QByteArray rows;
     for (const QByteArray& part : numbered.out.split(end)) {
-        qsizetype at = 0;
+        const qsizetype pathEnd = source ? part.indexOf('\t') + 1 : 0;
+        qsizetype at = pathEnd;
         while (at < part.size() && std::isdigit(static_cast<unsigned char>(part[at])))
             ++at;
-        rows += (at < part.size() && part[at] == '\t' ? part.mid(at + 1) : part) + end;
+        rows += (at < part.size() && part[at] == '\t' ? part.left(pathEnd) + part.mid(at + 1) : part) + end;
     }
     rows.chop(1);
     QVERIFY(!written.out.isEmpty());

@@ -403,23 +403,35 @@ class LineNotingSink : public ResultsListSink {
 public:
     LineNotingSink(ReportList& results, bool takesWrittenRows)
         : ResultsListSink(results)
-        , takesWrittenRows_(takesWrittenRows)
     {
+        if (!takesWrittenRows)
+            return;
+        oneColumn_ = std::make_shared<WrittenRowForm>();
+        auto twoColumns = std::make_shared<WrittenRowForm>();
+        twoColumns->sourcePrefix = [](const QString& path) { return (path + QStringLiteral("\t")).toStdString(); };
+        twoColumns_ = std::move(twoColumns);
     }
-    std::optional<char> writtenRowEnd() const override
+    std::shared_ptr<const WrittenRowForm> writtenRows(bool sourceColumn) const override
     {
-        return takesWrittenRows_ ? std::optional<char>('\n') : std::nullopt;
+        return sourceColumn ? twoColumns_ : oneColumn_;
     }
-    // Each written row becomes the row of its text; one without its row end stands out.
+    // Each written row becomes the row of its text, with its path where it has one; one
+    // without its row end stands out.
     void addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
     {
         for (qsizetype k = from; k < to; ++k) {
             const std::string_view bytes = found.writtenBytes(k, k + 1);
-            const QString text = bytes.empty() || bytes.back() != '\n'
+            QString text = bytes.empty() || bytes.back() != '\n'
                 ? QStringLiteral("(no row end) ") + QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
                 : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()) - 1);
             const qint64 line = firstLine + found.lines[size_t(k)];
-            ResultsListSink::addRow(nullptr, ResultText(QStringView(text)), line);
+            if (found.writtenPrefix.empty()) {
+                ResultsListSink::addRow(nullptr, ResultText(QStringView(text)), line);
+            } else {
+                const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+                const QString path = text.left(tab);
+                ResultsListSink::addRow(&path, ResultText(QStringView(text).mid(tab + 1)), line);
+            }
             lines << line;
         }
     }
@@ -437,7 +449,8 @@ public:
     QList<qint64> lines;
 
 private:
-    const bool takesWrittenRows_;
+    std::shared_ptr<const WrittenRowForm> oneColumn_;
+    std::shared_ptr<const WrittenRowForm> twoColumns_;
 };
 
 void setMainWindowInputs(FakeInputs& fields, const Inputs& inputs, const QString& lineNumbers)

@@ -4,12 +4,15 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include <string>
 
 using namespace strandel;
 using namespace strandel::testing;
+
+Q_DECLARE_METATYPE(strandel::TextMark)
 
 // A file cut into ranges of whole lines, each read and searched on its own as the workers do,
 // gives exactly the units, texts and line numbers of one read of the whole file.
@@ -21,6 +24,7 @@ private slots:
     void regularFileIsReadUpToItsSizeWhenOpened();
     void manyFilesComeInOrder_data();
     void manyFilesComeInOrder();
+    void rangesOfAChosenSizeGiveWhatOneReadGives_data();
     void rangesOfAChosenSizeGiveWhatOneReadGives();
 };
 
@@ -45,7 +49,8 @@ QByteArray randomText(quint32 seed, qint64 size, const QByteArray& lineBreak)
 {
     QRandomGenerator random(seed);
     QByteArray text;
-    const QList<QByteArray> words{"alpha", "ERROR", "beta", "caf\xC3\xA9", "\xE2\x84\xAA" "elvin", "", "\xE9t\xE9"};
+    const QList<QByteArray> words{
+        "alpha", "ERROR", "beta", "caf\xC3\xA9", "\xE2\x84\xAA" "elvin", "", "\xE9t\xE9", "\xF0\x9F\x98\x80"};
     while (text.size() < size) {
         // Now and then a line longer than a read.
         const int wordsInLine = random.bounded(200) == 0 ? 40000 : random.bounded(12);
@@ -59,6 +64,39 @@ QByteArray randomText(quint32 seed, qint64 size, const QByteArray& lineBreak)
     return text;
 }
 
+// The text of UTF-8 bytes with the mark of `mark` and in its encoding (TextMark::None: the bytes
+// as they are). Each "beta" of UTF-16 text starts with a lone high surrogate instead of its b.
+QByteArray encoded(const QByteArray& utf8, TextMark mark)
+{
+    QString text = QString::fromUtf8(utf8);
+    QStringEncoder::Encoding encoding = QStringEncoder::Utf8;
+    switch (mark) {
+    case TextMark::None:
+        return utf8;
+    case TextMark::Utf8:
+        return "\xEF\xBB\xBF" + utf8;
+    case TextMark::Utf16Le:
+    case TextMark::Utf16Be: {
+        text.replace(QStringLiteral("beta"), QChar(0xD800) + QStringLiteral("eta"));
+        QByteArray bytes(mark == TextMark::Utf16Le ? "\xFF\xFE" : "\xFE\xFF");
+        for (const QChar unit : std::as_const(text)) {
+            const char low = char(unit.unicode() & 0xFF);
+            const char high = char(unit.unicode() >> 8);
+            bytes.append(mark == TextMark::Utf16Le ? low : high).append(mark == TextMark::Utf16Le ? high : low);
+        }
+        return bytes;
+    }
+    case TextMark::Utf32Le:
+        encoding = QStringEncoder::Utf32LE;
+        break;
+    case TextMark::Utf32Be:
+        encoding = QStringEncoder::Utf32BE;
+        break;
+    }
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
 } // namespace
 
 void SearchWorkersTest::rangesGiveWhatOneReadGives_data()
@@ -70,6 +108,8 @@ void SearchWorkersTest::rangesGiveWhatOneReadGives_data()
     QTest::newRow("CR LF, containing") << QByteArray() << QByteArray("\r\n") << 1;
     QTest::newRow("UTF-8 mark, CR LF, not containing") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n") << 2;
     QTest::newRow("UTF-8 mark, LF, any case") << QByteArray("\xEF\xBB\xBF") << QByteArray("\n") << 3;
+    QTest::newRow("UTF-16 LE, CR LF, every line") << QByteArray("UTF-16 LE") << QByteArray("\r\n") << 0;
+    QTest::newRow("UTF-32 BE, LF, any case") << QByteArray("UTF-32 BE") << QByteArray("\n") << 3;
 }
 
 void SearchWorkersTest::rangesGiveWhatOneReadGives()
@@ -81,7 +121,13 @@ void SearchWorkersTest::rangesGiveWhatOneReadGives()
     const QString path = folder.path("big.txt");
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(mark + randomText(7 + quint32(search), 3 * SearchWorkers::kRangeBytes + 12345, lineBreak));
+    const QByteArray text = randomText(7 + quint32(search), 3 * SearchWorkers::kRangeBytes + 12345, lineBreak);
+    if (mark == "UTF-16 LE")
+        out.write(encoded(text, TextMark::Utf16Le));
+    else if (mark == "UTF-32 BE")
+        out.write(encoded(text, TextMark::Utf32Be));
+    else
+        out.write(mark + text);
     out.close();
 
     std::shared_ptr<FileSearch> searches[] = {searchEveryLine(),
@@ -191,14 +237,31 @@ void SearchWorkersTest::manyFilesComeInOrder()
 
 // A run that holds less found text (strandel-cli writing rows as they come) cuts a large file
 // into smaller ranges; the run takes them in order, numbering their lines as one read would.
+void SearchWorkersTest::rangesOfAChosenSizeGiveWhatOneReadGives_data()
+{
+    QTest::addColumn<TextMark>("mark");
+    QTest::addColumn<bool>("everyLine");
+    QTest::newRow("no mark, containing") << TextMark::None << false;
+    QTest::newRow("UTF-16 LE, every line") << TextMark::Utf16Le << true;
+    QTest::newRow("UTF-16 BE, containing") << TextMark::Utf16Be << false;
+    QTest::newRow("UTF-32 LE, every line") << TextMark::Utf32Le << true;
+    QTest::newRow("UTF-32 BE, every line") << TextMark::Utf32Be << true;
+}
+
+// A file cut by the workers into ranges of a chosen size, UTF-16 and UTF-32 text too (cut only
+// after a whole line feed unit, never inside a pair or a CR LF), gives what one read gives.
 void SearchWorkersTest::rangesOfAChosenSizeGiveWhatOneReadGives()
 {
+    QFETCH(TextMark, mark);
+    QFETCH(bool, everyLine);
     constexpr qint64 kRange = qint64(64) << 10;
     SearchWorkers::setRangeBytes(kRange);
     const auto restore = qScopeGuard([] { SearchWorkers::setRangeBytes(SearchWorkers::kRangeBytes); });
     TempFolder folder;
-    const QString path = folder.write(QStringLiteral("big.txt"), randomText(11, 40 * kRange, "\r\n"));
-    const std::shared_ptr<const FileSearch> search = searchLinesWithText(QStringLiteral("ERROR"), Qt::CaseSensitive, true);
+    const QString path = folder.write(QStringLiteral("big.txt"), encoded(randomText(11, 40 * kRange, "\r\n"), mark));
+    const std::shared_ptr<const FileSearch> search = everyLine
+        ? searchEveryLine()
+        : searchLinesWithText(QStringLiteral("ERROR"), Qt::CaseSensitive, true);
     const TextFile file(path);
     Rows whole;
     append(whole, searchRange(file, file.lineRule(), file.markLength(), file.size(), *search), 0);
