@@ -50,7 +50,8 @@ CommandLineRows::CommandLineRows(ReportList& results, bool keepRows, std::option
         form->rowEnd = layout_.rowEnd;
         if (layout_.sourceColumn) {
             // As write() puts it before each row.
-            form->sourcePrefix = [](const QString& path) { return (nativePath(shownInput(path)) + '\t').toStdString(); };
+            form->sourcePrefix
+                = [](const QString& path) { return (nativePath(shownInput(path)) + '\t').toStdString(); };
         }
         writtenForm_ = std::move(form);
     }

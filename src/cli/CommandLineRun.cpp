@@ -303,7 +303,8 @@ int runCommandLine(const CliRequest& request)
     // pauses would hold a quarter of the memory a streaming run may take.
     if (rowsToStandardOutput && !runReadsRows(request)) {
         SearchWorkers::setMostAhead(kMostAheadWhenStreaming);
-        SearchWorkers::setRangeBytes(request.showSource ? kRangeBytesWhenStreamingWithSource : kRangeBytesWhenStreaming);
+        SearchWorkers::setRangeBytes(
+            request.showSource ? kRangeBytesWhenStreamingWithSource : kRangeBytesWhenStreaming);
     }
     SignalStoppedEventLoop::catchStopSignals();
     // The whole run is one work, which a stop signal ends at its next yield.

@@ -83,8 +83,8 @@ private:
     bool writeWholePiece(const LinePiece& piece, FoundRows& found) const
     {
         const std::string_view t = piece.text;
-        if (writtenRows->rowEnd != '\n' || !found.writtenPrefix.empty() || piece.rule == LineRule::CrLf || std::memchr(t.data(), '\r', t.size())
-            || std::memchr(t.data(), '\xED', t.size()))
+        if (writtenRows->rowEnd != '\n' || !found.writtenPrefix.empty() || piece.rule == LineRule::CrLf
+            || std::memchr(t.data(), '\r', t.size()) || std::memchr(t.data(), '\xED', t.size()))
             return false;
         const size_t base = found.written.size();
         found.written.append(t);

@@ -65,7 +65,10 @@ public:
     virtual std::shared_ptr<const WrittenRowForm> writtenRows(bool /*sourceColumn*/) const { return nullptr; }
     // Rows for units [from, to) of found, kept as written bytes (FoundRows::writtenBytes), their
     // lines as addRows has them; called only on a sink that gave a form.
-    virtual void addWrittenRows(const FoundRows& /*found*/, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/) {}
+    virtual void addWrittenRows(
+        const FoundRows& /*found*/, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/)
+    {
+    }
 
     // The duplicate tests: true when some one-column row is exactly text (or some row's first
     // column is, see ReportList::containsFirstText), or some two-column row holds exactly this
