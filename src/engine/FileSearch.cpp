@@ -87,6 +87,7 @@ private:
             || std::memchr(t.data(), '\r', t.size()) || std::memchr(t.data(), '\xED', t.size()))
             return false;
         const size_t base = found.written.size();
+        found.written.reserve(base + t.size() + 2);
         found.written.append(t);
         qint64 index = piece.firstLine;
         size_t at = 0;
@@ -660,6 +661,9 @@ void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index)
         found.texts.addUtf8(line, hashesTexts);
         return;
     }
+    // Room for the whole row at once: appending a very long line and then its end would double
+    // the room for it.
+    found.written.reserve(found.written.size() + found.writtenPrefix.size() + line.size() + 1);
     found.written.append(found.writtenPrefix);
     // As the text the list would keep is written: an encoded lone surrogate as its UTF-16 is.
     if (holdsEncodedSurrogate(line))
