@@ -3,9 +3,12 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include <climits>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace strandel {
@@ -110,21 +113,35 @@ std::shared_ptr<const WrittenRowForm> CommandLineRows::writtenRows(bool sourceCo
     return sourceColumn == layout_.sourceColumn ? writtenForm_ : nullptr;
 }
 
-void CommandLineRows::addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 /*firstLine*/)
+void CommandLineRows::addWrittenRows(FoundRows& found, qsizetype from, qsizetype to, qint64 /*firstLine*/)
 {
     rows_ += to - from;
     if (fileFailed_ || from == to)
         return;
     fileRows_ += to - from;
     passed_ += to - from;
+    if (from == 0 && to == found.count() && found.writtenEnds.back() == found.written.size()) {
+        // All of a range's rows wait as they lie, with no copy, and go out with the next write.
+        if (!buffer_.isEmpty()) {
+            taken_.emplace_back(buffer_.constData(), size_t(buffer_.size()));
+            takenBytes_ += buffer_.size();
+            buffer_.resize(0);
+        }
+        takenBytes_ += qsizetype(found.written.size());
+        taken_.push_back(std::move(found.written));
+        if (takenBytes_ >= kBytesPerWrite)
+            flush();
+        return;
+    }
     const std::string_view bytes = found.writtenBytes(from, to);
-    if (buffer_.size() + qsizetype(bytes.size()) < kBytesPerWrite) {
+    if (taken_.empty() && buffer_.size() + qsizetype(bytes.size()) < kBytesPerWrite) {
         buffer_.append(bytes.data(), qsizetype(bytes.size()));
         return;
     }
     // Large runs of rows go out as they lie, without a copy into the buffer.
     flush();
-    writeOut(bytes);
+    const std::string_view pieces[] = {bytes};
+    writeOut(pieces);
 }
 
 void CommandLineRows::write(const RowText& text, qint64 line)
@@ -148,7 +165,7 @@ void CommandLineRows::write(const RowText& text, qint64 line)
 
 void CommandLineRows::pulse()
 {
-    if (buffer_.isEmpty())
+    if (buffer_.isEmpty() && taken_.empty())
         return;
     // The clock is read only now and then: a run yields once per line.
     if (++pulses_ % 1024 == 0 && std::chrono::steady_clock::now() - lastWrite_ >= kLongestWait)
@@ -178,15 +195,29 @@ void CommandLineRows::endFile()
 
 void CommandLineRows::flush()
 {
-    writeOut(std::string_view(buffer_.constData(), size_t(buffer_.size())));
+    std::vector<std::string_view> pieces;
+    pieces.reserve(taken_.size() + 1);
+    for (const std::string& piece : taken_)
+        pieces.emplace_back(piece);
+    pieces.emplace_back(buffer_.constData(), size_t(buffer_.size()));
+    writeOut(pieces);
+    taken_.clear();
+    takenBytes_ = 0;
     buffer_.resize(0);
 }
 
-void CommandLineRows::writeOut(std::string_view bytes)
+void CommandLineRows::writeOut(std::span<const std::string_view> pieces)
 {
-    size_t done = 0;
-    while (!failed_ && done < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    // Up to IOV_MAX pieces a call; a call that writes part of them goes on from where it stopped.
+    std::vector<iovec> parts;
+    for (const std::string_view piece : pieces) {
+        if (!piece.empty())
+            parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    size_t next = 0;
+    while (!failed_ && next < parts.size()) {
+        const int count = int(std::min<size_t>(parts.size() - next, IOV_MAX));
+        const ssize_t written = ::writev(STDOUT_FILENO, parts.data() + next, count);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -197,7 +228,13 @@ void CommandLineRows::writeOut(std::string_view bytes)
             events_.requestStop();
             break;
         }
-        done += size_t(written);
+        auto left = size_t(written);
+        while (left > 0 && left >= parts[next].iov_len)
+            left -= parts[next++].iov_len;
+        if (left > 0) {
+            parts[next].iov_base = static_cast<char*>(parts[next].iov_base) + left;
+            parts[next].iov_len -= left;
+        }
     }
     lastWrite_ = std::chrono::steady_clock::now();
 }

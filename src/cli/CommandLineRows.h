@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace strandel {
 
@@ -41,7 +44,7 @@ public:
     void addRow(const QString* path, const ResultText& text, qint64 line) override;
     void addRows(const QString* path, FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
     std::shared_ptr<const WrittenRowForm> writtenRows(bool sourceColumn) const override;
-    void addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
+    void addWrittenRows(FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override;
     bool containsFirstText(const ResultText& text) const override { return list_.containsFirstText(text); }
     bool containsPair(const QString& path, const ResultText& text) const override { return list_.containsPair(path, text); }
     qsizetype rowCount() const override { return rows_; }
@@ -65,8 +68,8 @@ private:
     void write(const RowText& text, qint64 line);
     void endFile();
     void flush();
-    // Writes bytes to standard output unless it refused a write before.
-    void writeOut(std::string_view bytes);
+    // Writes the pieces to standard output, in order, unless it refused a write before.
+    void writeOut(std::span<const std::string_view> pieces);
 
     ResultsListSink list_;
     const bool keepRows_;
@@ -83,7 +86,11 @@ private:
     bool failed_ = false;
     // How rows are written, where no row is read back or numbered.
     std::shared_ptr<const WrittenRowForm> writtenForm_;
+    // Rows that wait to be written, in this order: whole ranges of written rows taken as they lie,
+    // then the buffer's (which is moved behind them before a range is taken).
     QByteArray buffer_;
+    std::vector<std::string> taken_;
+    qsizetype takenBytes_ = 0;
     unsigned pulses_ = 0;
     std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();
 };

@@ -64,11 +64,9 @@ public:
     // passes them on with addWrittenRows.
     virtual std::shared_ptr<const WrittenRowForm> writtenRows(bool /*sourceColumn*/) const { return nullptr; }
     // Rows for units [from, to) of found, kept as written bytes (FoundRows::writtenBytes), their
-    // lines as addRows has them; called only on a sink that gave a form.
-    virtual void addWrittenRows(
-        const FoundRows& /*found*/, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/)
-    {
-    }
+    // lines as addRows has them; called only on a sink that gave a form. When they are all of
+    // found's units, the sink may take found.written itself: no unit of it is emitted again.
+    virtual void addWrittenRows(FoundRows& /*found*/, qsizetype /*from*/, qsizetype /*to*/, qint64 /*firstLine*/) {}
 
     // The duplicate tests: true when some one-column row is exactly text (or some row's first
     // column is, see ReportList::containsFirstText), or some two-column row holds exactly this

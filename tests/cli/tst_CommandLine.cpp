@@ -449,7 +449,7 @@ void CommandLineTest::rowsWrittenAsFoundAreTheListsRows_data()
     const QList<std::pair<const char*, QStringList>> commands{{"every line", {"all-lines"}},
         {"containing", {"containing", "o"}}, {"containing, any case", {"containing", "O", "-i"}},
         {"not containing", {"not-containing", "o"}}, {"by number", {"by-number", "1,2,3,5,30000"}},
-        {"blank rows", {"containing", "zzz", "-b"}}};
+        {"blank rows", {"containing", "zzz", "-b"}}, {"blank rows among rows", {"containing", "o", "-b"}}};
     for (const auto& [name, command] : commands) {
         QTest::addRow("%s, LF", name) << command << false;
         QTest::addRow("%s, NUL", name) << command << true;

@@ -417,7 +417,7 @@ public:
     }
     // Each written row becomes the row of its text, with its path where it has one; one
     // without its row end stands out.
-    void addWrittenRows(const FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
+    void addWrittenRows(FoundRows& found, qsizetype from, qsizetype to, qint64 firstLine) override
     {
         for (qsizetype k = from; k < to; ++k) {
             const std::string_view bytes = found.writtenBytes(k, k + 1);
