@@ -274,7 +274,8 @@ void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
 }
 
 template <typename Ready>
-void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting)
+void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const void* awaited,
+    const std::function<void()>& whileWaiting)
 {
     constexpr std::chrono::milliseconds kWaitStep(5);
     while (!ready()) {
@@ -288,7 +289,10 @@ void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, con
                 continue;
             }
         }
-        if (unitDone_.wait_for(lock, kWaitStep, ready))
+        awaited_ = awaited;
+        const bool done = unitDone_.wait_for(lock, kWaitStep, ready);
+        awaited_ = nullptr;
+        if (done)
             return;
         if (whileWaiting) {
             lock.unlock();
@@ -336,7 +340,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
             lock.lock();
         }
         std::shared_ptr<FileTask> task = queue_.front();
-        waitFor(lock, [&] { return task->opened || task->failed; }, whileWaiting);
+        waitFor(lock, [&] { return task->opened || task->failed; }, task.get(), whileWaiting);
         // A regular file changed since its worker opened it is read again, as it is now.
         if (!readAgain && task->opened && task->file->stamp()) {
             lock.unlock();
@@ -369,7 +373,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
     if (file.failed || file.rangesGiven >= qsizetype(task.ranges.size()))
         return std::nullopt;
     std::shared_ptr<RangeJob> range = task.ranges[size_t(file.rangesGiven)];
-    waitFor(lock, [&] { return range->done; }, whileWaiting);
+    waitFor(lock, [&] { return range->done; }, range.get(), whileWaiting);
     range->taken = true;
     ++file.rangesGiven;
     bytesAhead_ -= heldBytes(range->found);
@@ -566,6 +570,7 @@ void SearchWorkers::run(Unit& unit)
 {
     if (!unit.range) {
         openFile(*unit.task);
+        bool runWaits = false;
         {
             // A file of one range is searched at once by the worker that opened it, within the
             // bound on found text: the run then wakes once for the file, not once for its opening
@@ -578,10 +583,12 @@ void SearchWorkers::run(Unit& unit)
                 task.ranges.front()->claimed = true;
                 unit.range = task.ranges.front();
             }
+            runWaits = awaited_ == unit.task.get();
         }
         if (!unit.range) {
             // The run may wait for the file, and its ranges are work for the other workers.
-            unitDone_.notify_all();
+            if (runWaits)
+                unitDone_.notify_all();
             workChanged_.notify_all();
             return;
         }
@@ -595,6 +602,7 @@ void SearchWorkers::run(Unit& unit)
     } catch (...) {
         failure = failureText(std::current_exception());
     }
+    bool runWaits = false;
     {
         const std::lock_guard lock(mutex_);
         range.found = std::move(found);
@@ -602,8 +610,10 @@ void SearchWorkers::run(Unit& unit)
         range.done = true;
         if (!range.dropped)
             bytesAhead_ += heldBytes(range.found);
+        runWaits = awaited_ == unit.task.get() || awaited_ == unit.range.get();
     }
-    unitDone_.notify_all();
+    if (runWaits)
+        unitDone_.notify_all();
 }
 
 } // namespace strandel
