@@ -120,7 +120,7 @@ void CommandLineRows::addWrittenRows(FoundRows& found, qsizetype from, qsizetype
         return;
     fileRows_ += to - from;
     passed_ += to - from;
-    if (from == 0 && to == found.count() && found.writtenEnds.back() == found.written.size()) {
+    if (from == 0 && to == found.count()) {
         // All of a range's rows wait as they lie, with no copy, and go out with the next write.
         if (!buffer_.isEmpty()) {
             taken_.emplace_back(buffer_.constData(), size_t(buffer_.size()));

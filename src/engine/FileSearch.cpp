@@ -84,7 +84,7 @@ private:
     {
         const std::string_view t = piece.text;
         if (writtenRows->rowEnd != '\n' || !found.writtenPrefix.empty() || piece.rule == LineRule::CrLf
-            || std::memchr(t.data(), '\r', t.size()) || std::memchr(t.data(), '\xED', t.size()))
+            || std::memchr(t.data(), '\r', t.size()) || holdsEncodedSurrogate(t))
             return false;
         const size_t base = found.written.size();
         found.written.reserve(base + t.size() + 2);

@@ -164,8 +164,10 @@ qint64 firstLineStartInUnits(const TextFile& file, qint64 offset)
     const TextMark mark = file.mark();
     const qint64 unit = mark == TextMark::Utf16Le || mark == TextMark::Utf16Be ? 2 : 4;
     const bool bigEndian = mark == TextMark::Utf16Be || mark == TextMark::Utf32Be;
-    // The line feed's byte: the first of its unit, or the last.
+    // The line feed's unit: its byte first or last, the others zero.
+    char lineFeedUnit[4] = {};
     const qint64 lineFeedByte = bigEndian ? unit - 1 : 0;
+    lineFeedUnit[lineFeedByte] = '\n';
     const qint64 textStart = file.markLength();
     // The first unit that ends at or after offset.
     const qint64 before = offset - unit - textStart;
@@ -184,12 +186,7 @@ qint64 firstLineStartInUnits(const TextFile& file, qint64 offset)
             const qint64 byte = static_cast<const char*>(found) - bytes;
             const qint64 unitStart = byte - byte % unit;
             from = byte + 1;
-            if (byte % unit != lineFeedByte)
-                continue;
-            bool lineFeed = true;
-            for (qint64 k = 0; k < unit; ++k)
-                lineFeed = lineFeed && (k == lineFeedByte || bytes[unitStart + k] == 0);
-            if (lineFeed)
+            if (std::memcmp(bytes + unitStart, lineFeedUnit, size_t(unit)) == 0)
                 return at + unitStart + unit;
         }
         at += got;
