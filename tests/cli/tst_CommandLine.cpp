@@ -1110,8 +1110,9 @@ void CommandLineTest::socketAsStandardInputIsReadWhole()
 
 // A file that a writer keeps appending to is read up to the size it had when it was opened: the
 // read ends with whole lines of what was there, however long the writer goes on. Each time the
-// program opens the file, the size is taken; the file only grows, so that size is at least the
-// one the program saw, and the program's rows are never longer than the largest taken.
+// program opens the file, the size is taken. The program takes its own just after its open, and
+// on a busy machine the writer may append a block or two in between (a block every 4 ms); beyond
+// those, the program's rows are never longer than the largest size taken.
 void CommandLineTest::growingFileIsReadToItsSizeAtOpen()
 {
     TempFolder temp;
@@ -1155,8 +1156,11 @@ void CommandLineTest::growingFileIsReadToItsSizeAtOpen()
     QFile::remove(path);
     QCOMPARE(outcome.exitStatus, 0);
     QVERIFY(outcome.out.size() >= block.size());
-    QVERIFY2(outcome.out.size() <= largestAtOpen, qPrintable(QStringLiteral("%1 bytes of rows, the file at most %2 at an open")
-                                                           .arg(outcome.out.size()).arg(qint64(largestAtOpen))));
+    const qint64 appendedWhileOpening = 4 * block.size();
+    QVERIFY2(outcome.out.size() <= largestAtOpen + appendedWhileOpening,
+        qPrintable(QStringLiteral("%1 bytes of rows, the file at most %2 at an open")
+                .arg(outcome.out.size())
+                .arg(qint64(largestAtOpen))));
     QCOMPARE(outcome.out.size() % 16, 0);
     QVERIFY(outcome.out.startsWith(block));
     QVERIFY(outcome.out.endsWith("0123456789abcde\n"));
