@@ -97,8 +97,41 @@ public:
             guard_.step(184, [&] { file.nothingFound = false; });
             return;
         }
+        // X is dropped from the kept piece in place, and Y is joined to it in UTF-8, so that the
+        // row skips the round trip through UTF-16; a text that cannot (a lone surrogate in the
+        // piece or in Y) takes that trip.
+        bool inPlace = true;
+        bool xDropped = false;
+        if (!includeStart) {
+            qsizetype xUnits = 0;
+            guard_.step(156, [&] { xUnits = pair(command_.dialogValues().x).size(); });
+            xDropped = found.texts.dropLeadingUnits(k, xUnits);
+            inPlace = xDropped;
+        }
+        if (inPlace && includeEnd) {
+            const QString* y = nullptr;
+            guard_.step(160, [&] {
+                yPaired_ = pair(command_.dialogValues().y);
+                y = &yPaired_;
+            });
+            inPlace = y && joinWith(found.texts.text(k), *y);
+            if (inPlace) {
+                if (guard_.test(162, [&] { return joined_.text(joined_.count() - 1).bytes().empty(); }))
+                    return;
+                emitResult(c, guard_, 164, file.path, ResultText(QStringView(), joined_, joined_.count() - 1), line);
+                guard_.step(184, [&] { file.nothingFound = false; });
+                return;
+            }
+        }
+        if (inPlace) {
+            if (guard_.test(162, [&] { return found.texts.text(k).bytes().empty(); }))
+                return;
+            emitResult(c, guard_, 164, file.path, ResultText(QStringView(), found.texts, k), line);
+            guard_.step(184, [&] { file.nothingFound = false; });
+            return;
+        }
         QString piece = found.texts.text(k).toString();
-        if (!includeStart)
+        if (!includeStart && !xDropped)
             guard_.step(156, [&] { piece.remove(0, pair(command_.dialogValues().x).size()); });
         if (includeEnd)
             guard_.step(160, [&] { piece += pair(command_.dialogValues().y); });
@@ -109,9 +142,37 @@ public:
     }
 
 private:
+    // Keeps piece followed by y as one text of joined_, false for a text in the UTF-16 form or a
+    // y with a lone surrogate.
+    bool joinWith(const RowText& piece, const QString& y)
+    {
+        if (piece.form() == TextForm::Utf16 || piece.form() == TextForm::Columns)
+            return false;
+        if (y != yOfBytes_) {
+            if (!QStringView(y).isValidUtf16())
+                return false;
+            yOfBytes_ = y;
+            yBytes_ = y.toStdString();
+        }
+        // Renewed every thousand texts, which fit the first small chunk: the list copies each as
+        // it is added, and the chunk and the entries are used again instead of growing.
+        constexpr qsizetype kMostJoined = 1 << 10;
+        if (joined_.count() >= kMostJoined)
+            joined_ = KeptTexts();
+        joinedBytes_.assign(piece.bytes());
+        joinedBytes_ += yBytes_;
+        joined_.addUtf8(joinedBytes_, false);
+        return true;
+    }
+
     BetweenCommand& command_;
     Guarded& guard_;
     std::shared_ptr<const FileSearch> search_;
+    QString yPaired_;
+    QString yOfBytes_;
+    std::string yBytes_;
+    std::string joinedBytes_;
+    KeptTexts joined_;
 };
 
 void BetweenCommand::startBetweenRun()

@@ -407,6 +407,41 @@ size_t KeptTexts::heldBytes() const
     return bytes;
 }
 
+bool KeptTexts::dropLeadingUnits(qsizetype k, qsizetype units)
+{
+    Entry& entry = entries_[size_t(k)];
+    if (units < 0 || (entry.form != TextForm::Ascii && entry.form != TextForm::Utf8))
+        return false;
+    size_t at = 0;
+    if (entry.form == TextForm::Ascii) {
+        if (size_t(units) > entry.size)
+            return false;
+        at = size_t(units);
+    } else {
+        for (qsizetype left = units; left > 0;) {
+            if (at >= entry.size)
+                return false;
+            const auto lead = static_cast<unsigned char>(entry.data[at]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            // Four bytes are a surrogate pair: two units, which a cut may not split.
+            const qsizetype width = length == 4 ? 2 : 1;
+            if (width > left)
+                return false;
+            left -= width;
+            at += length;
+        }
+    }
+    // An own buffer is shared from an offset that must stay within 32 bits.
+    if (entry.ownBuffer != kNone && size_t(entry.data + at - ownBuffers_[entry.ownBuffer].get()) > 0xffffffffu)
+        return false;
+    entry.data += at;
+    entry.size -= at;
+    entry.hashed = false;
+    if (entry.form == TextForm::Utf8 && isAscii(std::string_view(entry.data, entry.size)))
+        entry.form = TextForm::Ascii;
+    return true;
+}
+
 RowText KeptTexts::text(qsizetype k) const
 {
     const Entry& entry = entries_[size_t(k)];
@@ -416,8 +451,10 @@ RowText KeptTexts::text(qsizetype k) const
 KeptTexts::SharedBytes KeptTexts::sharedBytes(qsizetype k) const
 {
     const Entry& entry = entries_[size_t(k)];
-    if (entry.ownBuffer != kNone)
-        return {ownBuffers_[entry.ownBuffer], 0};
+    if (entry.ownBuffer != kNone) {
+        const std::shared_ptr<char[]>& buffer = ownBuffers_[entry.ownBuffer];
+        return {buffer, std::uint32_t(entry.data - buffer.get())};
+    }
     // A chunk counts as filled, and is shared, once less than an eighth of it is left.
     if (entry.chunk == kNone || (size_t(entry.chunk) + 1 == chunks_.size() && chunkRoom_ >= chunkBytes_ / 8))
         return {};

@@ -55,6 +55,10 @@ public:
         }
         return entry.hash;
     }
+    // Drops the first units UTF-16 code units of text k in place, where they end on a whole
+    // character of an ASCII or UTF-8 text; false, the text unchanged, elsewhere (a text kept in
+    // the UTF-16 form, a cut within a character outside the BMP, fewer units than that).
+    bool dropLeadingUnits(qsizetype k, qsizetype units);
     // True when text k's hash is made already.
     bool hashed(qsizetype k) const { return entries_[size_t(k)].hashed; }
     // The memory the texts hold.

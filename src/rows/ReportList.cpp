@@ -146,9 +146,9 @@ void ReportList::clearRows()
     announceReset(false);
 }
 
-ReportList::Incoming ReportList::incoming(const KeptText& text)
+ReportList::Incoming ReportList::incoming(const KeptText& text, bool hashed)
 {
-    return {RowText(text.bytes(), text.form()), textHash(text.bytes()), {}};
+    return {RowText(text.bytes(), text.form()), hashed ? textHash(text.bytes()) : 0u, {}};
 }
 
 ReportList::TextRef ReportList::store(Incoming& text)
@@ -256,15 +256,16 @@ void ReportList::appendRow(std::uint32_t path, Incoming& second, std::uint32_t l
 void ReportList::addRow(QStringView text)
 {
     const KeptText kept(text);
-    Incoming in = incoming(kept);
+    Incoming in = incoming(kept, indexedFor(kNoPath));
     appendRow(in, kNoPath, kNoStoredLine);
 }
 
 void ReportList::addRow(QStringView first, QStringView second)
 {
+    const std::uint32_t path = internPath(first);
     const KeptText kept(second);
-    Incoming in = incoming(kept);
-    appendRow(internPath(first), in, kNoStoredLine);
+    Incoming in = incoming(kept, indexedFor(path));
+    appendRow(path, in, kNoStoredLine);
 }
 
 std::uint32_t ReportList::pathFieldOf(const RowSource& source)
@@ -280,7 +281,7 @@ void ReportList::addRow(const RowSource& source, QStringView text)
 {
     const std::uint32_t path = pathFieldOf(source);
     const KeptText kept(text);
-    Incoming in = incoming(kept);
+    Incoming in = incoming(kept, indexedFor(path));
     if ((path & kPathKeptOnly) == 0)
         appendRow(path, in, storedLine(source.line));
     else
@@ -290,7 +291,7 @@ void ReportList::addRow(const RowSource& source, QStringView text)
 void ReportList::addRow(const RowSource& source, KeptTexts& texts, qsizetype k)
 {
     const std::uint32_t path = pathFieldOf(source);
-    Incoming in{texts.text(k), texts.hash(k), texts.sharedBytes(k)};
+    Incoming in{texts.text(k), indexedFor(path) ? texts.hash(k) : 0u, texts.sharedBytes(k)};
     if ((path & kPathKeptOnly) == 0)
         appendRow(path, in, storedLine(source.line));
     else
@@ -304,7 +305,7 @@ void ReportList::addRows(
         return;
     const std::uint32_t path = pathFieldOf(source);
     const bool twoColumns = (path & kPathKeptOnly) == 0;
-    const bool indexed = twoColumns ? bool(pairIndex_) : bool(firstTextIndex_);
+    const bool indexed = indexedFor(path);
     for (qsizetype k = from; k < to; ++k) {
         const std::uint32_t line = storedLine(source.line == kNoLine ? kNoLine : source.line + lines[size_t(k)]);
         // Only an index needs the hash; without one a row is its bytes and a record.

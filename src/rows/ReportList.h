@@ -230,7 +230,13 @@ private:
         std::uint32_t hash = 0;
         KeptTexts::SharedBytes shared;
     };
-    static Incoming incoming(const KeptText& text);
+    // The hash is made only when asked for: a list without an index has no use for it.
+    static Incoming incoming(const KeptText& text, bool hashed = true);
+    // True when a row of the path field's layout goes into an index, which needs its hash.
+    bool indexedFor(std::uint32_t pathField) const
+    {
+        return (pathField & kPathKeptOnly) == 0 ? bool(pairIndex_) : bool(firstTextIndex_);
+    }
 
     TextRef store(Incoming& text);
     std::string_view bytesOf(const TextRef& ref) const

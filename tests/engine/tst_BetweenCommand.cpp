@@ -73,6 +73,8 @@ private slots:
     void includeOptions_data();
     void includeOptions();
     void pieceSpanningLinesKeepsItsLineBreak();
+    void rowsDropXAndJoinYByTheirUnits_data();
+    void rowsDropXAndJoinYByTheirUnits();
     void pairsAreFoundWhereverTheReaderCutsTheText_data();
     void pairsAreFoundWhereverTheReaderCutsTheText();
     void emptyPieceIsSkippedAndGetsTheBlankRow_data();
@@ -296,6 +298,85 @@ void BetweenCommandTest::pieceSpanningLinesKeepsItsLineBreak()
     f.dialog.set("class=\"x\">", "</p>", 0, 0);
     f.between.startBetweenRun();
     QCOMPARE(f.resultRows(), (QStringList{"one\ntwo", "three\r\nfour"}));
+}
+
+void BetweenCommandTest::rowsDropXAndJoinYByTheirUnits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<int>("ignoreCase");
+    QTest::addColumn<int>("removeDuplicates");
+    QTest::addColumn<QStringList>("bothClear");
+    QTest::addColumn<QStringList>("xOnly");
+    QTest::addColumn<QStringList>("yOnly");
+    QTest::addColumn<QStringList>("bothTicked");
+    using namespace Qt::StringLiterals;
+    const QChar lone(char16_t(0xD800));
+    struct Case {
+        const char* name;
+        QString text;
+        QString x;
+        QString y;
+        int ignoreCase;
+        int removeDuplicates;
+        QStringList bothClear, xOnly, yOnly, bothTicked;
+        bool utf16Only = false;
+    };
+    const std::vector<Case> cases = {
+        // KELVIN SIGN is three bytes of UTF-8 and one unit, as k is: one unit is dropped.
+        {"X matched by a longer character of any case", u"\u212Aab; kcd;"_s, "k", ";", 1, 0, {"ab", "cd"},
+            {u"\u212Aab"_s, "kcd"}, {"ab;", "cd;"}, {u"\u212Aab;"_s, "kcd;"}},
+        {"X outside the BMP", u"\U0001F600\u00FCn;"_s, u"\U0001F600"_s, ";", 0, 0, {u"\u00FCn"_s},
+            {u"\U0001F600\u00FCn"_s}, {u"\u00FCn;"_s}, {u"\U0001F600\u00FCn;"_s}},
+        {"a piece that is X alone", "[]x[y]", "[", "]", 0, 0, {"y"}, {"[", "[y"}, {"]", "y]"}, {"[]", "[y]"}},
+        {"joined rows as duplicates", "[a][a][b]", "[", "]", 0, 1, {"a", "b"}, {"[a", "[b"}, {"a]", "b]"},
+            {"[a]", "[b]"}},
+        {"line breaks in X and Y, CR LF file", "a\r\n<cut>\r\nrest\r\n", "\n<", ">\n", 0, 0, {"cut"},
+            {"\r\n<cut"}, {"cut>\r\n"}, {"\r\n<cut>\r\n"}},
+        {"a lone surrogate in the piece", "[" + QString(lone) + "z]", "[", "]", 0, 0, {QString(lone) + "z"},
+            {"[" + QString(lone) + "z"}, {QString(lone) + "z]"}, {"[" + QString(lone) + "z]"}, true},
+        {"a lone surrogate in Y", "[az" + QString(lone) + "!", "[", QString(lone), 0, 0, {"az"}, {"[az"},
+            {"az" + QString(lone)}, {"[az" + QString(lone)}, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray utf16 = QByteArray(reinterpret_cast<const char*>(c.text.utf16()), c.text.size() * 2);
+        const auto add = [&](const char* form, const QByteArray& bytes) {
+            QTest::addRow("%s, %s", c.name, form) << bytes << c.x << c.y << c.ignoreCase << c.removeDuplicates
+                                                  << c.bothClear << c.xOnly << c.yOnly << c.bothTicked;
+        };
+        if (!c.utf16Only) {
+            add("no mark", c.text.toUtf8());
+            add("UTF-8 mark", "\xEF\xBB\xBF" + c.text.toUtf8());
+        }
+        add("UTF-16", "\xFF\xFE" + utf16);
+    }
+}
+
+// A row's X is dropped and Y added by their UTF-16 units, whatever the text's form in memory.
+void BetweenCommandTest::rowsDropXAndJoinYByTheirUnits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(int, ignoreCase);
+    QFETCH(int, removeDuplicates);
+    QFETCH(QStringList, bothClear);
+    QFETCH(QStringList, xOnly);
+    QFETCH(QStringList, yOnly);
+    QFETCH(QStringList, bothTicked);
+    const std::vector<std::pair<std::pair<int, int>, QStringList>> options
+        = {{{0, 0}, bothClear}, {{1, 0}, xOnly}, {{0, 1}, yOnly}, {{1, 1}, bothTicked}};
+    for (const auto& [include, rows] : options) {
+        BetweenFixture f;
+        f.addFile("one.txt", bytes);
+        f.dialog.set(x, y, include.first, include.second);
+        f.inputs.setCheck(Option::IgnoreCase, ignoreCase);
+        f.inputs.setCheck(Option::RemoveDuplicates, removeDuplicates);
+        f.between.startBetweenRun();
+        QCOMPARE(f.resultRows(), rows);
+        QVERIFY(f.boxes.shown.empty());
+    }
 }
 
 void BetweenCommandTest::pairsAreFoundWhereverTheReaderCutsTheText_data()
