@@ -121,8 +121,11 @@ public:
         , containing_(containing)
         , search_(text, mode)
         , lineByLine_(text.isEmpty() || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        , unchecked_(containing && !lineByLine_ && search_.searchesUncheckedBytes())
     {
     }
+
+    bool takesUncheckedPieces() const override { return unchecked_; }
 
     bool sameAs(const FileSearch& other) const override
     {
@@ -144,21 +147,7 @@ public:
         }
         const std::string_view t = piece.text;
         if (containing_) {
-            // One search over the whole piece: a match lies inside one line, since the text holds
-            // no line break.
-            size_t at = 0;
-            qint64 line = piece.firstLine;
-            while (at < t.size()) {
-                const std::optional<LiteralSearch::Match> match = search_.find(t, at);
-                if (!match)
-                    break;
-                const size_t start = lineStart(t, at, match->at, piece.rule);
-                const size_t end = lineEnd(t, match->at, piece.rule);
-                line += countLineBreaks(t, at, start, piece.rule);
-                keepLine(found, lineText(t.substr(start, end - start), piece.rule), line);
-                ++line;
-                at = end;
-            }
+            keepLinesHolding(t, piece.rule, piece.firstLine, piece.unchecked, found);
             return;
         }
         std::optional<LiteralSearch::Match> next = search_.find(t, 0);
@@ -173,11 +162,50 @@ public:
     }
 
 private:
+    // Keeps the lines of t (whole lines, the first of index line) that hold the text: one search
+    // over all of them, since a match lies inside one line (the text holds no line break).
+    void keepLinesHolding(std::string_view t, LineRule rule, qint64 line, bool unchecked, FoundRows& found) const
+    {
+        size_t at = 0;
+        while (at < t.size()) {
+            bool unsure = false;
+            const std::optional<LiteralSearch::Match> match
+                = unchecked ? search_.findUnchecked(t, at, unsure) : search_.find(t, at);
+            if (unsure) {
+                // The lines from at on are checked, as the reader checks a piece, and searched
+                // as text.
+                const std::string_view rest = t.substr(at);
+                if (isValidUtf8(rest)) {
+                    keepLinesHolding(rest, rule, line, false, found);
+                } else {
+                    std::string decoded;
+                    appendAnsiAsUtf8(rest, decoded);
+                    keepLinesHolding(decoded, rule, line, false, found);
+                }
+                return;
+            }
+            if (!match)
+                break;
+            const size_t start = lineStart(t, at, match->at, rule);
+            const size_t end = lineEnd(t, match->at, rule);
+            line += countLineBreaks(t, at, start, rule);
+            const std::string_view text = lineText(t.substr(start, end - start), rule);
+            if (unchecked)
+                keepUncheckedLine(found, text, line);
+            else
+                keepLine(found, text, line);
+            ++line;
+            at = end;
+        }
+    }
+
     const QString text_;
     const Qt::CaseSensitivity mode_;
     const bool containing_;
     const LiteralSearch search_;
     const bool lineByLine_;
+    // Pieces go unchecked to a search that finds the same lines in their bytes as in their text.
+    const bool unchecked_;
 };
 
 class LinesNumbered : public FileSearch {
@@ -672,6 +700,18 @@ void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index)
         found.written.append(line);
     found.written.push_back(writtenRows->rowEnd);
     found.writtenEnds.push_back(found.written.size());
+}
+
+void FileSearch::keepUncheckedLine(FoundRows& found, std::string_view line, qint64 index) const
+{
+    if (isValidUtf8(line)) {
+        keepLine(found, line, index);
+        return;
+    }
+    thread_local std::string decoded;
+    decoded.clear();
+    appendAnsiAsUtf8(line, decoded);
+    keepLine(found, decoded, index);
 }
 
 void FileSearch::searchText(std::string_view, LineRule, FoundRows&) const { }

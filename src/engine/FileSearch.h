@@ -77,6 +77,8 @@ struct LinePiece {
     bool endsFile = false;
     // The file's text is empty: it still gives one empty line.
     bool emptyText = false;
+    // The bytes as read, not checked as UTF-8 (only for a search that takesUncheckedPieces).
+    bool unchecked = false;
 };
 
 // A whole-text search given one file's text a piece of whole lines at a time, in order; the
@@ -111,6 +113,10 @@ public:
     // one. A run that needs them only for a line's first pair leaves them to be found when asked.
     bool collectsItems = true;
 
+    // True when searchPiece takes a file's UTF-8 or ANSI bytes as read (LinePiece::unchecked),
+    // without their check as UTF-8: it finds there exactly the lines it finds in their text and
+    // keeps each line as that text (keepUncheckedLine). Only the lines kept are then checked.
+    virtual bool takesUncheckedPieces() const { return false; }
     // Searches one piece of whole lines, adding what it finds (line searches).
     virtual void searchPiece(const LinePiece& piece, FoundRows& found) const;
     // Searches a file's whole text (whole-text searches).
@@ -125,6 +131,10 @@ public:
 protected:
     // Keeps a found line (index among the range's lines) as writtenRows asks.
     void keepLine(FoundRows& found, std::string_view line, qint64 index) const;
+    // keepLine for a line of bytes as read: its text is the bytes themselves when they are valid
+    // UTF-8, else their decoding as a piece that is not (appendAnsiAsUtf8), which is the same
+    // line by line as piece by piece, a line break being a character of its own.
+    void keepUncheckedLine(FoundRows& found, std::string_view line, qint64 index) const;
 };
 
 // Sets what goes before each written row of the file at path, where search keeps its rows written.

@@ -94,6 +94,8 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
     const bool emptyText = file.size() <= file.markLength();
     const std::optional<qint64> needed = search.linesNeeded();
     TextPieces pieces(file, rule, from, to, needed ? kFirstLinesRead : TextPieces::kReadBytes);
+    if (search.takesUncheckedPieces())
+        pieces.leaveUnchecked();
     std::string_view text;
     if (search.searchesWholeText()) {
         if (const std::unique_ptr<TextScan> scan = search.scanText(rule)) {
@@ -131,7 +133,7 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
         found.written.reserve(size_t(rangeBytes) + 1);
     qint64 line = 0;
     while (pieces.next(text)) {
-        LinePiece piece{text, rule, line, pieces.endsFile(), emptyText};
+        LinePiece piece{text, rule, line, pieces.endsFile(), emptyText, pieces.uncheckedPiece()};
         if (line < skipLines) {
             size_t at = 0;
             while (line < skipLines && at < text.size()) {

@@ -355,7 +355,8 @@ bool TextPieces::nextRaw(std::string_view& piece)
         rawEnd_ = bufferStart + qint64(cut);
         carryFrom_ = cut;
         carried_ = data.size() - cut;
-        if (isValidUtf8(raw)) {
+        uncheckedPiece_ = leaveUnchecked_;
+        if (leaveUnchecked_ || isValidUtf8(raw)) {
             piece = raw;
         } else {
             decoded_.clear();

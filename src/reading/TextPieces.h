@@ -59,6 +59,11 @@ public:
     bool endsFile() const { return endsFile_; }
     // The raw offset of the text after the piece last given (where the next line starts).
     qint64 rawEnd() const { return rawEnd_; }
+    // Pieces of a file of UTF-8 or ANSI bytes are given as read, without their check as UTF-8,
+    // for a search that checks the lines it keeps itself (FileSearch::takesUncheckedPieces).
+    void leaveUnchecked() { leaveUnchecked_ = true; }
+    // True when the piece last given holds the bytes as read, which may not be valid UTF-8.
+    bool uncheckedPiece() const { return uncheckedPiece_; }
 
     // The bytes read at a time.
     static constexpr qint64 kReadBytes = qint64(256) << 10;
@@ -80,6 +85,8 @@ private:
     qint64 rawEnd_;
     bool endsFile_ = false;
     bool done_ = false;
+    bool leaveUnchecked_ = false;
+    bool uncheckedPiece_ = false;
     ReadBuffer buffer_;    // the carried part of a line, then the bytes read after it
     size_t carried_ = 0;   // the bytes of a line begun but not given yet
     size_t carryFrom_ = 0; // where they lie in the buffer until the next piece moves them

@@ -200,19 +200,45 @@ std::optional<LiteralSearch::Match> LiteralSearch::find(std::string_view haystac
     return std::nullopt;
 }
 
+bool LiteralSearch::searchesUncheckedBytes() const
+{
+    const bool ascii = std::all_of(needle_.begin(), needle_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii && (kind_ == Kind::Bytes || (kind_ == Kind::AsciiCaseless && !foldsFromOutsideAscii_));
+}
+
+std::optional<LiteralSearch::Match> LiteralSearch::findUnchecked(std::string_view haystack, size_t from, bool& unsure) const
+{
+    unsure = false;
+    if (kind_ != Kind::AsciiCaseless)
+        return find(haystack, from);
+    const size_t n = needle_.size();
+    if (from > haystack.size() || haystack.size() - from < n)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
+    const ScanOutcome outcome = screenedSearch(
+        bytes, from, haystack.size() - n + 1, screen_, [&](size_t at) { return matchesAsciiCaselessAt(bytes, at); });
+    if (outcome.status == ScanOutcome::Found)
+        return Match{outcome.at, n};
+    unsure = outcome.status == ScanOutcome::GaveUp;
+    return std::nullopt;
+}
+
+bool LiteralSearch::matchesAsciiCaselessAt(const unsigned char* bytes, size_t at) const
+{
+    const auto* needle = reinterpret_cast<const unsigned char*>(needle_.data());
+    for (size_t k = 0; k < needle_.size(); ++k) {
+        if (asciiFolds[bytes[at + k]] != needle[k])
+            return false;
+    }
+    return true;
+}
+
 std::optional<LiteralSearch::Match> LiteralSearch::findAsciiCaseless(std::string_view haystack, size_t from) const
 {
     const size_t n = needle_.size();
     const size_t size = haystack.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
-    const auto* needle = reinterpret_cast<const unsigned char*>(needle_.data());
-    const auto matchesAt = [&](size_t at) {
-        for (size_t k = 0; k < n; ++k) {
-            if (asciiFolds[bytes[at + k]] != needle[k])
-                return false;
-        }
-        return true;
-    };
+    const auto matchesAt = [&](size_t at) { return matchesAsciiCaselessAt(bytes, at); };
     // The first place where the needle is in ASCII bytes alone among the starts [from, endStart);
     // a search that gives up goes on in folded text, which is exact everywhere.
     std::optional<Match> result;

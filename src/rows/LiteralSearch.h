@@ -45,11 +45,24 @@ public:
     std::optional<Match> find(std::string_view haystack, size_t from = 0) const;
     bool isEmpty() const;
 
+    // True when findUnchecked may search bytes that are not valid UTF-8: the needle is ASCII and,
+    // with case ignored, holds no k or s (which the Kelvin sign and the long s fold into). Such
+    // bytes read as their valid sequences and each other byte as its Windows-1252 character,
+    // which lies outside ASCII and folds into no ASCII letter: the needle's matches in that text
+    // are the matches of the same bytes.
+    bool searchesUncheckedBytes() const;
+    // As find, over bytes that may not be valid UTF-8 (where searchesUncheckedBytes()). Where
+    // find would go on in folded text, which needs valid UTF-8, it gives nothing and sets unsure:
+    // the bytes from `from` on are then to be checked and searched with find.
+    std::optional<Match> findUnchecked(std::string_view haystack, size_t from, bool& unsure) const;
+
 private:
     enum class Kind : std::uint8_t { Empty, Bytes, AsciiCaseless, Folded };
 
     std::optional<Match> findBytes(std::string_view haystack, size_t from) const;
     std::optional<Match> findAsciiCaseless(std::string_view haystack, size_t from) const;
+    // True when the needle (folded to ASCII) is at `at` of bytes, letters in either case.
+    bool matchesAsciiCaselessAt(const unsigned char* bytes, size_t at) const;
     std::optional<Match> findFolded(std::string_view haystack, size_t from, size_t startsBefore) const;
 
     Kind kind_ = Kind::Empty;

@@ -13,6 +13,8 @@ private slots:
     void inputChecksLeaveResultsAlone();
     void selectedLines_data();
     void selectedLines();
+    void linesOfBytesThatAreNoUtf8_data();
+    void linesOfBytesThatAreNoUtf8();
     void duplicateStillCountsAsFound();
     void caseOptionReadAtEveryLine();
     void failingStepNamesTheCommand();
@@ -100,6 +102,52 @@ void LineFiltersTest::selectedLines()
         f.commands.startNotContainingRun();
     rows.replaceInStrings(QRegularExpression("^A\\|"), a + "|");
     rows.replaceInStrings(QRegularExpression("^@\\|"), b + "|");
+    QCOMPARE(f.resultRows(), rows);
+    QVERIFY(f.boxes.shown.empty());
+}
+
+void LineFiltersTest::linesOfBytesThatAreNoUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("ignoreCase");
+    QTest::addColumn<QStringList>("rows");
+    using namespace Qt::StringLiterals;
+    QTest::newRow("Windows-1252 bytes in a found line")
+        << QByteArray("ok \xE9t\xE9 error\nfine\n\xFF error\n") << "error" << 0
+        << QStringList{u"ok \u00E9t\u00E9 error"_s, u"\u00FF error"_s};
+    QTest::newRow("any case") << QByteArray("caf\xE9 ERROR\nerr\xE9or\n") << "error" << 1
+                              << QStringList{u"caf\u00E9 ERROR"_s};
+    QTest::newRow("valid sequences beside invalid ones")
+        << QByteArray("na\xC3\xAFve error\n\xC3 lone lead\nErRoR \xE2\x82\n") << "error" << 1
+        << QStringList{u"na\u00EFve error"_s, u"ErRoR \u00E2\u201A"_s};
+    QTest::newRow("a found line of valid UTF-8 in a file that is not")
+        << QByteArray("\x93quoted\x94\nstra\xC3\x9F" "e ERROR\n") << "ERROR" << 0 << QStringList{u"stra\u00DFe ERROR"_s};
+    // Near misses in every pair of the text's places make the search go on in text, past which
+    // the rest of the file is no UTF-8.
+    QByteArray nearMisses;
+    for (int line = 0; line < 300; ++line)
+        nearMisses += "abX aXc Xbc abX aXc Xbc\n";
+    QTest::newRow("the rest after many near misses")
+        << nearMisses + "\xE9 ABC\nx abc\n" << "abc" << 1 << QStringList{u"\u00E9 ABC"_s, "x abc"};
+    QTest::newRow("a text with k, any case, beside a Kelvin sign")
+        << QByteArray("\xE2\x84\xAA" "ey \xE9\nkey\n\xE2\x84" "key\n") << "KEY" << 1
+        << QStringList{u"\u212Aey \u00E9"_s, "key", u"\u00E2\u201Ekey"_s};
+}
+
+// A line of bytes that are not UTF-8 is found as its text is found, and listed as that text: its
+// valid sequences as they are, each other byte as its Windows-1252 character.
+void LineFiltersTest::linesOfBytesThatAreNoUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, ignoreCase);
+    QFETCH(QStringList, rows);
+    ExtractionFixture f;
+    f.addFile("a.txt", bytes);
+    f.inputs.setField(Field::ContainingText, text);
+    f.inputs.setCheck(Option::IgnoreCase, ignoreCase);
+    f.commands.startContainingRun();
     QCOMPARE(f.resultRows(), rows);
     QVERIFY(f.boxes.shown.empty());
 }
