@@ -89,21 +89,18 @@ private:
         const size_t base = found.written.size();
         found.written.reserve(base + t.size() + 2);
         found.written.append(t);
-        qint64 index = piece.firstLine;
-        size_t at = 0;
-        while (at < t.size()) {
-            const void* lineFeed = std::memchr(t.data() + at, '\n', t.size() - at);
-            if (!lineFeed) {
-                // The file's last line, without a break.
-                found.written.push_back('\n');
-                found.writtenEnds.push_back(found.written.size());
-                found.lines.push_back(index++);
-                break;
-            }
-            at = size_t(static_cast<const char*>(lineFeed) - t.data()) + 1;
-            found.writtenEnds.push_back(base + at);
-            found.lines.push_back(index++);
+        const size_t firstEnd = found.writtenEnds.size();
+        appendEndsAfterByte(t, '\n', base, found.writtenEnds);
+        if (!t.empty() && t.back() != '\n') {
+            // The file's last line, without a break.
+            found.written.push_back('\n');
+            found.writtenEnds.push_back(found.written.size());
         }
+        qint64 index = piece.firstLine;
+        const size_t rows = found.writtenEnds.size() - firstEnd;
+        makeRoomFor(found.lines, rows + 1);
+        for (size_t k = 0; k < rows; ++k)
+            found.lines.push_back(index++);
         if (piece.endsFile && (t.empty() || t.back() == '\n') && (isMarkedRule(piece.rule) || piece.emptyText)) {
             found.written.push_back('\n');
             found.writtenEnds.push_back(found.written.size());

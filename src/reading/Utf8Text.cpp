@@ -268,6 +268,42 @@ STRANDEL_AVX2 size_t byteCountAvx2(const unsigned char* p, const unsigned char* 
     return count + size_t(std::count(p, end, byte));
 }
 
+// The positions of equal bytes, from the mask of each block.
+STRANDEL_AVX2 void endsAfterByteAvx2(
+    const unsigned char* begin, const unsigned char* end, unsigned char byte, size_t base, std::vector<size_t>& ends)
+{
+    const __m256i needle = _mm256_set1_epi8(char(byte));
+    const unsigned char* p = begin;
+    for (; end - p >= 32; p += 32) {
+        auto mask = std::uint32_t(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), needle)));
+        const size_t at = base + size_t(p - begin) + 1;
+        for (; mask != 0; mask &= mask - 1)
+            ends.push_back(at + size_t(__builtin_ctz(mask)));
+    }
+    for (; p < end; ++p) {
+        if (*p == byte)
+            ends.push_back(base + size_t(p - begin) + 1);
+    }
+}
+
+void endsAfterByteSse2(
+    const unsigned char* begin, const unsigned char* end, unsigned char byte, size_t base, std::vector<size_t>& ends)
+{
+    const __m128i needle = _mm_set1_epi8(char(byte));
+    const unsigned char* p = begin;
+    for (; end - p >= 16; p += 16) {
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), needle)));
+        const size_t at = base + size_t(p - begin) + 1;
+        for (; mask != 0; mask &= mask - 1)
+            ends.push_back(at + size_t(__builtin_ctz(mask)));
+    }
+    for (; p < end; ++p) {
+        if (*p == byte)
+            ends.push_back(base + size_t(p - begin) + 1);
+    }
+}
+
 size_t byteCountSse2(const unsigned char* p, const unsigned char* end, unsigned char byte)
 {
     const __m128i needle = _mm_set1_epi8(char(byte));
@@ -601,6 +637,14 @@ size_t countByte(std::string_view bytes, char byte)
     return hasAvx2() ? utf8Paths::countByteAvx2(bytes, byte) : utf8Paths::countByteSse2(bytes, byte);
 }
 
+void appendEndsAfterByte(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends)
+{
+    if (hasAvx2())
+        utf8Paths::appendEndsAfterByteAvx2(bytes, byte, base, ends);
+    else
+        utf8Paths::appendEndsAfterByteSse2(bytes, byte, base, ends);
+}
+
 namespace utf8Paths {
 
 bool avx2Supported()
@@ -624,6 +668,18 @@ size_t countByteSse2(std::string_view bytes, char byte)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     return byteCountSse2(p, p + bytes.size(), static_cast<unsigned char>(byte));
+}
+
+void appendEndsAfterByteSse2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    endsAfterByteSse2(p, p + bytes.size(), static_cast<unsigned char>(byte), base, ends);
+}
+
+void appendEndsAfterByteAvx2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    endsAfterByteAvx2(p, p + bytes.size(), static_cast<unsigned char>(byte), base, ends);
 }
 
 size_t countByteAvx2(std::string_view bytes, char byte)

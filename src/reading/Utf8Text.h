@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text as UTF-8 bytes: the check that keeps valid UTF-8 as it is, and the transcoders that turn
 // every other input into UTF-8 once, with exactly the decodings of Decoding.h.
@@ -72,6 +73,9 @@ bool holdsEncodedSurrogate(std::string_view bytes);
 
 // How many bytes equal `byte` (to number lines).
 size_t countByte(std::string_view bytes, char byte);
+// Appends base + k + 1 to ends for every k where bytes[k] is byte, in order: where each row of a
+// text of rows ends, found 32 bytes at a time instead of one search per row.
+void appendEndsAfterByte(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends);
 
 // The vector paths of isValidUtf8 and countByte one by one, which choose the widest the processor
 // has, so that tests and benchmarks also reach the path they do not choose. The AVX2 ones only
@@ -82,6 +86,8 @@ bool isValidUtf8Sse2(std::string_view bytes);
 bool isValidUtf8Avx2(std::string_view bytes);
 size_t countByteSse2(std::string_view bytes, char byte);
 size_t countByteAvx2(std::string_view bytes, char byte);
+void appendEndsAfterByteSse2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends);
+void appendEndsAfterByteAvx2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends);
 } // namespace utf8Paths
 
 } // namespace strandel

@@ -326,7 +326,7 @@ void Utf8TextTest::encodedSurrogate()
 }
 
 // The byte-wide counters of the vector count overflow after 255 blocks; texts around those
-// sizes and every short length.
+// sizes and every short length. The row ends after a byte are found over the same texts.
 void Utf8TextTest::countByteAcrossBlocks()
 {
     QRandomGenerator random(11);
@@ -341,6 +341,20 @@ void Utf8TextTest::countByteAcrossBlocks()
             QCOMPARE(utf8Paths::countByteSse2(viewOf(bytes), byte), expected);
             if (utf8Paths::avx2Supported())
                 QCOMPARE(utf8Paths::countByteAvx2(viewOf(bytes), byte), expected);
+            // The same bytes give the row ends after them, after what a buffer already held.
+            std::vector<size_t> ends{7};
+            for (qsizetype k = 0; k < bytes.size(); ++k) {
+                if (bytes[k] == byte)
+                    ends.push_back(100 + size_t(k) + 1);
+            }
+            std::vector<size_t> sse2{7};
+            utf8Paths::appendEndsAfterByteSse2(viewOf(bytes), byte, 100, sse2);
+            QCOMPARE(sse2, ends);
+            if (utf8Paths::avx2Supported()) {
+                std::vector<size_t> avx2{7};
+                utf8Paths::appendEndsAfterByteAvx2(viewOf(bytes), byte, 100, avx2);
+                QCOMPARE(avx2, ends);
+            }
         }
     }
 }
