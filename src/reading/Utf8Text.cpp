@@ -268,6 +268,16 @@ STRANDEL_AVX2 size_t byteCountAvx2(const unsigned char* p, const unsigned char* 
     return count + size_t(std::count(p, end, byte));
 }
 
+// The row ends after the bytes of [p, end) equal to byte, counted from begin.
+void endsAfterByteOneByOne(const unsigned char* begin, const unsigned char* p, const unsigned char* end,
+    unsigned char byte, size_t base, std::vector<size_t>& ends)
+{
+    for (; p < end; ++p) {
+        if (*p == byte)
+            ends.push_back(base + size_t(p - begin) + 1);
+    }
+}
+
 // The positions of equal bytes, from the mask of each block.
 STRANDEL_AVX2 void endsAfterByteAvx2(
     const unsigned char* begin, const unsigned char* end, unsigned char byte, size_t base, std::vector<size_t>& ends)
@@ -281,10 +291,7 @@ STRANDEL_AVX2 void endsAfterByteAvx2(
         for (; mask != 0; mask &= mask - 1)
             ends.push_back(at + size_t(__builtin_ctz(mask)));
     }
-    for (; p < end; ++p) {
-        if (*p == byte)
-            ends.push_back(base + size_t(p - begin) + 1);
-    }
+    endsAfterByteOneByOne(begin, p, end, byte, base, ends);
 }
 
 void endsAfterByteSse2(
@@ -298,10 +305,7 @@ void endsAfterByteSse2(
         for (; mask != 0; mask &= mask - 1)
             ends.push_back(at + size_t(__builtin_ctz(mask)));
     }
-    for (; p < end; ++p) {
-        if (*p == byte)
-            ends.push_back(base + size_t(p - begin) + 1);
-    }
+    endsAfterByteOneByOne(begin, p, end, byte, base, ends);
 }
 
 size_t byteCountSse2(const unsigned char* p, const unsigned char* end, unsigned char byte)
