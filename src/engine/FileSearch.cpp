@@ -709,6 +709,10 @@ void FileSearch::keepUncheckedLine(FoundRows& found, std::string_view line, qint
     decoded.clear();
     appendAnsiAsUtf8(line, decoded);
     keepLine(found, decoded, index);
+    // The room of a very long line is not kept for the rest of the worker's life.
+    constexpr size_t kMostKeptRoom = size_t(1) << 20;
+    if (decoded.capacity() > kMostKeptRoom)
+        decoded = std::string();
 }
 
 void FileSearch::searchText(std::string_view, LineRule, FoundRows&) const { }
