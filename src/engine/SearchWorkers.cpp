@@ -457,6 +457,30 @@ void SearchWorkers::wakeWorkersHeldByRoom()
     }
 }
 
+bool SearchWorkers::runShouldWake() const
+{
+    if (awaited_ == nullptr)
+        return false;
+    qsizetype doneUnits = 0;
+    qint64 doneBytes = 0;
+    for (const std::shared_ptr<FileTask>& task : queue_) {
+        if (task->failed)
+            continue;
+        if (!task->opened)
+            return !task->openClaimed;
+        for (const std::shared_ptr<RangeJob>& range : task->ranges) {
+            if (range->taken)
+                continue;
+            if (!range->done)
+                return !range->claimed;
+            doneBytes += heldBytes(range->found);
+            if (++doneUnits >= kMostDoneBeforeWake || doneBytes >= chosenMostAhead / 2)
+                return true;
+        }
+    }
+    return true;
+}
+
 bool SearchWorkers::findUnit(Unit& unit)
 {
     bool waitedFor = true;
@@ -585,7 +609,7 @@ void SearchWorkers::run(Unit& unit)
                 task.ranges.front()->claimed = true;
                 unit.range = task.ranges.front();
             }
-            runWaits = awaited_ == unit.task.get();
+            runWaits = runShouldWake();
         }
         if (!unit.range) {
             // The run may wait for the file, and its ranges are work for the other workers.
@@ -612,7 +636,7 @@ void SearchWorkers::run(Unit& unit)
         range.done = true;
         if (!range.dropped)
             bytesAhead_ += heldBytes(range.found);
-        runWaits = awaited_ == unit.task.get() || awaited_ == unit.range.get();
+        runWaits = runShouldWake();
     }
     if (runWaits)
         unitDone_.notify_all();

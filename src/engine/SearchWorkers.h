@@ -93,6 +93,7 @@ public:
     static void stopAll();
 
     static constexpr qsizetype kMostQueued = 64;
+    static constexpr qsizetype kMostDoneBeforeWake = 16;
     static constexpr qint64 kMostAhead = qint64(16) << 20;
     // A file is cut into ranges of about this many bytes, unless set otherwise.
     static constexpr qint64 kRangeBytes = qint64(4) << 20;
@@ -107,10 +108,16 @@ private:
     void startWorkers();
     // Wakes the workers when one waits for room under the bound on found text (mutex_ held).
     void wakeWorkersHeldByRoom();
+    // Whether a worker that finished a unit wakes the waiting run (mutex_ held): once what the run
+    // needs next, from the front of the queue, is done up to a unit no worker is on, or the end of
+    // the queue, or once kMostDoneBeforeWake units or half the room for found text are done. While
+    // another worker is on the next unit the run sleeps on, and that worker's finish wakes it for
+    // both: a run over small files wakes once for many files, not once for each.
+    bool runShouldWake() const;
     std::shared_ptr<FileTask> queueTask(qsizetype position, const QString& path,
         const std::shared_ptr<const FileSearch>& search);
     // Waits until ready() holds, for the opening of a file's task or a range (awaited); a worker
-    // that finishes it wakes the run.
+    // wakes the run as runShouldWake decides, and the run looks again every few milliseconds.
     template <typename Ready>
     void waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const void* awaited,
         const std::function<void()>& whileWaiting);
@@ -121,8 +128,7 @@ private:
     // threads for nothing: on a virtual machine each wake-up costs microseconds, once per file.
     std::condition_variable workChanged_;
     std::condition_variable unitDone_;
-    // The task or range the run waits for, while it waits: a worker wakes the run only when it
-    // finishes that one, not for every file another worker finished.
+    // The task or range the run waits for, while it waits (see runShouldWake).
     const void* awaited_ = nullptr;
     std::deque<std::shared_ptr<FileTask>> queue_;
     // Files the run is done with, closed by the next worker that looks for work (a worker still
