@@ -5,6 +5,7 @@
 #include "reading/TextPieces.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace strandel {
 
@@ -108,25 +109,19 @@ public:
             xDropped = found.texts.dropLeadingUnits(k, xUnits);
             inPlace = xDropped;
         }
+        KeptTexts* rowTexts = &found.texts;
+        qsizetype row = k;
         if (inPlace && includeEnd) {
-            const QString* y = nullptr;
-            guard_.step(160, [&] {
-                yPaired_ = pair(command_.dialogValues().y);
-                y = &yPaired_;
-            });
+            std::optional<QString> y;
+            guard_.step(160, [&] { y = pair(command_.dialogValues().y); });
             inPlace = y && joinWith(found.texts.text(k), *y);
-            if (inPlace) {
-                if (guard_.test(162, [&] { return joined_.text(joined_.count() - 1).bytes().empty(); }))
-                    return;
-                emitResult(c, guard_, 164, file.path, ResultText(QStringView(), joined_, joined_.count() - 1), line);
-                guard_.step(184, [&] { file.nothingFound = false; });
-                return;
-            }
+            rowTexts = &joined_;
+            row = joined_.count() - 1;
         }
         if (inPlace) {
-            if (guard_.test(162, [&] { return found.texts.text(k).bytes().empty(); }))
+            if (guard_.test(162, [&] { return rowTexts->text(row).bytes().empty(); }))
                 return;
-            emitResult(c, guard_, 164, file.path, ResultText(QStringView(), found.texts, k), line);
+            emitResult(c, guard_, 164, file.path, ResultText(QStringView(), *rowTexts, row), line);
             guard_.step(184, [&] { file.nothingFound = false; });
             return;
         }
@@ -168,7 +163,6 @@ private:
     BetweenCommand& command_;
     Guarded& guard_;
     std::shared_ptr<const FileSearch> search_;
-    QString yPaired_;
     QString yOfBytes_;
     std::string yBytes_;
     std::string joinedBytes_;

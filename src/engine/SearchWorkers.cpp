@@ -276,8 +276,7 @@ void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
 }
 
 template <typename Ready>
-void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const void* awaited,
-    const std::function<void()>& whileWaiting)
+void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting)
 {
     constexpr std::chrono::milliseconds kWaitStep(5);
     while (!ready()) {
@@ -291,9 +290,9 @@ void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, con
                 continue;
             }
         }
-        awaited_ = awaited;
+        runWaits_ = true;
         const bool done = unitDone_.wait_for(lock, kWaitStep, ready);
-        awaited_ = nullptr;
+        runWaits_ = false;
         if (done)
             return;
         if (whileWaiting) {
@@ -342,7 +341,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
             lock.lock();
         }
         std::shared_ptr<FileTask> task = queue_.front();
-        waitFor(lock, [&] { return task->opened || task->failed; }, task.get(), whileWaiting);
+        waitFor(lock, [&] { return task->opened || task->failed; }, whileWaiting);
         // A regular file changed since its worker opened it is read again, as it is now.
         if (!readAgain && task->opened && task->file->stamp()) {
             lock.unlock();
@@ -375,7 +374,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
     if (file.failed || file.rangesGiven >= qsizetype(task.ranges.size()))
         return std::nullopt;
     std::shared_ptr<RangeJob> range = task.ranges[size_t(file.rangesGiven)];
-    waitFor(lock, [&] { return range->done; }, range.get(), whileWaiting);
+    waitFor(lock, [&] { return range->done; }, whileWaiting);
     range->taken = true;
     ++file.rangesGiven;
     bytesAhead_ -= heldBytes(range->found);
@@ -459,7 +458,7 @@ void SearchWorkers::wakeWorkersHeldByRoom()
 
 bool SearchWorkers::runShouldWake() const
 {
-    if (awaited_ == nullptr)
+    if (!runWaits_)
         return false;
     qsizetype doneUnits = 0;
     qint64 doneBytes = 0;
@@ -596,7 +595,7 @@ void SearchWorkers::run(Unit& unit)
 {
     if (!unit.range) {
         openFile(*unit.task);
-        bool runWaits = false;
+        bool wakeRun = false;
         {
             // A file of one range is searched at once by the worker that opened it, within the
             // bound on found text: the run then wakes once for the file, not once for its opening
@@ -609,11 +608,11 @@ void SearchWorkers::run(Unit& unit)
                 task.ranges.front()->claimed = true;
                 unit.range = task.ranges.front();
             }
-            runWaits = runShouldWake();
+            wakeRun = runShouldWake();
         }
         if (!unit.range) {
             // The run may wait for the file, and its ranges are work for the other workers.
-            if (runWaits)
+            if (wakeRun)
                 unitDone_.notify_all();
             workChanged_.notify_all();
             return;
@@ -628,7 +627,7 @@ void SearchWorkers::run(Unit& unit)
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    bool runWaits = false;
+    bool wakeRun = false;
     {
         const std::lock_guard lock(mutex_);
         range.found = std::move(found);
@@ -636,9 +635,9 @@ void SearchWorkers::run(Unit& unit)
         range.done = true;
         if (!range.dropped)
             bytesAhead_ += heldBytes(range.found);
-        runWaits = runShouldWake();
+        wakeRun = runShouldWake();
     }
-    if (runWaits)
+    if (wakeRun)
         unitDone_.notify_all();
 }
 

@@ -116,11 +116,10 @@ private:
     bool runShouldWake() const;
     std::shared_ptr<FileTask> queueTask(qsizetype position, const QString& path,
         const std::shared_ptr<const FileSearch>& search);
-    // Waits until ready() holds, for the opening of a file's task or a range (awaited); a worker
-    // wakes the run as runShouldWake decides, and the run looks again every few milliseconds.
+    // Waits until ready() holds, for the opening of a file's task or a range; a worker wakes the
+    // run as runShouldWake decides, and the run looks again every few milliseconds.
     template <typename Ready>
-    void waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const void* awaited,
-        const std::function<void()>& whileWaiting);
+    void waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting);
 
     std::mutex mutex_;
     // Workers wait on workChanged_ for work (a file queued, room under the bound, a stop); the run
@@ -128,8 +127,8 @@ private:
     // threads for nothing: on a virtual machine each wake-up costs microseconds, once per file.
     std::condition_variable workChanged_;
     std::condition_variable unitDone_;
-    // The task or range the run waits for, while it waits (see runShouldWake).
-    const void* awaited_ = nullptr;
+    // The run waits for a unit (see runShouldWake).
+    bool runWaits_ = false;
     std::deque<std::shared_ptr<FileTask>> queue_;
     // Files the run is done with, closed by the next worker that looks for work (a worker still
     // searching one holds it open until it is done).

@@ -412,25 +412,11 @@ bool KeptTexts::dropLeadingUnits(qsizetype k, qsizetype units)
     Entry& entry = entries_[size_t(k)];
     if (units < 0 || (entry.form != TextForm::Ascii && entry.form != TextForm::Utf8))
         return false;
-    size_t at = 0;
-    if (entry.form == TextForm::Ascii) {
-        if (size_t(units) > entry.size)
-            return false;
-        at = size_t(units);
-    } else {
-        for (qsizetype left = units; left > 0;) {
-            if (at >= entry.size)
-                return false;
-            const auto lead = static_cast<unsigned char>(entry.data[at]);
-            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            // Four bytes are a surrogate pair: two units, which a cut may not split.
-            const qsizetype width = length == 4 ? 2 : 1;
-            if (width > left)
-                return false;
-            left -= width;
-            at += length;
-        }
-    }
+    // The head holds that many units only where they end on a whole character.
+    const RowText dropped = text(k).head(units);
+    if (dropped.size() != units)
+        return false;
+    const size_t at = dropped.bytes().size();
     // An own buffer is shared from an offset that must stay within 32 bits.
     if (entry.ownBuffer != kNone && size_t(entry.data + at - ownBuffers_[entry.ownBuffer].get()) > 0xffffffffu)
         return false;
