@@ -247,6 +247,10 @@ void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
     const std::function<QString(qsizetype)>& pathAt, const std::shared_ptr<const FileSearch>& search)
 {
     const qsizetype through = std::min(position + kMostQueued - 1, lastPosition);
+    // Files are queued in batches: the workers are woken once per batch, not once per file.
+    const auto queuedEnough = [&] { return queuedThrough_ - position + 1 >= kMostQueued / 2; };
+    if (queuedEnough())
+        return;
     std::vector<std::pair<qsizetype, QString>> paths;
     {
         const std::lock_guard lock(mutex_);
@@ -254,8 +258,7 @@ void SearchWorkers::queueFrom(qsizetype position, qsizetype lastPosition,
             return;
         if (queue_.empty())
             queuedThrough_ = position - 1;
-        // Files are queued in batches: the workers are woken once per batch, not once per file.
-        if (queuedThrough_ - position + 1 >= kMostQueued / 2)
+        if (queuedEnough())
             return;
         for (qsizetype entry = std::max(position, queuedThrough_ + 1); entry <= through; ++entry)
             paths.emplace_back(entry, QString());
@@ -285,8 +288,7 @@ void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, con
             Unit unit;
             if (findUnit(unit)) {
                 lock.unlock();
-                run(unit);
-                lock.lock();
+                run(unit, lock);
                 continue;
             }
         }
@@ -318,6 +320,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
     const auto dropAll = [&] {
         while (!queue_.empty())
             dropFront();
+        queuedThrough_ = 0;
     };
     if (!queue_.empty() && queue_.front()->position < position) {
         while (!queue_.empty() && queue_.front()->position < position)
@@ -369,10 +372,11 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
 
 std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::function<void()>& whileWaiting)
 {
-    std::unique_lock lock(mutex_);
     FileTask& task = *file.task;
+    // Only the run changes a taken file's ranges: it counts them without the lock.
     if (file.failed || file.rangesGiven >= qsizetype(task.ranges.size()))
         return std::nullopt;
+    std::unique_lock lock(mutex_);
     std::shared_ptr<RangeJob> range = task.ranges[size_t(file.rangesGiven)];
     waitFor(lock, [&] { return range->done; }, whileWaiting);
     range->taken = true;
@@ -523,51 +527,54 @@ void SearchWorkers::work()
 {
     workBehindEventLoop();
     std::unique_lock lock(mutex_);
-    const auto closeFilesLetGo = [&] {
-        if (letGo_.empty())
-            return;
-        std::vector<std::shared_ptr<FileTask>> files;
-        files.swap(letGo_);
-        lock.unlock();
-        files.clear();
-        lock.lock();
-    };
+    std::vector<std::shared_ptr<FileTask>> closing;
     for (;;) {
         Unit unit;
         // A worker looks again now and then: a change it was not told of delays it, never stalls it.
         constexpr std::chrono::milliseconds kLookAgain(50);
-        closeFilesLetGo();
         while (!stopping_ && !findUnit(unit)) {
+            if (!letGo_.empty()) {
+                closing.swap(letGo_);
+                lock.unlock();
+                closing.clear();
+                lock.lock();
+                continue;
+            }
             workChanged_.wait_for(lock, kLookAgain);
-            closeFilesLetGo();
         }
         if (stopping_)
             return;
+        closing.swap(letGo_);
         lock.unlock();
-        run(unit);
-        lock.lock();
+        closing.clear();
+        run(unit, lock);
     }
 }
 
-void SearchWorkers::openFile(FileTask& task)
-{
+struct SearchWorkers::OpenedFile {
     std::shared_ptr<TextFile> file;
     LineRule rule = LineRule::Stream;
     std::vector<std::shared_ptr<RangeJob>> ranges;
     bool failed = false;
+};
+
+SearchWorkers::OpenedFile SearchWorkers::openFile(const FileTask& task, const std::atomic<bool>& cancelled)
+{
+    OpenedFile opened;
     try {
         const qint64 head = task.search->linesNeeded() ? kFirstLinesRead + TextFile::kLongestMark : TextFile::kHeadBytes;
-        file = std::make_shared<TextFile>(task.path, &cancelled_, head);
-        rule = file->lineRule();
-        const qint64 textStart = file->markLength();
+        opened.file = std::make_shared<TextFile>(task.path, &cancelled, head);
+        const TextFile& file = *opened.file;
+        opened.rule = file.lineRule();
+        const qint64 textStart = file.markLength();
         const qint64 rangeBytes = chosenRangeBytes;
-        const qint64 size = file->size();
+        const qint64 size = file.size();
         const bool whole = task.search->searchesWholeText() || task.search->linesNeeded()
             || size - textStart < 2 * rangeBytes;
         std::vector<qint64> starts{textStart};
         if (!whole) {
             for (qint64 nominal = textStart + rangeBytes; nominal < size - rangeBytes / 2; nominal += rangeBytes) {
-                const qint64 start = firstLineStart(*file, rule, nominal);
+                const qint64 start = firstLineStart(file, opened.rule, nominal);
                 if (start > starts.back() && start < size)
                     starts.push_back(start);
             }
@@ -577,46 +584,46 @@ void SearchWorkers::openFile(FileTask& task)
             range->from = starts[k];
             range->to = k + 1 < starts.size() ? starts[k + 1] : size;
             range->search = task.search;
-            ranges.push_back(std::move(range));
+            opened.ranges.push_back(std::move(range));
         }
     } catch (...) {
         // The run reads a file that cannot be opened itself, at its turn, for its reports.
-        failed = true;
+        opened = {};
+        opened.failed = true;
     }
-    const std::lock_guard lock(mutex_);
-    task.file = std::move(file);
-    task.rule = rule;
-    task.ranges = std::move(ranges);
-    task.failed = failed;
-    task.opened = !failed;
+    return opened;
 }
 
-void SearchWorkers::run(Unit& unit)
+void SearchWorkers::run(Unit& unit, std::unique_lock<std::mutex>& lock)
 {
     if (!unit.range) {
-        openFile(*unit.task);
-        bool wakeRun = false;
-        {
-            // A file of one range is searched at once by the worker that opened it, within the
-            // bound on found text: the run then wakes once for the file, not once for its opening
-            // and again for its range, and no other worker is woken for it.
-            const std::lock_guard lock(mutex_);
-            FileTask& task = *unit.task;
-            const bool waitedFor = !queue_.empty() && queue_.front() == unit.task;
-            if (task.opened && task.ranges.size() == 1 && !task.ranges.front()->claimed
-                && (waitedFor || bytesAhead_ < chosenMostAhead)) {
-                task.ranges.front()->claimed = true;
-                unit.range = task.ranges.front();
-            }
-            wakeRun = runShouldWake();
-        }
-        if (!unit.range) {
+        OpenedFile opened = openFile(*unit.task, cancelled_);
+        lock.lock();
+        FileTask& task = *unit.task;
+        task.file = std::move(opened.file);
+        task.rule = opened.rule;
+        task.ranges = std::move(opened.ranges);
+        task.failed = opened.failed;
+        task.opened = !opened.failed;
+        // A file of one range is searched at once by the worker that opened it, within the bound
+        // on found text: the run then wakes once for the file, not once for its opening and again
+        // for its range, and no other worker is woken for it.
+        const bool waitedFor = !queue_.empty() && queue_.front() == unit.task;
+        if (task.opened && task.ranges.size() == 1 && !task.ranges.front()->claimed
+            && (waitedFor || bytesAhead_ < chosenMostAhead)) {
+            task.ranges.front()->claimed = true;
+            unit.range = task.ranges.front();
+        } else {
             // The run may wait for the file, and its ranges are work for the other workers.
+            const bool wakeRun = runShouldWake();
+            lock.unlock();
             if (wakeRun)
                 unitDone_.notify_all();
             workChanged_.notify_all();
+            lock.lock();
             return;
         }
+        lock.unlock();
     }
     RangeJob& range = *unit.range;
     FoundRows found;
@@ -627,18 +634,18 @@ void SearchWorkers::run(Unit& unit)
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    bool wakeRun = false;
-    {
-        const std::lock_guard lock(mutex_);
-        range.found = std::move(found);
-        range.failure = std::move(failure);
-        range.done = true;
-        if (!range.dropped)
-            bytesAhead_ += heldBytes(range.found);
-        wakeRun = runShouldWake();
-    }
-    if (wakeRun)
+    lock.lock();
+    range.found = std::move(found);
+    range.failure = std::move(failure);
+    range.done = true;
+    if (!range.dropped)
+        bytesAhead_ += heldBytes(range.found);
+    if (runShouldWake()) {
+        // Woken with the lock held, the run would only wait for it again.
+        lock.unlock();
         unitDone_.notify_all();
+        lock.lock();
+    }
 }
 
 } // namespace strandel

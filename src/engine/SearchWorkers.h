@@ -102,8 +102,12 @@ private:
     struct Unit;
     bool findUnit(Unit& unit);
     void work();
-    void run(Unit& unit);
-    void openFile(FileTask& task);
+    // Does the unit, with lock (on mutex_) unlocked, and ends with it locked: what the unit gave
+    // is published under the same hold of the lock in which the worker then looks for its next
+    // unit, so a small file costs a worker two holds of the lock, its opening and its search.
+    void run(Unit& unit, std::unique_lock<std::mutex>& lock);
+    struct OpenedFile;
+    static OpenedFile openFile(const FileTask& task, const std::atomic<bool>& cancelled);
     void stop();
     void startWorkers();
     // Wakes the workers when one waits for room under the bound on found text (mutex_ held).
@@ -133,6 +137,8 @@ private:
     // Files the run is done with, closed by the next worker that looks for work (a worker still
     // searching one holds it open until it is done).
     std::vector<std::shared_ptr<FileTask>> letGo_;
+    // The last position queued, 0 for none; only the run's thread writes it, and reads it
+    // without the lock.
     qsizetype queuedThrough_ = 0;
     qint64 bytesAhead_ = 0;
     // A worker found work it may not start until the run takes found text; only then do taking
