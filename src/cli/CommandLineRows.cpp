@@ -65,7 +65,9 @@ void CommandLineRows::fileBegins(qsizetype position, const QString& path)
     list_.fileBegins(position, path);
     errors_.fileBegins();
     endFile();
-    fileBytes_ = nativePath(shownInput(path));
+    // The name is written only before rows or as the file's line of a listing.
+    if (layout_.sourceColumn || layout_.listing != CliRequest::Listing::Rows)
+        fileBytes_ = nativePath(shownInput(path));
     fileTaken_ = true;
     fileFailed_ = false;
     fileRows_ = 0;
