@@ -69,7 +69,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
         return search;
     };
 
-    SearchWorkers workers;
+    SearchWorkers workers(&c.events);
     RunFile file;
     queueFrom(workers, 1);
     RunPosition& position = c.position;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 namespace strandel {
@@ -31,14 +32,22 @@ struct FileTask {
     bool openClaimed = false;
     bool opened = false;
     bool failed = false;
+    // Out of the queue: ranges planned for it later hold no room.
+    bool dropped = false;
     std::shared_ptr<TextFile> file;
+    // The user's event runs (EventLoop::userEventRuns) and the time before it was opened.
+    std::uint64_t userEventRunsAtOpen = 1;
+    std::chrono::steady_clock::time_point openedAt;
     LineRule rule = LineRule::Stream;
     std::vector<std::shared_ptr<RangeJob>> ranges;
 };
 
 struct SearchWorkers::Unit {
     std::shared_ptr<FileTask> task;
-    std::shared_ptr<RangeJob> range; // none: open the file and plan its ranges
+    std::shared_ptr<RangeJob> range; // none: open the files and plan their ranges
+    // With no range: task and the files after it in the queue that no worker had, claimed
+    // together.
+    std::vector<std::shared_ptr<FileTask>> files;
 };
 
 namespace {
@@ -158,7 +167,8 @@ FoundRows searchRange(const TextFile& file, LineRule rule, qint64 from, qint64 t
     return found;
 }
 
-SearchWorkers::SearchWorkers()
+SearchWorkers::SearchWorkers(const EventLoop* events)
+    : events_(events)
 {
     static const bool registered = std::atexit(&SearchWorkers::stopAll) == 0;
     (void)registered;
@@ -286,7 +296,7 @@ void SearchWorkers::waitFor(std::unique_lock<std::mutex>& lock, Ready ready, con
         if (workers_.empty()) {
             // No worker: the run does the next unit itself.
             Unit unit;
-            if (findUnit(unit)) {
+            if (findUnit(unit, 1)) {
                 lock.unlock();
                 run(unit, lock);
                 continue;
@@ -310,6 +320,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
 {
     std::unique_lock lock(mutex_);
     const auto dropFront = [&] {
+        queue_.front()->dropped = true;
         for (const std::shared_ptr<RangeJob>& range : queue_.front()->ranges) {
             range->dropped = true;
             if (range->done)
@@ -346,7 +357,7 @@ TakenFile SearchWorkers::take(qsizetype position, const QString& path,
         std::shared_ptr<FileTask> task = queue_.front();
         waitFor(lock, [&] { return task->opened || task->failed; }, whileWaiting);
         // A regular file changed since its worker opened it is read again, as it is now.
-        if (!readAgain && task->opened && task->file->stamp()) {
+        if (!readAgain && task->opened && task->file->stamp() && mayHaveChangedSinceOpened(*task)) {
             lock.unlock();
             const bool same = stampOf(path) == task->file->stamp();
             lock.lock();
@@ -418,6 +429,7 @@ void SearchWorkers::searchAgainFrom(TakenFile& file, qint64 fromLine, const std:
         file.linesGiven = 0;
         // What was queued after the file was queued with the old search.
         while (queue_.size() > 1 && queue_.back() != file.task) {
+            queue_.back()->dropped = true;
             for (const std::shared_ptr<RangeJob>& range : queue_.back()->ranges) {
                 range->dropped = true;
                 if (range->done)
@@ -435,6 +447,7 @@ void SearchWorkers::release(TakenFile& file)
     {
         const std::lock_guard lock(mutex_);
         if (!queue_.empty() && queue_.front() == file.task) {
+            queue_.front()->dropped = true;
             const std::vector<std::shared_ptr<RangeJob>>& ranges = queue_.front()->ranges;
             for (size_t k = 0; k < ranges.size(); ++k) {
                 ranges[k]->dropped = true;
@@ -484,18 +497,24 @@ bool SearchWorkers::runShouldWake() const
     return true;
 }
 
-bool SearchWorkers::findUnit(Unit& unit)
+bool SearchWorkers::findUnit(Unit& unit, qsizetype mostFiles)
 {
     bool waitedFor = true;
-    for (const std::shared_ptr<FileTask>& task : queue_) {
+    for (size_t at = 0; at < queue_.size(); ++at) {
+        const std::shared_ptr<FileTask>& task = queue_[at];
         const bool room = waitedFor || bytesAhead_ < chosenMostAhead;
         if (!task->openClaimed) {
             if (!room) {
                 heldByRoom_ = true;
                 return false;
             }
-            task->openClaimed = true;
-            unit = {task, nullptr};
+            unit.task = task;
+            unit.range = nullptr;
+            unit.files.clear();
+            for (; at < queue_.size() && qsizetype(unit.files.size()) < mostFiles && !queue_[at]->openClaimed; ++at) {
+                queue_[at]->openClaimed = true;
+                unit.files.push_back(queue_[at]);
+            }
             return true;
         }
         if (task->opened) {
@@ -514,7 +533,9 @@ bool SearchWorkers::findUnit(Unit& unit)
                     return false;
                 }
                 range->claimed = true;
-                unit = {task, range};
+                unit.task = task;
+                unit.range = range;
+                unit.files.clear();
                 return true;
             }
         }
@@ -527,14 +548,20 @@ void SearchWorkers::work()
 {
     workBehindEventLoop();
     std::unique_lock lock(mutex_);
+    // Files the run let go, and this worker's hold on the files of its last unit, are given up
+    // outside the lock: closing a file is a call of the system.
     std::vector<std::shared_ptr<FileTask>> closing;
+    const auto takeLetGo = [&] {
+        closing.insert(closing.end(), std::make_move_iterator(letGo_.begin()), std::make_move_iterator(letGo_.end()));
+        letGo_.clear();
+    };
+    Unit unit;
     for (;;) {
-        Unit unit;
         // A worker looks again now and then: a change it was not told of delays it, never stalls it.
         constexpr std::chrono::milliseconds kLookAgain(50);
-        while (!stopping_ && !findUnit(unit)) {
-            if (!letGo_.empty()) {
-                closing.swap(letGo_);
+        while (!stopping_ && !findUnit(unit, kMostFilesClaimed)) {
+            if (!letGo_.empty() || !closing.empty()) {
+                takeLetGo();
                 lock.unlock();
                 closing.clear();
                 lock.lock();
@@ -544,26 +571,45 @@ void SearchWorkers::work()
         }
         if (stopping_)
             return;
-        closing.swap(letGo_);
+        takeLetGo();
         lock.unlock();
         closing.clear();
         run(unit, lock);
+        closing.push_back(std::move(unit.task));
+        closing.insert(closing.end(), std::make_move_iterator(unit.files.begin()), std::make_move_iterator(unit.files.end()));
+        unit.files.clear();
+        unit.range.reset();
     }
 }
 
+bool SearchWorkers::mayHaveChangedSinceOpened(const FileTask& task) const
+{
+    // Opened with no user's events run since, and a moment ago: a change by the user came before
+    // the opening, and one by another program is not ordered with the run in any case.
+    const std::uint64_t runs = task.userEventRunsAtOpen;
+    return !events_ || runs % 2 == 1 || runs != events_->userEventRuns()
+        || std::chrono::steady_clock::now() - task.openedAt > kOpenedAMomentAgo;
+}
+
 struct SearchWorkers::OpenedFile {
+    std::uint64_t userEventRuns = 1;
+    std::chrono::steady_clock::time_point openedAt;
     std::shared_ptr<TextFile> file;
     LineRule rule = LineRule::Stream;
     std::vector<std::shared_ptr<RangeJob>> ranges;
     bool failed = false;
 };
 
-SearchWorkers::OpenedFile SearchWorkers::openFile(const FileTask& task, const std::atomic<bool>& cancelled)
+SearchWorkers::OpenedFile SearchWorkers::openFile(const FileTask& task, const EventLoop* events,
+    const std::atomic<bool>& cancelled, const std::function<void()>& beforeStream)
 {
     OpenedFile opened;
+    if (events)
+        opened.userEventRuns = events->userEventRuns();
+    opened.openedAt = std::chrono::steady_clock::now();
     try {
         const qint64 head = task.search->linesNeeded() ? kFirstLinesRead + TextFile::kLongestMark : TextFile::kHeadBytes;
-        opened.file = std::make_shared<TextFile>(task.path, &cancelled, head);
+        opened.file = std::make_shared<TextFile>(task.path, &cancelled, head, beforeStream);
         const TextFile& file = *opened.file;
         opened.rule = file.lineRule();
         const qint64 textStart = file.markLength();
@@ -588,64 +634,162 @@ SearchWorkers::OpenedFile SearchWorkers::openFile(const FileTask& task, const st
         }
     } catch (...) {
         // The run reads a file that cannot be opened itself, at its turn, for its reports.
-        opened = {};
+        opened.file.reset();
+        opened.ranges.clear();
         opened.failed = true;
     }
     return opened;
 }
 
-void SearchWorkers::run(Unit& unit, std::unique_lock<std::mutex>& lock)
+void SearchWorkers::publishOpened(FileTask& task, OpenedFile&& opened)
 {
-    if (!unit.range) {
-        OpenedFile opened = openFile(*unit.task, cancelled_);
-        lock.lock();
-        FileTask& task = *unit.task;
-        task.file = std::move(opened.file);
-        task.rule = opened.rule;
-        task.ranges = std::move(opened.ranges);
-        task.failed = opened.failed;
-        task.opened = !opened.failed;
-        // A file of one range is searched at once by the worker that opened it, within the bound
-        // on found text: the run then wakes once for the file, not once for its opening and again
-        // for its range, and no other worker is woken for it.
-        const bool waitedFor = !queue_.empty() && queue_.front() == unit.task;
-        if (task.opened && task.ranges.size() == 1 && !task.ranges.front()->claimed
-            && (waitedFor || bytesAhead_ < chosenMostAhead)) {
-            task.ranges.front()->claimed = true;
-            unit.range = task.ranges.front();
-        } else {
-            // The run may wait for the file, and its ranges are work for the other workers.
-            const bool wakeRun = runShouldWake();
-            lock.unlock();
-            if (wakeRun)
-                unitDone_.notify_all();
-            workChanged_.notify_all();
-            lock.lock();
-            return;
-        }
-        lock.unlock();
+    task.file = std::move(opened.file);
+    task.userEventRunsAtOpen = opened.userEventRuns;
+    task.openedAt = opened.openedAt;
+    task.rule = opened.rule;
+    task.ranges = std::move(opened.ranges);
+    task.failed = opened.failed;
+    task.opened = !opened.failed;
+    if (task.dropped) {
+        for (const std::shared_ptr<RangeJob>& range : task.ranges)
+            range->dropped = true;
     }
-    RangeJob& range = *unit.range;
-    FoundRows found;
-    std::optional<QString> failure;
-    try {
-        found = searchRange(*unit.task->file, unit.task->rule, range.from, range.to, *range.search, range.skipLines,
-            unit.task->path);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    lock.lock();
+}
+
+void SearchWorkers::publishFound(RangeJob& range, FoundRows&& found, std::optional<QString>&& failure)
+{
     range.found = std::move(found);
     range.failure = std::move(failure);
     range.done = true;
     if (!range.dropped)
         bytesAhead_ += heldBytes(range.found);
+}
+
+void SearchWorkers::wakeRunIfDue(std::unique_lock<std::mutex>& lock)
+{
     if (runShouldWake()) {
         // Woken with the lock held, the run would only wait for it again.
         lock.unlock();
         unitDone_.notify_all();
         lock.lock();
     }
+}
+
+namespace {
+
+struct SearchedRange {
+    FoundRows found;
+    std::optional<QString> failure;
+};
+
+SearchedRange searchWhole(const TextFile& file, LineRule rule, const RangeJob& range, const QString& path)
+{
+    SearchedRange searched;
+    try {
+        searched.found = searchRange(file, rule, range.from, range.to, *range.search, range.skipLines, path);
+    } catch (...) {
+        searched.failure = failureText(std::current_exception());
+    }
+    return searched;
+}
+
+} // namespace
+
+void SearchWorkers::openFiles(Unit& unit, std::unique_lock<std::mutex>& lock)
+{
+    // Small files are opened and searched one after another and published together: a run over
+    // many small files then holds the lock, and wakes the run, once for several files.
+    struct SearchedFile {
+        std::shared_ptr<FileTask> task;
+        OpenedFile opened;
+        SearchedRange searched;
+    };
+    std::vector<SearchedFile> unpublished;
+    qint64 unpublishedBytes = 0;
+    const auto publishSearched = [&] {
+        for (SearchedFile& file : unpublished) {
+            publishOpened(*file.task, std::move(file.opened));
+            RangeJob& range = *file.task->ranges.front();
+            range.claimed = true;
+            publishFound(range, std::move(file.searched.found), std::move(file.searched.failure));
+        }
+        unpublished.clear();
+        unpublishedBytes = 0;
+    };
+    // A stream is read whole as it is opened, which may wait for its writer: the files before it
+    // are published first.
+    const auto publishBeforeStream = [&] {
+        if (unpublished.empty())
+            return;
+        lock.lock();
+        publishSearched();
+        const bool wakeRun = runWaits_;
+        lock.unlock();
+        if (wakeRun)
+            unitDone_.notify_all();
+    };
+    for (size_t k = 0; k < unit.files.size(); ++k) {
+        const std::shared_ptr<FileTask>& task = unit.files[k];
+        OpenedFile opened = openFile(*task, events_, cancelled_, publishBeforeStream);
+        const bool small = !opened.failed && opened.file->stamp() && opened.ranges.size() == 1
+            && opened.file->size() <= kSmallFileBytes;
+        if (small && !cancelled_) {
+            SearchedFile& file = unpublished.emplace_back(SearchedFile{task, std::move(opened), {}});
+            file.searched = searchWhole(*file.opened.file, file.opened.rule, *file.opened.ranges.front(), task->path);
+            unpublishedBytes += file.opened.file->size();
+            if (k + 1 < unit.files.size() && unpublishedBytes < kSmallFileBytes)
+                continue;
+            lock.lock();
+            publishSearched();
+            wakeRunIfDue(lock);
+            lock.unlock();
+            continue;
+        }
+        // A file that failed to open, a stream, a large file, or any after a stop: published
+        // opened, its ranges claimed as they go, and the files claimed after it handed back.
+        lock.lock();
+        publishSearched();
+        publishOpened(*task, std::move(opened));
+        for (size_t rest = k + 1; rest < unit.files.size(); ++rest)
+            unit.files[rest]->openClaimed = false;
+        // A file of one range is searched at once by the worker that opened it, within the bound
+        // on found text: the run then wakes once for the file, not once for its opening and again
+        // for its range, and no other worker is woken for it.
+        const bool waitedFor = !queue_.empty() && queue_.front() == task;
+        if (task->opened && task->ranges.size() == 1 && !task->ranges.front()->claimed
+            && (waitedFor || bytesAhead_ < chosenMostAhead)) {
+            task->ranges.front()->claimed = true;
+            unit.task = task;
+            unit.range = task->ranges.front();
+            wakeRunIfDue(lock);
+            return;
+        }
+        // The run may wait for the file, and its ranges and the files handed back are work for
+        // the other workers.
+        const bool wakeRun = runShouldWake();
+        lock.unlock();
+        if (wakeRun)
+            unitDone_.notify_all();
+        workChanged_.notify_all();
+        lock.lock();
+        return;
+    }
+    lock.lock();
+    publishSearched();
+}
+
+void SearchWorkers::run(Unit& unit, std::unique_lock<std::mutex>& lock)
+{
+    if (!unit.range) {
+        openFiles(unit, lock);
+        if (!unit.range)
+            return;
+        lock.unlock();
+    }
+    SearchedRange searched = searchWhole(*unit.task->file, unit.task->rule, *unit.range, unit.task->path);
+    lock.lock();
+    publishFound(*unit.range, std::move(searched.found), std::move(searched.failure));
+    wakeRunIfDue(lock);
 }
 
 } // namespace strandel

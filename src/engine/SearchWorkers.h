@@ -1,10 +1,13 @@
 #pragma once
 
 #include "engine/FileSearch.h"
+#include "platform/Desktop.h"
 
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,6 +20,7 @@
 namespace strandel {
 
 struct FileTask;
+struct RangeJob;
 
 // A file as the run takes it from the workers.
 struct TakenFile {
@@ -55,10 +59,13 @@ struct TakenRange {
 //
 // At its turn a file is used as the workers read it only when its path, its search (by value)
 // and, for a regular file, its identity, size and change times are still what they were; it is
-// read again otherwise. A stream is read once and never again.
+// read again otherwise. The file's identity and times are looked at again only when the user's
+// events ran since its opening or the opening was more than a moment ago. A stream is read once
+// and never again.
 class SearchWorkers {
 public:
-    SearchWorkers();
+    // events, if given, tells which files the user may have changed since a worker opened them.
+    explicit SearchWorkers(const EventLoop* events = nullptr);
     // Stops the workers, waiting for the pieces under way; no thread outlives the run.
     ~SearchWorkers();
     SearchWorkers(const SearchWorkers&) = delete;
@@ -94,20 +101,40 @@ public:
 
     static constexpr qsizetype kMostQueued = 64;
     static constexpr qsizetype kMostDoneBeforeWake = 16;
+    // A worker claims up to this many files to open at once; the regular files of at most
+    // kSmallFileBytes it searches and publishes together, up to about kSmallFileBytes at a time.
+    static constexpr qsizetype kMostFilesClaimed = 8;
+    static constexpr qint64 kSmallFileBytes = qint64(1) << 20;
     static constexpr qint64 kMostAhead = qint64(16) << 20;
     // A file is cut into ranges of about this many bytes, unless set otherwise.
     static constexpr qint64 kRangeBytes = qint64(4) << 20;
 
 private:
     struct Unit;
-    bool findUnit(Unit& unit);
+    // Claims the next unit (mutex_ held): the next range to search, or up to mostFiles files to
+    // open, the next ones no worker had.
+    bool findUnit(Unit& unit, qsizetype mostFiles);
     void work();
     // Does the unit, with lock (on mutex_) unlocked, and ends with it locked: what the unit gave
     // is published under the same hold of the lock in which the worker then looks for its next
     // unit, so a small file costs a worker two holds of the lock, its opening and its search.
     void run(Unit& unit, std::unique_lock<std::mutex>& lock);
     struct OpenedFile;
-    static OpenedFile openFile(const FileTask& task, const std::atomic<bool>& cancelled);
+    static OpenedFile openFile(const FileTask& task, const EventLoop* events, const std::atomic<bool>& cancelled,
+        const std::function<void()>& beforeStream);
+    // Whether the file of an opened task must be looked at again at its turn: the user's events
+    // ran since it was opened, or it was opened more than kOpenedAMomentAgo ago (a modal box runs
+    // events of its own).
+    bool mayHaveChangedSinceOpened(const FileTask& task) const;
+    // Opens the unit's files; searches and publishes the small regular ones, and stops at any other,
+    // which it publishes opened, claiming its one range into unit if it has one and there is
+    // room. Called with lock unlocked; returns with it locked.
+    void openFiles(Unit& unit, std::unique_lock<std::mutex>& lock);
+    // Publish an opened file and a searched range (mutex_ held).
+    void publishOpened(FileTask& task, OpenedFile&& opened);
+    void publishFound(RangeJob& range, FoundRows&& found, std::optional<QString>&& failure);
+    // Wakes the run if runShouldWake says so; lock is held before and after.
+    void wakeRunIfDue(std::unique_lock<std::mutex>& lock);
     void stop();
     void startWorkers();
     // Wakes the workers when one waits for room under the bound on found text (mutex_ held).
@@ -125,6 +152,9 @@ private:
     template <typename Ready>
     void waitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& whileWaiting);
 
+    static constexpr std::chrono::milliseconds kOpenedAMomentAgo{50};
+
+    const EventLoop* const events_;
     std::mutex mutex_;
     // Workers wait on workChanged_ for work (a file queued, room under the bound, a stop); the run
     // waits on unitDone_ for a file opened or a range searched. Apart, neither wakes the other's

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -135,6 +137,10 @@ public:
     // nothing, so work may take many small steps between two yields without changing anything.
     virtual bool eventsDue() const { return true; }
     bool workRunning() const { return workDepth_ > 0; }
+    // Counts the starts and ends of runs of events that may act as a user does (clicks, keys,
+    // a test's hook): odd while such events run. Any thread may read it: a file read while it
+    // stood still cannot have been changed by the user since.
+    std::uint64_t userEventRuns() const { return userEventRuns_.load(std::memory_order_acquire); }
 
     // One command's work, for as long as it lives.
     class Work {
@@ -159,9 +165,27 @@ public:
 protected:
     virtual void runEvents() = 0;
 
+    // Marks, for userEventRuns, the events a runEvents runs that may act as a user does.
+    class UserEvents {
+    public:
+        explicit UserEvents(EventLoop& events)
+            : runs_(events.userEventRuns_)
+        {
+            runs_.store(runs_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+        ~UserEvents() { runs_.store(runs_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+        UserEvents(const UserEvents&) = delete;
+        UserEvents& operator=(const UserEvents&) = delete;
+
+    private:
+        std::atomic<std::uint64_t>& runs_;
+    };
+
 private:
     int workDepth_ = 0;
     bool stopRequested_ = false;
+    // Written only by the thread that runs the events.
+    std::atomic<std::uint64_t> userEventRuns_{0};
 };
 
 // Runs its action when the scope is left because the work was stopped (an exception is on its

@@ -63,7 +63,8 @@ std::optional<FileStamp> stampOf(const QString& path)
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled, qint64 headBytes)
+TextFile::TextFile(
+    const QString& path, const std::atomic<bool>* cancelled, qint64 headBytes, const std::function<void()>& beforeStream)
 {
     struct stat info { };
     fd_ = openForReading(path, info);
@@ -75,6 +76,8 @@ TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled, qint
         size_ = info.st_size;
     } else {
         try {
+            if (beforeStream)
+                beforeStream();
             readStreamWhole(cancelled);
         } catch (...) {
             ::close(fd_);

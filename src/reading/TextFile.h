@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,9 @@ std::optional<FileStamp> stampOf(const QString& path);
 class TextFile {
 public:
     // headBytes: the bytes of a regular file read at open and kept (see kHeadBytes).
-    explicit TextFile(const QString& path, const std::atomic<bool>* cancelled = nullptr, qint64 headBytes = kHeadBytes);
+    // beforeStream runs, if given, before a file that is read whole when opened is read.
+    explicit TextFile(const QString& path, const std::atomic<bool>* cancelled = nullptr, qint64 headBytes = kHeadBytes,
+        const std::function<void()>& beforeStream = {});
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;

@@ -1,5 +1,6 @@
 #include "engine/SearchWorkers.h"
 #include "reading/TextPieces.h"
+#include "support/Fakes.h"
 #include "support/TempFiles.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ private slots:
     void manyFilesComeInOrder();
     void rangesOfAChosenSizeGiveWhatOneReadGives_data();
     void rangesOfAChosenSizeGiveWhatOneReadGives();
+    void fileChangedWhileItWaitedIsReadAgain();
 };
 
 namespace {
@@ -182,11 +184,18 @@ void SearchWorkersTest::manyFilesComeInOrder_data()
     QTest::addColumn<int>("workers");
     QTest::addColumn<qint64>("mostAhead");
     QTest::addColumn<int>("changeAt");
-    QTest::newRow("two workers") << 2 << SearchWorkers::kMostAhead << 0;
-    QTest::newRow("two workers, every file over the bound") << 2 << qint64(1) << 0;
-    QTest::newRow("one worker, every file over the bound") << 1 << qint64(1) << 0;
-    QTest::newRow("two workers, search changed at file 70") << 2 << SearchWorkers::kMostAhead << 70;
-    QTest::newRow("one worker over the bound, search changed at file 33") << 1 << qint64(1) << 33;
+    // Every so many files one larger than a worker searches among the files it claimed at once
+    // (0: none).
+    QTest::addColumn<int>("largeEvery");
+    QTest::newRow("two workers") << 2 << SearchWorkers::kMostAhead << 0 << 0;
+    QTest::newRow("two workers, every file over the bound") << 2 << qint64(1) << 0 << 0;
+    QTest::newRow("one worker, every file over the bound") << 1 << qint64(1) << 0 << 0;
+    QTest::newRow("two workers, search changed at file 70") << 2 << SearchWorkers::kMostAhead << 70 << 0;
+    QTest::newRow("one worker over the bound, search changed at file 33") << 1 << qint64(1) << 33 << 0;
+    QTest::newRow("two workers, every fifth file large") << 2 << SearchWorkers::kMostAhead << 0 << 5;
+    QTest::newRow("two workers, every third file large, search changed at file 40")
+        << 2 << SearchWorkers::kMostAhead << 40 << 3;
+    QTest::newRow("one worker over the bound, every seventh file large") << 1 << qint64(1) << 0 << 7;
 }
 
 void SearchWorkersTest::manyFilesComeInOrder()
@@ -194,6 +203,7 @@ void SearchWorkersTest::manyFilesComeInOrder()
     QFETCH(int, workers);
     QFETCH(qint64, mostAhead);
     QFETCH(int, changeAt);
+    QFETCH(int, largeEvery);
     SearchWorkers::setWorkerCount(workers);
     SearchWorkers::setMostAhead(mostAhead);
     const auto restore = qScopeGuard([] {
@@ -203,9 +213,13 @@ void SearchWorkersTest::manyFilesComeInOrder()
     TempFolder folder;
     constexpr int kFiles = 3 * SearchWorkers::kMostQueued + 7;
     QStringList paths;
+    const auto lineThree = [&](int n) {
+        return QStringLiteral("line three")
+            + (largeEvery > 0 && n % largeEvery == 0 ? QString(SearchWorkers::kSmallFileBytes, ' ') : QString());
+    };
     for (int n = 1; n <= kFiles; ++n) {
         paths << folder.write(QStringLiteral("f%1.txt").arg(n),
-            QStringLiteral("file %1\nodd %2\nline three\n").arg(n).arg(n % 2 ? "yes" : "no").toUtf8());
+            QStringLiteral("file %1\nodd %2\n%3\n").arg(n).arg(n % 2 ? "yes" : "no", lineThree(n)).toUtf8());
     }
     const std::shared_ptr<const FileSearch> everyLine = searchEveryLine();
     const std::shared_ptr<const FileSearch> odd = searchLinesWithText(QStringLiteral("yes"), Qt::CaseSensitive, true);
@@ -228,7 +242,7 @@ void SearchWorkersTest::manyFilesComeInOrder()
         run.release(taken);
         const QStringList expected = search == everyLine
             ? QStringList{QStringLiteral("file %1").arg(n), QStringLiteral("odd %1").arg(n % 2 ? "yes" : "no"),
-                  QStringLiteral("line three")}
+                  lineThree(n)}
             : (n % 2 ? QStringList{QStringLiteral("odd yes")} : QStringList{});
         QCOMPARE(rows.texts, expected);
         QCOMPARE(rows.lineCount, qint64(3));
@@ -285,3 +299,27 @@ void SearchWorkersTest::rangesOfAChosenSizeGiveWhatOneReadGives()
 
 QTEST_GUILESS_MAIN(SearchWorkersTest)
 #include "tst_SearchWorkers.moc"
+
+// A worker opens files ahead of the run. A file changed after its opening is read again at its
+// turn, as it is then, when the change came more than a moment after the opening, even with no
+// events run between (a modal box runs events of its own).
+void SearchWorkersTest::fileChangedWhileItWaitedIsReadAgain()
+{
+    TempFolder folder;
+    const QStringList paths{folder.write("a.txt", "a1\n"), folder.write("b.txt", "b1\n")};
+    FakeEventLoop events;
+    SearchWorkers run(&events);
+    const std::shared_ptr<const FileSearch> everyLine = searchEveryLine();
+    run.queueFrom(1, 2, [&](qsizetype position) { return paths[position - 1]; }, everyLine);
+    TakenFile first = run.take(1, paths[0], everyLine, {});
+    run.release(first);
+    // b.txt was queued with a.txt and is opened by now.
+    QTest::qWait(200);
+    folder.write("b.txt", "b1 changed\nb2\n");
+    TakenFile second = run.take(2, paths[1], everyLine, {});
+    Rows rows;
+    while (std::optional<TakenRange> range = run.nextRange(second, {}))
+        append(rows, range->found, range->firstLine);
+    run.release(second);
+    QCOMPARE(rows.texts, (QStringList{"b1 changed", "b2"}));
+}

@@ -142,8 +142,10 @@ bool FakeShell::startProgram(const QString& program, const QStringList& argument
 void FakeEventLoop::runEvents()
 {
     ++yields;
-    if (onYield)
+    if (onYield) {
+        const UserEvents userEvents(*this);
         onYield(yields);
+    }
 }
 
 int FakeSaveFileSystem::open(const QByteArray& path, int flags, mode_t mode)

@@ -354,7 +354,10 @@ void QtEventLoop::runEvents()
     if (coarseMilliseconds() - eventsRanAt_ < 15)
         return;
     ++yieldDepth;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    {
+        const UserEvents userEvents(*this);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     --yieldDepth;
     eventsRanAt_ = coarseMilliseconds();
 }
