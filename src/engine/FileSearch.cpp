@@ -681,14 +681,24 @@ void keepWrittenPrefix(const FileSearch& search, const QString& path, FoundRows&
 
 void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index) const
 {
+    // Room for a few rows at once: a small file's rows would otherwise grow their arrays row by
+    // row, several allocations for each file.
+    constexpr size_t kFirstRows = 16;
+    constexpr size_t kFirstWrittenBytes = 1024;
+    if (found.lines.capacity() == 0)
+        found.lines.reserve(kFirstRows);
     found.lines.push_back(index);
     if (!writtenRows) {
         found.texts.addUtf8(line, hashesTexts);
         return;
     }
+    if (found.writtenEnds.capacity() == 0)
+        found.writtenEnds.reserve(kFirstRows);
     // Room for the whole row at once: appending a very long line and then its end would double
     // the room for it.
-    found.written.reserve(found.written.size() + found.writtenPrefix.size() + line.size() + 1);
+    const size_t needed = found.written.size() + found.writtenPrefix.size() + line.size() + 1;
+    if (needed > found.written.capacity())
+        found.written.reserve(std::max({needed, 2 * found.written.capacity(), kFirstWrittenBytes}));
     found.written.append(found.writtenPrefix);
     // As the text the list would keep is written: an encoded lone surrogate as its UTF-16 is.
     if (holdsEncodedSurrogate(line))

@@ -617,20 +617,22 @@ SearchWorkers::OpenedFile SearchWorkers::openFile(const FileTask& task, const Ev
         const qint64 size = file.size();
         const bool whole = task.search->searchesWholeText() || task.search->linesNeeded()
             || size - textStart < 2 * rangeBytes;
-        std::vector<qint64> starts{textStart};
+        const auto addRange = [&](qint64 from) {
+            if (!opened.ranges.empty())
+                opened.ranges.back()->to = from;
+            auto range = std::make_shared<RangeJob>();
+            range->from = from;
+            range->to = size;
+            range->search = task.search;
+            opened.ranges.push_back(std::move(range));
+        };
+        addRange(textStart);
         if (!whole) {
             for (qint64 nominal = textStart + rangeBytes; nominal < size - rangeBytes / 2; nominal += rangeBytes) {
                 const qint64 start = firstLineStart(file, opened.rule, nominal);
-                if (start > starts.back() && start < size)
-                    starts.push_back(start);
+                if (start > opened.ranges.back()->from && start < size)
+                    addRange(start);
             }
-        }
-        for (size_t k = 0; k < starts.size(); ++k) {
-            auto range = std::make_shared<RangeJob>();
-            range->from = starts[k];
-            range->to = k + 1 < starts.size() ? starts[k + 1] : size;
-            range->search = task.search;
-            opened.ranges.push_back(std::move(range));
         }
     } catch (...) {
         // The run reads a file that cannot be opened itself, at its turn, for its reports.
@@ -705,6 +707,7 @@ void SearchWorkers::openFiles(Unit& unit, std::unique_lock<std::mutex>& lock)
         SearchedRange searched;
     };
     std::vector<SearchedFile> unpublished;
+    unpublished.reserve(unit.files.size());
     qint64 unpublishedBytes = 0;
     const auto publishSearched = [&] {
         for (SearchedFile& file : unpublished) {
@@ -718,7 +721,8 @@ void SearchWorkers::openFiles(Unit& unit, std::unique_lock<std::mutex>& lock)
     };
     // A stream is read whole as it is opened, which may wait for its writer: the files before it
     // are published first.
-    const auto publishBeforeStream = [&] {
+    // Made once for the unit's files: a function of the lambda's size lies on the heap.
+    const std::function<void()> publishBeforeStream = [&] {
         if (unpublished.empty())
             return;
         lock.lock();
