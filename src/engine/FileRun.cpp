@@ -184,6 +184,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
                 }
             }
             nextLine = range->firstLine + found.lineCount;
+            workers.recycle(std::move(found));
         }
         if (taken->task)
             workers.release(*taken);

@@ -442,10 +442,35 @@ void SearchWorkers::searchAgainFrom(TakenFile& file, qint64 fromLine, const std:
     workChanged_.notify_all();
 }
 
+void SearchWorkers::recycle(FoundRows&& found)
+{
+    if (workers_.empty())
+        return;
+    // Handed over with the file's release, or at once when they hold many rows or much text.
+    constexpr qsizetype kMostRowsHeldBack = 1024;
+    constexpr size_t kMostTextHeldBack = size_t(64) << 10;
+    const bool large = found.count() >= kMostRowsHeldBack || found.written.capacity() >= kMostTextHeldBack;
+    spent_.push_back(std::move(found));
+    if (large || qsizetype(spent_.size()) >= kMostDoneBeforeWake) {
+        const std::lock_guard lock(mutex_);
+        handOverSpent();
+    }
+}
+
+void SearchWorkers::handOverSpent()
+{
+    if (spentRows_.empty())
+        spentRows_.swap(spent_);
+    else
+        std::move(spent_.begin(), spent_.end(), std::back_inserter(spentRows_));
+    spent_.clear();
+}
+
 void SearchWorkers::release(TakenFile& file)
 {
     {
         const std::lock_guard lock(mutex_);
+        handOverSpent();
         if (!queue_.empty() && queue_.front() == file.task) {
             queue_.front()->dropped = true;
             const std::vector<std::shared_ptr<RangeJob>>& ranges = queue_.front()->ranges;
@@ -551,19 +576,22 @@ void SearchWorkers::work()
     // Files the run let go, and this worker's hold on the files of its last unit, are given up
     // outside the lock: closing a file is a call of the system.
     std::vector<std::shared_ptr<FileTask>> closing;
+    std::vector<FoundRows> freeing;
     const auto takeLetGo = [&] {
         closing.insert(closing.end(), std::make_move_iterator(letGo_.begin()), std::make_move_iterator(letGo_.end()));
         letGo_.clear();
+        freeing.swap(spentRows_);
     };
     Unit unit;
     for (;;) {
         // A worker looks again now and then: a change it was not told of delays it, never stalls it.
         constexpr std::chrono::milliseconds kLookAgain(50);
         while (!stopping_ && !findUnit(unit, kMostFilesClaimed)) {
-            if (!letGo_.empty() || !closing.empty()) {
+            if (!letGo_.empty() || !closing.empty() || !spentRows_.empty()) {
                 takeLetGo();
                 lock.unlock();
                 closing.clear();
+                freeing.clear();
                 lock.lock();
                 continue;
             }
@@ -574,6 +602,7 @@ void SearchWorkers::work()
         takeLetGo();
         lock.unlock();
         closing.clear();
+        freeing.clear();
         run(unit, lock);
         closing.push_back(std::move(unit.task));
         closing.insert(closing.end(), std::make_move_iterator(unit.files.begin()), std::make_move_iterator(unit.files.end()));

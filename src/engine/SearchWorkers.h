@@ -87,6 +87,10 @@ public:
     void searchAgainFrom(TakenFile& file, qint64 fromLine, const std::shared_ptr<const FileSearch>& search);
     // The run is done with the taken file.
     void release(TakenFile& file);
+    // The run is done with what a range found: a worker frees it, as a worker allocated it. (A
+    // thread that only frees what others allocate takes their heap's lock for almost every block,
+    // its own cache of freed blocks being full.)
+    void recycle(FoundRows&& found);
 
     // How many workers a run starts (the command line's -j); 0 for one a core, up to four.
     static void setWorkerCount(int count);
@@ -139,6 +143,8 @@ private:
     void startWorkers();
     // Wakes the workers when one waits for room under the bound on found text (mutex_ held).
     void wakeWorkersHeldByRoom();
+    // Moves spent_ to spentRows_ (mutex_ held).
+    void handOverSpent();
     // Whether a worker that finished a unit wakes the waiting run (mutex_ held): once what the run
     // needs next, from the front of the queue, is done up to a unit no worker is on, or the end of
     // the queue, or once kMostDoneBeforeWake units or half the room for found text are done. While
@@ -167,6 +173,10 @@ private:
     // Files the run is done with, closed by the next worker that looks for work (a worker still
     // searching one holds it open until it is done).
     std::vector<std::shared_ptr<FileTask>> letGo_;
+    // What ranges found that the run is done with, freed by the next worker that looks for work;
+    // spent_ gathers them on the run's thread and is handed over a batch at a time.
+    std::vector<FoundRows> spentRows_;
+    std::vector<FoundRows> spent_;
     // The last position queued, 0 for none; only the run's thread writes it, and reads it
     // without the lock.
     qsizetype queuedThrough_ = 0;
