@@ -184,7 +184,7 @@ void FileRun::forEachFile(qsizetype fileCount, RunCommand& command)
                 }
             }
             nextLine = range->firstLine + found.lineCount;
-            workers.recycle(std::move(found));
+            workers.recycle(std::move(*range));
         }
         if (taken->task)
             workers.release(*taken);

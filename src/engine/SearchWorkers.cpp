@@ -21,6 +21,8 @@ struct RangeJob {
     bool done = false;
     bool taken = false; // by the run
     bool dropped = false;
+    // The worker that searched it (workerIndex), -1 for the run.
+    int searchedBy = -1;
     FoundRows found;
     std::optional<QString> failure;
 };
@@ -34,6 +36,8 @@ struct FileTask {
     bool failed = false;
     // Out of the queue: ranges planned for it later hold no room.
     bool dropped = false;
+    // The worker that opened it (workerIndex), -1 for the run.
+    int openedBy = -1;
     std::shared_ptr<TextFile> file;
     // The user's event runs (EventLoop::userEventRuns) and the time before it was opened.
     std::uint64_t userEventRunsAtOpen = 1;
@@ -57,6 +61,8 @@ std::vector<SearchWorkers*> live;
 std::atomic<int> chosenWorkerCount{0};
 std::atomic<qint64> chosenMostAhead{SearchWorkers::kMostAhead};
 std::atomic<qint64> chosenRangeBytes{SearchWorkers::kRangeBytes};
+// The index of the worker a thread is, among its run's workers; -1 on any other thread.
+thread_local int workerIndex = -1;
 
 QString failureText(const std::exception_ptr& caught)
 {
@@ -233,9 +239,12 @@ void SearchWorkers::startWorkers()
     const int chosen = chosenWorkerCount;
     const unsigned count
         = chosen > 0 ? unsigned(chosen) : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    letGo_.resize(count);
+    spentRows_.resize(count);
+    spent_.resize(count);
     try {
         for (unsigned i = 0; i < count; ++i)
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this, i] { work(i); });
     } catch (const std::system_error&) {
         // No thread to be had: with none at all the run opens and searches every file itself.
     }
@@ -398,6 +407,7 @@ std::optional<TakenRange> SearchWorkers::nextRange(TakenFile& file, const std::f
     taken.firstLine = file.linesGiven;
     taken.rawEnd = range->to;
     taken.search = range->search;
+    taken.searchedBy = range->searchedBy;
     taken.failure = range->failure;
     taken.found = std::move(range->found);
     file.linesGiven += taken.found.lineCount;
@@ -442,16 +452,17 @@ void SearchWorkers::searchAgainFrom(TakenFile& file, qint64 fromLine, const std:
     workChanged_.notify_all();
 }
 
-void SearchWorkers::recycle(FoundRows&& found)
+void SearchWorkers::recycle(TakenRange&& range)
 {
-    if (workers_.empty())
+    if (range.searchedBy < 0 || size_t(range.searchedBy) >= spent_.size())
         return;
+    FoundRows& found = range.found;
     // Handed over with the file's release, or at once when they hold many rows or much text.
     constexpr qsizetype kMostRowsHeldBack = 1024;
     constexpr size_t kMostTextHeldBack = size_t(64) << 10;
     const bool large = found.count() >= kMostRowsHeldBack || found.written.capacity() >= kMostTextHeldBack;
-    spent_.push_back(std::move(found));
-    if (large || qsizetype(spent_.size()) >= kMostDoneBeforeWake) {
+    spent_[size_t(range.searchedBy)].push_back(std::move(found));
+    if (large || ++spentCount_ >= kMostDoneBeforeWake) {
         const std::lock_guard lock(mutex_);
         handOverSpent();
     }
@@ -459,11 +470,16 @@ void SearchWorkers::recycle(FoundRows&& found)
 
 void SearchWorkers::handOverSpent()
 {
-    if (spentRows_.empty())
-        spentRows_.swap(spent_);
-    else
-        std::move(spent_.begin(), spent_.end(), std::back_inserter(spentRows_));
-    spent_.clear();
+    for (size_t worker = 0; worker < spent_.size(); ++worker) {
+        std::vector<FoundRows>& spent = spent_[worker];
+        std::vector<FoundRows>& handed = spentRows_[worker];
+        if (handed.empty())
+            handed.swap(spent);
+        else
+            std::move(spent.begin(), spent.end(), std::back_inserter(handed));
+        spent.clear();
+    }
+    spentCount_ = 0;
 }
 
 void SearchWorkers::release(TakenFile& file)
@@ -479,9 +495,11 @@ void SearchWorkers::release(TakenFile& file)
                 if (ranges[k]->done && qsizetype(k) >= file.rangesGiven)
                     bytesAhead_ -= heldBytes(ranges[k]->found);
             }
-            // Closing a file is a call of the system: the workers make it, off the run's path.
-            if (!workers_.empty())
-                letGo_.push_back(std::move(queue_.front()));
+            // Closing a file is a call of the system: the worker that opened it makes it, off the
+            // run's path.
+            const int openedBy = queue_.front()->openedBy;
+            if (openedBy >= 0 && size_t(openedBy) < letGo_.size())
+                letGo_[size_t(openedBy)].push_back(std::move(queue_.front()));
             queue_.pop_front();
             // The next file is the one the run waits for, which a worker starts whatever the room.
             wakeWorkersHeldByRoom();
@@ -569,25 +587,28 @@ bool SearchWorkers::findUnit(Unit& unit, qsizetype mostFiles)
     return false;
 }
 
-void SearchWorkers::work()
+void SearchWorkers::work(size_t self)
 {
     workBehindEventLoop();
+    workerIndex = int(self);
+    std::vector<std::shared_ptr<FileTask>>& letGo = letGo_[self];
+    std::vector<FoundRows>& spentRows = spentRows_[self];
     std::unique_lock lock(mutex_);
     // Files the run let go, and this worker's hold on the files of its last unit, are given up
     // outside the lock: closing a file is a call of the system.
     std::vector<std::shared_ptr<FileTask>> closing;
     std::vector<FoundRows> freeing;
     const auto takeLetGo = [&] {
-        closing.insert(closing.end(), std::make_move_iterator(letGo_.begin()), std::make_move_iterator(letGo_.end()));
-        letGo_.clear();
-        freeing.swap(spentRows_);
+        closing.insert(closing.end(), std::make_move_iterator(letGo.begin()), std::make_move_iterator(letGo.end()));
+        letGo.clear();
+        freeing.swap(spentRows);
     };
     Unit unit;
     for (;;) {
         // A worker looks again now and then: a change it was not told of delays it, never stalls it.
         constexpr std::chrono::milliseconds kLookAgain(50);
         while (!stopping_ && !findUnit(unit, kMostFilesClaimed)) {
-            if (!letGo_.empty() || !closing.empty() || !spentRows_.empty()) {
+            if (!letGo.empty() || !closing.empty() || !spentRows.empty()) {
                 takeLetGo();
                 lock.unlock();
                 closing.clear();
@@ -675,6 +696,7 @@ SearchWorkers::OpenedFile SearchWorkers::openFile(const FileTask& task, const Ev
 void SearchWorkers::publishOpened(FileTask& task, OpenedFile&& opened)
 {
     task.file = std::move(opened.file);
+    task.openedBy = workerIndex;
     task.userEventRunsAtOpen = opened.userEventRuns;
     task.openedAt = opened.openedAt;
     task.rule = opened.rule;
@@ -691,6 +713,7 @@ void SearchWorkers::publishFound(RangeJob& range, FoundRows&& found, std::option
 {
     range.found = std::move(found);
     range.failure = std::move(failure);
+    range.searchedBy = workerIndex;
     range.done = true;
     if (!range.dropped)
         bytesAhead_ += heldBytes(range.found);

@@ -48,6 +48,8 @@ struct TakenRange {
     std::shared_ptr<const FileSearch> search;
     // A failure of the system while the range was read (the rest of the file is not read).
     std::optional<QString> failure;
+    // The worker that searched it, -1 for the run itself.
+    int searchedBy = -1;
 };
 
 // The reading workers of one run: they open, read and search the run's next files while the run
@@ -87,10 +89,10 @@ public:
     void searchAgainFrom(TakenFile& file, qint64 fromLine, const std::shared_ptr<const FileSearch>& search);
     // The run is done with the taken file.
     void release(TakenFile& file);
-    // The run is done with what a range found: a worker frees it, as a worker allocated it. (A
-    // thread that only frees what others allocate takes their heap's lock for almost every block,
-    // its own cache of freed blocks being full.)
-    void recycle(FoundRows&& found);
+    // The run is done with what a range found: the worker that searched it frees it, as it
+    // allocated it. (A thread that only frees what others allocate takes their heap's lock for
+    // almost every block, its own cache of freed blocks being full.)
+    void recycle(TakenRange&& range);
 
     // How many workers a run starts (the command line's -j); 0 for one a core, up to four.
     static void setWorkerCount(int count);
@@ -118,7 +120,7 @@ private:
     // Claims the next unit (mutex_ held): the next range to search, or up to mostFiles files to
     // open, the next ones no worker had.
     bool findUnit(Unit& unit, qsizetype mostFiles);
-    void work();
+    void work(size_t self);
     // Does the unit, with lock (on mutex_) unlocked, and ends with it locked: what the unit gave
     // is published under the same hold of the lock in which the worker then looks for its next
     // unit, so a small file costs a worker two holds of the lock, its opening and its search.
@@ -170,13 +172,15 @@ private:
     // The run waits for a unit (see runShouldWake).
     bool runWaits_ = false;
     std::deque<std::shared_ptr<FileTask>> queue_;
-    // Files the run is done with, closed by the next worker that looks for work (a worker still
-    // searching one holds it open until it is done).
-    std::vector<std::shared_ptr<FileTask>> letGo_;
-    // What ranges found that the run is done with, freed by the next worker that looks for work;
-    // spent_ gathers them on the run's thread and is handed over a batch at a time.
-    std::vector<FoundRows> spentRows_;
-    std::vector<FoundRows> spent_;
+    // Files the run is done with, for each worker those it opened, which it closes when it next
+    // looks for work (a worker still searching one holds it open until it is done).
+    std::vector<std::vector<std::shared_ptr<FileTask>>> letGo_;
+    // What ranges found that the run is done with, for each worker what it searched, which it
+    // frees when it next looks for work; spent_ gathers them on the run's thread (spentCount_ of
+    // them) and is handed over a batch at a time.
+    std::vector<std::vector<FoundRows>> spentRows_;
+    std::vector<std::vector<FoundRows>> spent_;
+    qsizetype spentCount_ = 0;
     // The last position queued, 0 for none; only the run's thread writes it, and reads it
     // without the lock.
     qsizetype queuedThrough_ = 0;
