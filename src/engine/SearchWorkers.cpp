@@ -626,7 +626,8 @@ void SearchWorkers::work(size_t self)
         freeing.clear();
         run(unit, lock);
         closing.push_back(std::move(unit.task));
-        closing.insert(closing.end(), std::make_move_iterator(unit.files.begin()), std::make_move_iterator(unit.files.end()));
+        closing.insert(
+            closing.end(), std::make_move_iterator(unit.files.begin()), std::make_move_iterator(unit.files.end()));
         unit.files.clear();
         unit.range.reset();
     }

@@ -132,9 +132,9 @@ private:
     // ran since it was opened, or it was opened more than kOpenedAMomentAgo ago (a modal box runs
     // events of its own).
     bool mayHaveChangedSinceOpened(const FileTask& task) const;
-    // Opens the unit's files; searches and publishes the small regular ones, and stops at any other,
-    // which it publishes opened, claiming its one range into unit if it has one and there is
-    // room. Called with lock unlocked; returns with it locked.
+    // Opens the unit's files; searches and publishes the small regular ones, and stops at any
+    // other, which it publishes opened, claiming its one range into unit if it has one and there
+    // is room. Called with lock unlocked; returns with it locked.
     void openFiles(Unit& unit, std::unique_lock<std::mutex>& lock);
     // Publish an opened file and a searched range (mutex_ held).
     void publishOpened(FileTask& task, OpenedFile&& opened);

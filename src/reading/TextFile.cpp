@@ -63,8 +63,8 @@ std::optional<FileStamp> stampOf(const QString& path)
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-TextFile::TextFile(
-    const QString& path, const std::atomic<bool>* cancelled, qint64 headBytes, const std::function<void()>& beforeStream)
+TextFile::TextFile(const QString& path, const std::atomic<bool>* cancelled, qint64 headBytes,
+    const std::function<void()>& beforeStream)
 {
     struct stat info { };
     fd_ = openForReading(path, info);
