@@ -571,6 +571,10 @@ public:
     }
 
     bool searchesWholeText() const override { return scope_ == PatternScope::WholeText; }
+    bool takesUncheckedPieces() const override
+    {
+        return scope_ == PatternScope::EachLine && search_.error() == std::nullopt && search_.screensUncheckedBytes();
+    }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
     {
@@ -586,20 +590,7 @@ public:
             });
             return;
         }
-        size_t at = 0;
-        qint64 line = piece.firstLine;
-        while (at < t.size()) {
-            const size_t candidate = search_.nextCandidate(t, at);
-            if (candidate == std::string_view::npos)
-                break;
-            const size_t start = lineStart(t, at, candidate, piece.rule);
-            const size_t end = lineEnd(t, candidate, piece.rule);
-            line += countLineBreaks(t, at, start, piece.rule);
-            if (!matchLine(lineText(t.substr(start, end - start), piece.rule), line, scratch, found))
-                return;
-            ++line;
-            at = end;
-        }
+        matchScreenedLines(t, piece.rule, piece.firstLine, piece.unchecked, scratch, found);
     }
 
     void searchText(std::string_view text, LineRule rule, FoundRows& found) const override
@@ -622,6 +613,52 @@ public:
     }
 
 private:
+    // Matches the lines of t (whole lines, the first of index line) that hold the pattern's
+    // screen. Unchecked bytes are screened as they are and each line screened in is checked
+    // before its match, as keepUncheckedLine checks a line it keeps.
+    void matchScreenedLines(std::string_view t, LineRule rule, qint64 line, bool unchecked,
+        PatternSearch::Scratch& scratch, FoundRows& found) const
+    {
+        size_t at = 0;
+        while (at < t.size()) {
+            bool unsure = false;
+            const size_t candidate
+                = unchecked ? search_.nextCandidateUnchecked(t, at, unsure) : search_.nextCandidate(t, at);
+            if (unsure) {
+                // The lines from at on are checked, as the reader checks a piece, and screened as
+                // text.
+                const std::string_view rest = t.substr(at);
+                if (isValidUtf8(rest)) {
+                    matchScreenedLines(rest, rule, line, false, scratch, found);
+                } else {
+                    std::string decoded;
+                    appendAnsiAsUtf8(rest, decoded);
+                    matchScreenedLines(decoded, rule, line, false, scratch, found);
+                }
+                return;
+            }
+            if (candidate == std::string_view::npos)
+                break;
+            const size_t start = lineStart(t, at, candidate, rule);
+            const size_t end = lineEnd(t, candidate, rule);
+            line += countLineBreaks(t, at, start, rule);
+            const std::string_view text = lineText(t.substr(start, end - start), rule);
+            if (!(unchecked ? matchUncheckedLine(text, line, scratch, found) : matchLine(text, line, scratch, found)))
+                return;
+            ++line;
+            at = end;
+        }
+    }
+
+    bool matchUncheckedLine(std::string_view line, qint64 index, PatternSearch::Scratch& scratch, FoundRows& found) const
+    {
+        if (isValidUtf8(line))
+            return matchLine(line, index, scratch, found);
+        std::string decoded;
+        appendAnsiAsUtf8(line, decoded);
+        return matchLine(decoded, index, scratch, found);
+    }
+
     // Keeps the matches of one line; false when the search of the file ends there.
     bool matchLine(std::string_view line, qint64 index, PatternSearch::Scratch& scratch, FoundRows& found) const
     {

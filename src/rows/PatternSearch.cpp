@@ -288,6 +288,20 @@ PatternSearch::Outcome PatternSearch::forEachMatch(std::string_view subject, Scr
     }
 }
 
+bool PatternSearch::screensUncheckedBytes() const
+{
+    return leadingText_ ? leadingText_->searchesUncheckedBytes() : requiredByte_ >= 0;
+}
+
+std::size_t PatternSearch::nextCandidateUnchecked(std::string_view text, std::size_t from, bool& unsure) const
+{
+    unsure = false;
+    if (!leadingText_)
+        return nextCandidate(text, from);
+    const std::optional<LiteralSearch::Match> found = leadingText_->findUnchecked(text, from, unsure);
+    return found ? found->at : std::string_view::npos;
+}
+
 std::size_t PatternSearch::nextCandidate(std::string_view text, std::size_t from) const
 {
     if (leadingText_) {

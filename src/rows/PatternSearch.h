@@ -84,6 +84,15 @@ public:
     // True when nextCandidate passes over lines: the pattern has a literal text or a byte that
     // every match holds (so no empty line can match).
     bool screensLines() const { return leadingText_ || requiredByte_ >= 0; }
+    // True when nextCandidateUnchecked screens bytes that may not be valid UTF-8: the pattern's
+    // screen is an ASCII byte or a literal text that LiteralSearch finds in such bytes
+    // (LiteralSearch::searchesUncheckedBytes). Read with their invalid bytes as Windows-1252
+    // characters, which lie outside ASCII, the same lines hold the screen.
+    bool screensUncheckedBytes() const;
+    // As nextCandidate, over bytes that may not be valid UTF-8 (where screensUncheckedBytes()).
+    // Where the screen would go on in folded text, which needs valid UTF-8, it gives npos and
+    // sets unsure: the bytes from `from` on are then to be checked and screened with nextCandidate.
+    std::size_t nextCandidateUnchecked(std::string_view text, std::size_t from, bool& unsure) const;
 
     // The limits every search is held to.
     static constexpr std::uint32_t kMatchLimit = 10'000'000;

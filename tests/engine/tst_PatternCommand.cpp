@@ -1,6 +1,9 @@
 #include "engine/ExtractionFixture.h"
 #include "engine/PatternCommand.h"
+#include "engine/PlainExtraction.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace strandel;
@@ -92,6 +95,8 @@ private slots:
     void stopKeepsTheRowsTaken();
     void lineColumnFollowsTheSource_data();
     void lineColumnFollowsTheSource();
+    void bytesGiveTheMatchesOfTheirText_data();
+    void bytesGiveTheMatchesOfTheirText();
 };
 
 void PatternCommandTest::rowsAndLines_data()
@@ -370,6 +375,92 @@ void PatternCommandTest::lineColumnFollowsTheSource()
         seen << cells.join('|');
     }
     QCOMPARE(seen, shown);
+}
+
+namespace {
+
+// Lines of log text with invalid UTF-8 and Windows-1252 bytes, user= and order= in either case,
+// near misses of them, and every line break, past several pieces of 256 KiB.
+QByteArray mixedLog(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const QList<QByteArray> parts{"user=ann ", "USER=Bob ", "user=caf\xE9 ", "user=\x93q\x94 ", "user=\xC3 ", "usEr=\xC3\xA9t\xC3\xA9 ",
+        "\xE2\x82 ", "\xED\xA0\x80 ", "\xFF", "k\xE2\x84\xAA\xC5\xBF ", "uses= ", "user ", "=x ", "plain words ", "id=7 ",
+        "order=\xE9 ", "ORDER=n ", "Order=\xC3\xA9 "};
+    const QList<QByteArray> breaks{"\n", "\r\n", "\r"};
+    QByteArray bytes;
+    while (bytes.size() < 700'000) {
+        const int count = random.bounded(6);
+        for (int i = 0; i < count; ++i)
+            bytes += parts[random.bounded(int(parts.size()))];
+        bytes += breaks[random.bounded(int(breaks.size()))];
+    }
+    return bytes;
+}
+
+// Near misses of order= in every place, so many that a screen of two of its bytes gives up and the
+// rest of the piece is searched another way, then the rest: bytes that may be no UTF-8, and matches.
+QByteArray nearMissesThen(const QByteArray& rest)
+{
+    QByteArray bytes("before order=one\n");
+    for (int i = 0; i < 300; ++i)
+        bytes += "xrder= oxder= orxer= ordxr= ordex= orderx ";
+    return bytes + "\n" + rest;
+}
+
+} // namespace
+
+void PatternCommandTest::bytesGiveTheMatchesOfTheirText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("ignoreCase");
+
+    const QByteArray log = mixedLog(7);
+    const QByteArray windows1252("caf\xE9 user=\xE9t\xE9\r\n\x93user=quoted\x94\r\nuser=\x80\x81\x8D\r\n");
+    for (const bool ignoreCase : {false, true}) {
+        const char* mode = ignoreCase ? "case ignored" : "case counts";
+        QTest::addRow("a literal start, %s", mode) << log << "user=(\\w+)" << ignoreCase;
+        QTest::addRow("a literal start without k or s, %s", mode) << log << "order=(\\w+)" << ignoreCase;
+        QTest::addRow("a byte every match holds, %s", mode) << log << "\\w+=(\\w*)" << ignoreCase;
+        QTest::addRow("a literal with k and s, %s", mode) << log << "k\\W*(\\w+)" << ignoreCase;
+        QTest::addRow("a literal outside ASCII, %s", mode) << log << "\u00E9t(\\w*)" << ignoreCase;
+        QTest::addRow("Windows-1252, %s", mode) << windows1252 << "user=(\\S+)" << ignoreCase;
+        QTest::addRow("near misses, then invalid bytes, %s", mode)
+            << nearMissesThen("order=caf\xE9\n\x80 ORDER=two\n") << "order=(\\w+)" << ignoreCase;
+        QTest::addRow("near misses, then valid UTF-8, %s", mode)
+            << nearMissesThen("order=caf\xC3\xA9\nORDER=two\n") << "order=(\\w+)" << ignoreCase;
+    }
+}
+
+// The matches over a file's bytes, screened as they are read, are those of the plain way: each
+// line decoded (invalid bytes as Windows-1252) and matched alone with Qt's own PCRE2.
+void PatternCommandTest::bytesGiveTheMatchesOfTheirText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, pattern);
+    QFETCH(bool, ignoreCase);
+    QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption
+            | (ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption));
+    QVERIFY(expression.isValid());
+    QStringList rows;
+    QList<qint64> lines;
+    const QStringList fileLines = plain::linesOf(file);
+    for (qsizetype j = 0; j < fileLines.size(); ++j) {
+        for (QRegularExpressionMatchIterator it = expression.globalMatch(fileLines[j]); it.hasNext();) {
+            rows << it.next().captured(1);
+            lines << j + 1;
+        }
+    }
+    QVERIFY(!rows.isEmpty());
+
+    PatternFixture f;
+    f.addFile("a.txt", file);
+    f.inputs.setCheck(Option::IgnoreCase, ignoreCase ? 1 : 0);
+    f.run(pattern);
+    QVERIFY2(f.boxes.shown.empty(), qPrintable(f.boxes.texts().join(';')));
+    QCOMPARE(f.rows(), rows);
+    QCOMPARE(f.sink.lines, lines);
 }
 
 QTEST_MAIN(PatternCommandTest)
