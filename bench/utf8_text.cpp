@@ -4,6 +4,7 @@
 // it by hand.
 //   bench_utf8_text [megabytes of log text, 1024 by default]
 #include "reading/Utf8Text.h"
+#include "rows/RowText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -595,32 +595,6 @@ QString utf16FromGeneralizedUtf8(std::string_view bytes)
     return text;
 }
 
-size_t utf16Length(std::string_view utf8)
-{
-    // One unit per byte that is not a continuation byte, a second one per four-byte lead. As
-    // signed bytes, continuation bytes are -128..-65 and four-byte leads -16..-12.
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = p + utf8.size();
-    // Byte-wide counters gain at most two a block, so they are summed every 127 blocks.
-    size_t units = 0;
-    while (end - p >= 16) {
-        const size_t blocks = std::min<size_t>(size_t(end - p) / 16, 127);
-        __m128i counts = _mm_setzero_si128();
-        for (size_t i = 0; i < blocks; ++i, p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i starts = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65));
-            const __m128i fourByteLeads
-                = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17)), _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
-            counts = _mm_sub_epi8(_mm_sub_epi8(counts, starts), fourByteLeads);
-        }
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        units += size_t(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-    for (; p < end; ++p)
-        units += size_t(!isContinuation(*p)) + size_t(*p >= 0xF0);
-    return units;
-}
-
 bool holdsEncodedSurrogate(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -64,10 +64,6 @@ private:
 // byte becomes its Windows-1252 character, as in decodeAnsi.
 QString utf16FromGeneralizedUtf8(std::string_view bytes);
 
-// How many UTF-16 code units the text of generalized UTF-8 has (utf16FromGeneralizedUtf8's
-// length), without decoding it: the widths and piece lengths that count UTF-16 units.
-size_t utf16Length(std::string_view utf8);
-
 // True when the bytes hold an encoded lone surrogate (ED A0..BF).
 bool holdsEncodedSurrogate(std::string_view bytes);
 

@@ -227,26 +227,32 @@ qsizetype RowText::size() const
     case TextForm::Utf8:
         break;
     }
-    // One unit for each byte that starts a character, two for a character beyond the BMP: eight
-    // bytes at a time, a continuation byte being 10xxxxxx and a four-byte lead 11110xxx. The high
-    // bits found are counted by a multiplication that sums the bytes into the top one.
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    const auto countHighBits = [](std::uint64_t bits) { return qsizetype(((bits >> 7) * kOnes) >> 56); };
-    const std::string_view text = bytes();
-    qsizetype units = 0;
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        const std::uint64_t continuations = word & ~(word << 1) & kHighBits;
-        const std::uint64_t fourByteLeads = word & (word << 1) & (word << 2) & (word << 3) & kHighBits;
-        units += 8 - countHighBits(continuations) + countHighBits(fourByteLeads);
+    return qsizetype(utf16Length(bytes()));
+}
+
+size_t utf16Length(std::string_view utf8)
+{
+    // One unit per byte that is not a continuation byte, a second one per four-byte lead. As
+    // signed bytes, continuation bytes are -128..-65 and four-byte leads -16..-12.
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    // Byte-wide counters gain at most two a block, so they are summed every 127 blocks.
+    size_t units = 0;
+    while (end - p >= 16) {
+        const size_t blocks = std::min<size_t>(size_t(end - p) / 16, 127);
+        __m128i counts = _mm_setzero_si128();
+        for (size_t i = 0; i < blocks; ++i, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i starts = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65));
+            const __m128i fourByteLeads
+                = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17)), _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+            counts = _mm_sub_epi8(_mm_sub_epi8(counts, starts), fourByteLeads);
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        units += size_t(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
-    for (; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        units += (byte & 0xC0) != 0x80 ? (byte >= 0xF0 ? 2 : 1) : 0;
-    }
+    for (; p < end; ++p)
+        units += size_t((*p & 0xC0) != 0x80) + size_t(*p >= 0xF0);
     return units;
 }
 

@@ -50,6 +50,11 @@ private:
     TextForm form_ = TextForm::Ascii;
 };
 
+// How many UTF-16 code units the text of generalized UTF-8 (valid UTF-8 plus encoded lone
+// surrogates) has, without decoding it: the widths and piece lengths that count UTF-16 units.
+// 16 bytes at a time: the aligned save counts every row it pads.
+size_t utf16Length(std::string_view utf8);
+
 // A row's text as a ReportList keeps it: a view of its bytes, valid until the rows are cleared.
 // It is turned into UTF-16 only where a caller asks for it. A number (a row's line) is held in the
 // object itself instead: its bytes and utf8() are valid while the object is, and its pieces and

@@ -4,6 +4,7 @@
 // reference: shared by tst_utf8_text and the fuzz target fuzz_utf8_text.
 #include "reading/Decoding.h"
 #include "reading/Utf8Text.h"
+#include "rows/RowText.h"
 
 #include <QByteArray>
 #include <QList>
