@@ -150,10 +150,13 @@ public:
                 return view(paths_[r.path]);
             --header;
         }
-        const RowText text = view(r.text);
-        if (text.form() == TextForm::Columns)
-            return text.column(header - 1);
-        return header == 1 ? text : RowText();
+        // Each text is made where the caller takes it, not copied there: a row's cells are read
+        // millions of times in a row by the exports.
+        if (TextForm(r.text.blockAndForm >> kFormShift) == TextForm::Columns)
+            return view(r.text).column(header - 1);
+        if (header != 1)
+            return RowText();
+        return view(r.text);
     }
 
     // The index (from 0) of the line of its file where the row's text begins, or kNoLine.
