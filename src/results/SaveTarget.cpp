@@ -137,7 +137,7 @@ TargetPlace findTarget(const QByteArray& path)
     return place;
 }
 
-std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
+std::optional<QString> SaveTarget::open(const QString& path, qint64 size, const std::function<qint64()>& exactSize)
 {
     const TargetPlace place = findTarget(nativePath(path));
     target_ = place.path;
@@ -170,6 +170,8 @@ std::optional<QString> SaveTarget::open(const QString& path, qint64 size)
         // Written in place, the old file's room is free again once it is emptied.
         if (free >= 0 && kind_ == Kind::InPlace)
             free += place.status.st_size;
+        if (free >= 0 && size > free && exactSize)
+            size = exactSize();
         if (free >= 0 && size > free) {
             discard();
             return noRoomMessage(path, size, free);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -58,9 +59,11 @@ public:
     SaveTarget(const SaveTarget&) = delete;
     SaveTarget& operator=(const SaveTarget&) = delete;
 
-    // Opens path for a file of `size` bytes. Returns what to tell the user when nothing may be
-    // written (no room on the device, no program reading the FIFO); nothing is written then.
-    std::optional<QString> open(const QString& path, qint64 size);
+    // Opens path for a file of `size` bytes, or, with exactSize, of at most `size` bytes and of
+    // exactSize() bytes, asked for only when `size` would not fit. Returns what to tell the user
+    // when nothing may be written (no room on the device, no program reading the FIFO); nothing
+    // is written then.
+    std::optional<QString> open(const QString& path, qint64 size, const std::function<qint64()>& exactSize = {});
     Kind kind() const { return kind_; }
 
     // The buffer being filled; handOver() gives it to the writing thread once that has written

@@ -70,6 +70,12 @@ qint64 utf8Size(const RowText& text)
     return bytes;
 }
 
+// How the UTF-16 lengths of a column's texts are summed: exactly, or from below, where a text of
+// UTF-8 no longer in bytes than the widest text so far is not walked (it cannot be wider) and
+// counts as a third of its bytes, the fewest units such text may have. The widths are exact
+// either way.
+enum class UnitSums { Exact, AtLeast };
+
 // What the layouts need to know of the columns: each one's width (the greatest length of its
 // texts over all rows, and of its header when asked) and the sums that give the size of the
 // text before it is built.
@@ -78,6 +84,7 @@ struct ColumnMeasures {
     std::vector<qint64> units;
     std::vector<qint64> bytes;
     qint64 rows = 0;
+    bool unitsExact = true;
 };
 
 // A cell's length in UTF-16 units and its size in UTF-8. Those of an ASCII text are its size;
@@ -101,7 +108,7 @@ CellMeasure measureCell(const ReportList& list, const RowText& text, EventLoop& 
 
 // The row count is read again for every row and, after a long cell, for every cell: a command run
 // meanwhile may shorten the list.
-ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLoop& events)
+ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLoop& events, UnitSums sums)
 {
     ColumnMeasures measures;
     const int columns = list.columnCount();
@@ -119,9 +126,16 @@ ColumnMeasures measureColumns(const ReportList& list, bool countHeaders, EventLo
              ++row) {
             for (int column = 1; column <= columns && row < list.rowCount(); ++column) {
                 const RowText text = list.cellText(row, column);
+                const auto at = size_t(column - 1);
+                if (sums == UnitSums::AtLeast && text.form() == TextForm::Utf8
+                    && qsizetype(text.byteSize()) <= measures.widths[at]) {
+                    measures.units[at] += qint64(text.byteSize() + 2) / 3;
+                    measures.bytes[at] += qint64(text.byteSize());
+                    measures.unitsExact = false;
+                    continue;
+                }
                 const CellMeasure cell = measureCell(list, text, events);
                 walked += text.form() == TextForm::Ascii ? 0 : text.byteSize();
-                const auto at = size_t(column - 1);
                 measures.widths[at] = std::max(measures.widths[at], qsizetype(cell.units));
                 measures.units[at] += cell.units;
                 measures.bytes[at] += cell.bytes;
@@ -138,7 +152,8 @@ QString headerCaption(const ReportList& list, int column)
 }
 
 // The size of the saved file: every cell padded to its column's width and followed by a tab,
-// CR LF after every line, the header line first.
+// CR LF after every line, the header line first. From unit sums taken from below, a size the
+// file does not exceed.
 qint64 savedFileSize(const ReportList& list, const ColumnMeasures& measures)
 {
     qint64 size = 2 + 2 * measures.rows;
@@ -298,12 +313,17 @@ SaveOutcome SaveListviewProperlySpaced(const ReportList& list, const QString& pa
 
     showProgress(102, 1);
     ColumnMeasures measures;
-    guard.step(110, [&] { measures = measureColumns(list, true, events); });
+    guard.step(110, [&] { measures = measureColumns(list, true, events, UnitSums::AtLeast); });
     const std::vector<qsizetype>& widths = measures.widths;
     showProgress(112, 10);
 
     std::optional<QString> refused;
-    if (failed(120, [&] { refused = target.open(path, savedFileSize(list, measures)); }))
+    // The exact size is measured only for a file that might not fit.
+    const auto exactSize = [&] {
+        return measures.unitsExact ? savedFileSize(list, measures)
+                                   : savedFileSize(list, measureColumns(list, true, events, UnitSums::Exact));
+    };
+    if (failed(120, [&] { refused = target.open(path, savedFileSize(list, measures), exactSize); }))
         return outcome;
     if (refused) {
         outcome.notice = *refused;
@@ -399,7 +419,7 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
 {
     if (list.isEmpty())
         return CopyOutcome::NothingToCopy;
-    const ColumnMeasures measures = measureColumns(list, false, events);
+    const ColumnMeasures measures = measureColumns(list, false, events, UnitSums::Exact);
     const std::vector<qsizetype>& widths = measures.widths;
     // The text is built in room taken once: every line's padded cells and tabs, its last cell
     // (whose padding the line would lose again with its trailing spaces, so it gets none) and CR LF.

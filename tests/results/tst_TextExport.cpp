@@ -65,6 +65,8 @@ private slots:
     void clipboardRetries();
     void saveFaults_data();
     void saveFaults();
+    void roomIsJudgedByTheExactSize_data();
+    void roomIsJudgedByTheExactSize();
     void fifoWithAReaderGetsTheFile();
     void longRowsLetEventsRun_data();
     void longRowsLetEventsRun();
@@ -563,6 +565,40 @@ void TextExportTest::saveFaults()
         QFileInfo::exists(path) ? 1 : 0);
     QCOMPARE(f.pointer.current, Pointer::Default);
     QCOMPARE(f.progress.texts.last(), QStringLiteral("Progress Bar"));
+}
+
+void TextExportTest::roomIsJudgedByTheExactSize_data()
+{
+    QTest::addColumn<qint64>("spare"); // the free space beyond the file's exact size
+
+    QTest::newRow("exactly the room the file needs: saved") << qint64(0);
+    QTest::newRow("a byte short: refused, with the file's own size") << qint64(-1);
+}
+
+// Rows of UTF-8 narrower than the widest are not walked for their lengths: the size they give is
+// a bound, and a file that might not fit is measured exactly before it is refused.
+void TextExportTest::roomIsJudgedByTheExactSize()
+{
+    QFETCH(qint64, spare);
+    ResultsFixture f;
+    f.setLayout(true);
+    f.results.addRow(u"/a.txt", u"the widest line of all, wider than every other");
+    for (int row = 0; row < 5000; ++row)
+        f.results.addRow(u"/gr\u00F6\u00DFe.txt", u"gr\u00F6\u00DFe \u043A\u043B\u044E\u0447 \u6771\u4EAC \U00010400");
+    const QString reference = f.folder.path(QStringLiteral("reference.txt"));
+    QVERIFY(SaveListviewProperlySpaced(f.results, reference, nullptr, f.events, f.errorReport).written);
+    const QByteArray saved = readAll(reference);
+
+    const QString path = f.folder.path(QStringLiteral("target.txt"));
+    f.files.freeSpace = saved.size() + spare;
+    saveThroughCommand(f, path);
+    if (spare >= 0) {
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(readAll(path), saved);
+    } else {
+        QCOMPARE(f.boxes.texts(), QStringList{noRoomMessage(path, saved.size(), saved.size() + spare)});
+        QVERIFY(!QFileInfo::exists(path));
+    }
 }
 
 // A FIFO that a program reads gets the file as it is, without waiting for the reader to finish
