@@ -17,6 +17,10 @@ namespace {
 
 // Bytes that wait before they are written, and how long a row waits at most.
 constexpr qsizetype kBytesPerWrite = 1 << 20;
+// The most one call hands to the system: the kernel's copy into the page cache took a tenth less
+// of the processor over every line of the large logs in calls of 256 KB than in calls of the
+// ranges' 2 MB, as the save found for its calls.
+constexpr size_t kBytesPerCall = size_t(256) << 10;
 constexpr auto kLongestWait = std::chrono::milliseconds(200);
 
 void append(QByteArray& buffer, const RowText& text)
@@ -218,8 +222,17 @@ void CommandLineRows::writeOut(std::span<const std::string_view> pieces)
     }
     size_t next = 0;
     while (!failed_ && next < parts.size()) {
-        const int count = int(std::min<size_t>(parts.size() - next, IOV_MAX));
+        // At most kBytesPerCall a call: the last piece taken is cut there for the call.
+        int count = 0;
+        size_t callBytes = 0;
+        while (next + size_t(count) < parts.size() && count < IOV_MAX && callBytes < kBytesPerCall)
+            callBytes += parts[next + size_t(count++)].iov_len;
+        iovec& last = parts[next + size_t(count) - 1];
+        const size_t whole = last.iov_len;
+        if (callBytes > kBytesPerCall)
+            last.iov_len -= callBytes - kBytesPerCall;
         const ssize_t written = ::writev(STDOUT_FILENO, parts.data() + next, count);
+        last.iov_len = whole;
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
