@@ -53,12 +53,21 @@ for i in $(seq 1 980); do echo "token$i"; done | cat "$work/set20" - > "$work/se
 between='BEGIN { ($x, $y) = ("ref=", " target") } my @segments = split(/\Q$y\E/, $_, -1); pop @segments; for (@segments) { my $at = index($_, $x); print substr($_, $at), "\n" if $at >= 0 }'
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# Every timed run, ours and the peers', writes into a new file: the outputs of the run before are
+# removed first, outside the timing. Replacing a file of a gigabyte or two costs the file system
+# up to a second of its own (the old file's pages freed, and on ext4 the new file's writeback
+# started when it replaces another), whichever program writes it; and the pages the runs before
+# left to be written back are written, so that no run waits for another's writeback. The saved
+# file that the peer of the save reads is kept.
+fresh_outputs() { rm -f "$work/peer-output" "$work/all" "$work/copy.txt" "$work/cli-output"; sync; }
 declare -A peer_times  # each peer is timed once; the command line's rows reuse the window's figure
 peer_time() {  # the median wall time of a shell command
   if [ -n "${peer_times[$1]:-}" ]; then echo "${peer_times[$1]}"; return; fi
   for _ in $(seq 1 "$runs"); do
     local start end
     # Into a file, not /dev/null: GNU grep stops at the first match when its output is /dev/null.
+    # A new file each time, as for ours (see fresh_outputs).
+    fresh_outputs
     start=$(date +%s.%N); bash -c "$1" > "$work/peer-output" 2>/dev/null || true; end=$(date +%s.%N)
     echo "$end - $start" | bc
   done | median
@@ -66,6 +75,8 @@ peer_time() {  # the median wall time of a shell command
 ours() {  # the median of the program's own timing of one command, plus its last figures
   local line=""
   for _ in $(seq 1 "$runs"); do
+    fresh_outputs
+    rm -f "$work/saved.txt"
     line=$("$bin/strandel_bench" "$corpus" "$@" 2>/dev/null | tail -n 1)
     echo "$line" | sed 's/.*seconds=\([0-9.]*\).*/\1/' >> "$work/ours"
   done
@@ -115,6 +126,7 @@ echo
 cli() {  # the median wall time of strandel-cli, plus the peak memory and output lines of its last run
   for _ in $(seq 1 "$runs"); do
     local start end
+    fresh_outputs
     start=$(date +%s.%N)
     "$bin/strandel_peak_memory" "$work/cli-memory" "$bin/strandel-cli" "$@" --list "$work/files" > "$work/cli-output" 2>/dev/null || true
     end=$(date +%s.%N)
