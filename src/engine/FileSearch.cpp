@@ -171,14 +171,8 @@ private:
             if (unsure) {
                 // The lines from at on are checked, as the reader checks a piece, and searched
                 // as text.
-                const std::string_view rest = t.substr(at);
-                if (isValidUtf8(rest)) {
-                    keepLinesHolding(rest, rule, line, false, found);
-                } else {
-                    std::string decoded;
-                    appendAnsiAsUtf8(rest, decoded);
-                    keepLinesHolding(decoded, rule, line, false, found);
-                }
+                std::string decoded;
+                keepLinesHolding(checkedUtf8(t.substr(at), decoded), rule, line, false, found);
                 return;
             }
             if (!match)
@@ -627,14 +621,8 @@ private:
             if (unsure) {
                 // The lines from at on are checked, as the reader checks a piece, and screened as
                 // text.
-                const std::string_view rest = t.substr(at);
-                if (isValidUtf8(rest)) {
-                    matchScreenedLines(rest, rule, line, false, scratch, found);
-                } else {
-                    std::string decoded;
-                    appendAnsiAsUtf8(rest, decoded);
-                    matchScreenedLines(decoded, rule, line, false, scratch, found);
-                }
+                std::string decoded;
+                matchScreenedLines(checkedUtf8(t.substr(at), decoded), rule, line, false, scratch, found);
                 return;
             }
             if (candidate == std::string_view::npos)
@@ -643,20 +631,12 @@ private:
             const size_t end = lineEnd(t, candidate, rule);
             line += countLineBreaks(t, at, start, rule);
             const std::string_view text = lineText(t.substr(start, end - start), rule);
-            if (!(unchecked ? matchUncheckedLine(text, line, scratch, found) : matchLine(text, line, scratch, found)))
+            std::string decoded;
+            if (!matchLine(unchecked ? checkedUtf8(text, decoded) : text, line, scratch, found))
                 return;
             ++line;
             at = end;
         }
-    }
-
-    bool matchUncheckedLine(std::string_view line, qint64 index, PatternSearch::Scratch& scratch, FoundRows& found) const
-    {
-        if (isValidUtf8(line))
-            return matchLine(line, index, scratch, found);
-        std::string decoded;
-        appendAnsiAsUtf8(line, decoded);
-        return matchLine(decoded, index, scratch, found);
     }
 
     // Keeps the matches of one line; false when the search of the file ends there.
@@ -748,14 +728,8 @@ void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index)
 
 void FileSearch::keepUncheckedLine(FoundRows& found, std::string_view line, qint64 index) const
 {
-    if (isValidUtf8(line)) {
-        keepLine(found, line, index);
-        return;
-    }
     thread_local std::string decoded;
-    decoded.clear();
-    appendAnsiAsUtf8(line, decoded);
-    keepLine(found, decoded, index);
+    keepLine(found, checkedUtf8(line, decoded), index);
     // The room of a very long line is not kept for the rest of the worker's life.
     constexpr size_t kMostKeptRoom = size_t(1) << 20;
     if (decoded.capacity() > kMostKeptRoom)

@@ -356,13 +356,7 @@ bool TextPieces::nextRaw(std::string_view& piece)
         carryFrom_ = cut;
         carried_ = data.size() - cut;
         uncheckedPiece_ = leaveUnchecked_;
-        if (leaveUnchecked_ || isValidUtf8(raw)) {
-            piece = raw;
-        } else {
-            decoded_.clear();
-            appendAnsiAsUtf8(raw, decoded_);
-            piece = decoded_;
-        }
+        piece = leaveUnchecked_ ? raw : checkedUtf8(raw, decoded_);
         return true;
     }
 }

@@ -595,6 +595,15 @@ QString utf16FromGeneralizedUtf8(std::string_view bytes)
     return text;
 }
 
+std::string_view checkedUtf8(std::string_view bytes, std::string& room)
+{
+    if (isValidUtf8(bytes))
+        return bytes;
+    room.clear();
+    appendAnsiAsUtf8(bytes, room);
+    return room;
+}
+
 bool holdsEncodedSurrogate(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

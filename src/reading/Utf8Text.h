@@ -27,6 +27,9 @@ size_t unfinishedUtf8Tail(std::string_view bytes);
 // UTF-16 of the result equals decodeAnsi(bytes) for every input. (Take that UTF-16 with
 // utf16FromGeneralizedUtf8, not QString::fromUtf8, which drops a U+FEFF at the start.)
 void appendAnsiAsUtf8(std::string_view bytes, std::string& out);
+// The bytes as text: themselves where they are valid UTF-8, else their appendAnsiAsUtf8 decoding,
+// written into room (emptied first), which must outlive the view.
+std::string_view checkedUtf8(std::string_view bytes, std::string& room);
 
 // UTF-16 (chosen by a mark, the mark already skipped) to UTF-8, in pieces: an odd byte and a high
 // surrogate wait across calls. A lone surrogate is written in its three-byte generalized form
