@@ -203,17 +203,17 @@ LineRule TextFile::lineRule() const
     if (mark_ != TextMark::Utf8)
         return LineRule::Stream;
     // CR and LF are single bytes that no other character's UTF-8 holds, so the raw bytes tell.
-    // Scanned a piece at a time, in a buffer no larger than the file (a small file's scan then
-    // clears and faults in no megabyte it does not use).
-    const qint64 scanBytes = std::clamp<qint64>(size_, 1, qint64(1) << 20);
-    const auto scan = std::make_unique_for_overwrite<char[]>(size_t(scanBytes) + 1);
+    // Scanned a piece at a time in a buffer on the stack: it stays in the cache, and a run over
+    // many files neither allocates nor faults in a buffer for each.
+    constexpr qint64 kScanBytes = qint64(64) << 10;
+    char scan[kScanBytes + 1];
     char carried = 0;
     for (qint64 offset = 3; offset < size_;) {
         scan[0] = carried;
-        const qint64 got = read(offset, scan.get() + 1, scanBytes);
+        const qint64 got = read(offset, scan + 1, kScanBytes);
         if (got <= 0)
             break;
-        const std::string_view bytes(scan.get(), size_t(got) + 1);
+        const std::string_view bytes(scan, size_t(got) + 1);
         if (bytes.find("\r\n") != std::string_view::npos)
             return LineRule::CrLf;
         carried = bytes.back();
