@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +204,8 @@ private slots:
     void completionsOfTheOptionTable();
     void saveThatWritesNothingIsTold();
     void saveIntoAFullFileSystemIsTold();
+    void refusedStandardOutputIsTold_data();
+    void refusedStandardOutputIsTold();
     void stopSignalDuringASave_data();
     void stopSignalDuringASave();
 };
@@ -925,6 +928,36 @@ void CommandLineTest::saveIntoAFullFileSystemIsTold()
         QCOMPARE(readAll(small + "/target"), QByteArray("old content\n"));
         QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target"});
     }
+}
+
+// Standard output that refuses every write (a full device): told once, whether the refusal
+// comes with the last rows or while many more are found, and the run ends in trouble.
+void CommandLineTest::refusedStandardOutputIsTold_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("options");
+    QTest::newRow("rows of one write") << 10 << QString();
+    QTest::newRow("rows of many writes") << 300000 << QString();
+    QTest::newRow("rows kept for the duplicate rule") << 300000 << QStringLiteral("-d");
+    QTest::newRow("rows with their line numbers") << 300000 << QStringLiteral("-n");
+}
+
+void CommandLineTest::refusedStandardOutputIsTold()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, options);
+    Corpus corpus;
+    QByteArray lines;
+    for (int i = 0; i < rows; ++i)
+        lines += "a row of the results, number " + QByteArray::number(i) + '\n';
+    corpus.temp.write("many.txt", lines);
+    const QByteArray full = QFile::encodeName(corpus.path("full"));
+    if (::mknod(full.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        QSKIP("a device node cannot be made here");
+    const CliOutcome outcome
+        = runScript(QStringLiteral("\"$CLI\" all-lines %1 many.txt > full").arg(options), corpus.path(""));
+    QCOMPARE(outcome.exitStatus, 2);
+    QCOMPARE(outcome.err, QByteArray("strandel-cli: standard output: No space left on device\n"));
 }
 
 void CommandLineTest::stopSignalDuringASave_data()
