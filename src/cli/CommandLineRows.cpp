@@ -129,7 +129,7 @@ void CommandLineRows::addWrittenRows(FoundRows& found, qsizetype from, qsizetype
     if (from == 0 && to == found.count()) {
         // All of a range's rows wait as they lie, with no copy, and go out with the next write.
         if (!buffer_.isEmpty()) {
-            taken_.emplace_back(buffer_.constData(), size_t(buffer_.size()));
+            appendBytes(taken_.emplace_back(), std::string_view(buffer_.constData(), size_t(buffer_.size())));
             takenBytes_ += buffer_.size();
             buffer_.resize(0);
         }
@@ -203,8 +203,8 @@ void CommandLineRows::flush()
 {
     std::vector<std::string_view> pieces;
     pieces.reserve(taken_.size() + 1);
-    for (const std::string& piece : taken_)
-        pieces.emplace_back(piece);
+    for (const WrittenBytes& piece : taken_)
+        pieces.emplace_back(piece.data(), piece.size());
     pieces.emplace_back(buffer_.constData(), size_t(buffer_.size()));
     writeOut(pieces);
     taken_.clear();

@@ -89,7 +89,7 @@ private:
     // Rows that wait to be written, in this order: whole ranges of written rows taken as they lie,
     // then the buffer's (which is moved behind them before a range is taken).
     QByteArray buffer_;
-    std::vector<std::string> taken_;
+    std::vector<WrittenBytes> taken_;
     qsizetype takenBytes_ = 0;
     unsigned pulses_ = 0;
     std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();

@@ -60,38 +60,64 @@ public:
         return dynamic_cast<const EveryLine*>(&other) && other.writtenRows == writtenRows;
     }
     bool keepsEveryLine() const override { return true; }
+    // Rows written in one column, LF after each, check the pieces they copy whole themselves.
+    bool takesUncheckedPieces() const override
+    {
+        return writtenRows && writtenRows->rowEnd == '\n' && !writtenRows->sourcePrefix;
+    }
 
     void searchPiece(const LinePiece& piece, FoundRows& found) const override
     {
         if (writtenRows && writeWholePiece(piece, found))
             return;
+        if (!piece.unchecked) {
+            keepEachLine(piece, found);
+            return;
+        }
+        // Bytes that are not valid UTF-8: their text, as the reader gives it.
+        std::string decoded;
+        LinePiece checked = piece;
+        checked.text = checkedUtf8(piece.text, decoded);
+        checked.unchecked = false;
+        if (!writeWholePiece(checked, found))
+            keepEachLine(checked, found);
+    }
+
+private:
+    void keepEachLine(const LinePiece& piece, FoundRows& found) const
+    {
         // Every line is a unit: room for all at once, not a doubling copy after copy.
         const qsizetype lines = qsizetype(linesIn(piece)) + 1;
         if (!writtenRows)
             found.texts.reserveMore(lines);
         makeRoomFor(found.lines, size_t(lines));
+        const bool mayHoldSurrogate = writtenRows && holdsEncodedSurrogate(piece.text);
         forEachLine(piece, [&](std::string_view line, qint64 index, size_t, size_t) {
-            keepLine(found, line, index);
+            keepLine(found, line, index, mayHoldSurrogate);
             return true;
         });
     }
 
-private:
-    // Where the piece's text is its rows as written already (lines broken by LF alone, written
-    // with LF and nothing before them, holding no encoded surrogate to write otherwise), keeps it
-    // with one copy.
+    // Where the piece's rows are written as its text holds them (valid UTF-8 holding no encoded
+    // surrogate to write otherwise, LF after each row, nothing before it), keeps them with one
+    // copy, which drops the CR of each CR LF break and finds the rows' ends as it goes.
     bool writeWholePiece(const LinePiece& piece, FoundRows& found) const
     {
         const std::string_view t = piece.text;
-        if (writtenRows->rowEnd != '\n' || !found.writtenPrefix.empty() || piece.rule == LineRule::CrLf
-            || std::memchr(t.data(), '\r', t.size()) || holdsEncodedSurrogate(t))
+        if (writtenRows->rowEnd != '\n' || !found.writtenPrefix.empty())
             return false;
         const size_t base = found.written.size();
-        found.written.reserve(base + t.size() + 2);
-        found.written.append(t);
         const size_t firstEnd = found.writtenEnds.size();
-        appendEndsAfterByte(t, '\n', base, found.writtenEnds);
-        if (!t.empty() && t.back() != '\n') {
+        found.written.resize(base + t.size());
+        const CopiedRows copied = copyRows(t, piece.rule != LineRule::CrLf, found.written.data() + base, base, found.writtenEnds);
+        found.written.resize(base + copied.size);
+        if (copied.metNonAscii && (piece.unchecked ? !isValidUtf8(t) : holdsEncodedSurrogate(t))) {
+            found.written.resize(base);
+            found.writtenEnds.resize(firstEnd);
+            return false;
+        }
+        const bool endsInBreak = strandel::endsInBreak(t, piece.rule);
+        if (!t.empty() && !endsInBreak) {
             // The file's last line, without a break.
             found.written.push_back('\n');
             found.writtenEnds.push_back(found.written.size());
@@ -101,7 +127,7 @@ private:
         makeRoomFor(found.lines, rows + 1);
         for (size_t k = 0; k < rows; ++k)
             found.lines.push_back(index++);
-        if (piece.endsFile && (t.empty() || t.back() == '\n') && (isMarkedRule(piece.rule) || piece.emptyText)) {
+        if (piece.endsFile && (t.empty() || endsInBreak) && (isMarkedRule(piece.rule) || piece.emptyText)) {
             found.written.push_back('\n');
             found.writtenEnds.push_back(found.written.size());
             found.lines.push_back(index);
@@ -696,7 +722,7 @@ void keepWrittenPrefix(const FileSearch& search, const QString& path, FoundRows&
         found.writtenPrefix = search.writtenRows->sourcePrefix(path);
 }
 
-void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index) const
+void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index, bool mayHoldSurrogate) const
 {
     // Room for a few rows at once: a small file's rows would otherwise grow their arrays row by
     // row, several allocations for each file.
@@ -716,12 +742,14 @@ void FileSearch::keepLine(FoundRows& found, std::string_view line, qint64 index)
     const size_t needed = found.written.size() + found.writtenPrefix.size() + line.size() + 1;
     if (needed > found.written.capacity())
         found.written.reserve(std::max({needed, 2 * found.written.capacity(), kFirstWrittenBytes}));
-    found.written.append(found.writtenPrefix);
+    appendBytes(found.written, found.writtenPrefix);
     // As the text the list would keep is written: an encoded lone surrogate as its UTF-16 is.
-    if (holdsEncodedSurrogate(line))
-        found.written.append(utf16FromGeneralizedUtf8(line).toUtf8().toStdString());
-    else
-        found.written.append(line);
+    if (mayHoldSurrogate && holdsEncodedSurrogate(line)) {
+        const QByteArray utf8 = utf16FromGeneralizedUtf8(line).toUtf8();
+        appendBytes(found.written, std::string_view(utf8.constData(), size_t(utf8.size())));
+    } else {
+        appendBytes(found.written, line);
+    }
     found.written.push_back(writtenRows->rowEnd);
     found.writtenEnds.push_back(found.written.size());
 }

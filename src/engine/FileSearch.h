@@ -10,11 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace strandel {
@@ -28,6 +31,44 @@ struct WrittenRowForm {
     std::function<std::string(const QString& path)> sourcePrefix;
 };
 
+// Gives elements that are left uninitialized where a container grows without values (resize), so
+// that bytes copied into their room right after are not written twice.
+template <typename T>
+struct UninitializedGrowth : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedGrowth<U>;
+    };
+    UninitializedGrowth() = default;
+    template <typename U>
+    UninitializedGrowth(const UninitializedGrowth<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        std::allocator_traits<std::allocator<T>>::construct(
+            static_cast<std::allocator<T>&>(*this), at, std::forward<Args>(args)...);
+    }
+};
+
+// Rows kept as the bytes a sink writes.
+using WrittenBytes = std::vector<char, UninitializedGrowth<char>>;
+
+// Appends bytes to written with one copy (the allocator's construct, byte by byte, would not be one).
+inline void appendBytes(WrittenBytes& written, std::string_view bytes)
+{
+    const size_t at = written.size();
+    written.resize(at + bytes.size());
+    if (!bytes.empty())
+        std::memcpy(written.data() + at, bytes.data(), bytes.size());
+}
+
 // What a search found in one range of a file's lines, in the order the file holds it. A unit is
 // what one emit step takes: a selected line, a piece between X and Y, or a line holding texts of
 // a set (with the items it holds).
@@ -37,7 +78,7 @@ struct FoundRows {
     // The rows of a search told to keep them as the bytes a sink writes (FileSearch::writtenRows),
     // each in that form; unit k ends at writtenEnds[k]. writtenPrefix is what goes before each of
     // this file's rows.
-    std::string written;
+    WrittenBytes written;
     std::vector<size_t> writtenEnds;
     std::string writtenPrefix;
     // The index, among the lines of the range, of each unit's line (for a piece, the line it
@@ -62,7 +103,7 @@ struct FoundRows {
     std::string_view writtenBytes(qsizetype from, qsizetype to) const
     {
         const size_t begin = from == 0 ? 0 : writtenEnds[size_t(from) - 1];
-        return std::string_view(written).substr(begin, writtenEnds[size_t(to) - 1] - begin);
+        return std::string_view(written.data() + begin, writtenEnds[size_t(to) - 1] - begin);
     }
 };
 
@@ -129,8 +170,10 @@ public:
     static qint64 linesIn(const LinePiece& piece);
 
 protected:
-    // Keeps a found line (index among the range's lines) as writtenRows asks.
-    void keepLine(FoundRows& found, std::string_view line, qint64 index) const;
+    // Keeps a found line (index among the range's lines) as writtenRows asks. mayHoldSurrogate:
+    // false where the caller knows the line holds no encoded lone surrogate (its whole piece holds
+    // none), so that it is not looked for line by line.
+    void keepLine(FoundRows& found, std::string_view line, qint64 index, bool mayHoldSurrogate = true) const;
     // keepLine for a line of bytes as read: its text is the bytes themselves when they are valid
     // UTF-8, else their decoding as a piece that is not (appendAnsiAsUtf8), which is the same
     // line by line as piece by piece, a line break being a character of its own.

@@ -268,44 +268,98 @@ STRANDEL_AVX2 size_t byteCountAvx2(const unsigned char* p, const unsigned char* 
     return count + size_t(std::count(p, end, byte));
 }
 
-// The row ends after the bytes of [p, end) equal to byte, counted from begin.
-void endsAfterByteOneByOne(const unsigned char* begin, const unsigned char* p, const unsigned char* end,
-    unsigned char byte, size_t base, std::vector<size_t>& ends)
+// copyRows one byte at a time, for [p, end) of the text that starts at begin; written: the bytes
+// out holds so far.
+CopiedRows copyRowsOneByOne(const unsigned char* begin, const unsigned char* p, const unsigned char* end,
+    bool lineFeedAloneEnds, unsigned char* out, size_t base, std::vector<size_t>& ends, CopiedRows copied)
 {
     for (; p < end; ++p) {
-        if (*p == byte)
-            ends.push_back(base + size_t(p - begin) + 1);
+        const unsigned char c = *p;
+        copied.metNonAscii |= c >= 0x80;
+        if (c == '\n' && p > begin && p[-1] == '\r') {
+            // The CR before it goes: the LF takes its place.
+            out[copied.size - 1] = '\n';
+            ends.push_back(base + copied.size);
+            continue;
+        }
+        out[copied.size++] = c;
+        if (c == '\n' && lineFeedAloneEnds)
+            ends.push_back(base + copied.size);
     }
+    return copied;
 }
 
-// The positions of equal bytes, from the mask of each block.
-STRANDEL_AVX2 void endsAfterByteAvx2(
-    const unsigned char* begin, const unsigned char* end, unsigned char byte, size_t base, std::vector<size_t>& ends)
+// 32 bytes a block, each stored as loaded where out has got to; a CR dropped before an LF moves
+// the rest of its block one place back with one more store. The loads run ahead by up to a block,
+// so the loop leaves the last 64 bytes to copyRowsOneByOne.
+STRANDEL_AVX2 CopiedRows copyRowBlocksAvx2(const unsigned char* begin, const unsigned char* end, bool lineFeedAloneEnds,
+    unsigned char* out, size_t base, std::vector<size_t>& ends)
 {
-    const __m256i needle = _mm256_set1_epi8(char(byte));
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i carriageReturn = _mm256_set1_epi8('\r');
+    __m256i highBits = _mm256_setzero_si256();
     const unsigned char* p = begin;
-    for (; end - p >= 32; p += 32) {
-        auto mask = std::uint32_t(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), needle)));
-        const size_t at = base + size_t(p - begin) + 1;
-        for (; mask != 0; mask &= mask - 1)
-            ends.push_back(at + size_t(__builtin_ctz(mask)));
+    CopiedRows copied;
+    std::uint32_t crBefore = 0; // the last byte of the block before was a CR
+    for (; end - p >= 64; p += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        highBits = _mm256_or_si256(highBits, block);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + copied.size), block);
+        const auto lineFeeds = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, lineFeed)));
+        const auto returns = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, carriageReturn)));
+        const std::uint32_t afterReturn = lineFeeds & ((returns << 1) | crBefore);
+        crBefore = returns >> 31;
+        std::uint32_t rowEnds = lineFeedAloneEnds ? lineFeeds : afterReturn;
+        const size_t blockStart = copied.size;
+        size_t dropped = 0;
+        for (; rowEnds != 0; rowEnds &= rowEnds - 1) {
+            const unsigned k = unsigned(__builtin_ctz(rowEnds));
+            if ((afterReturn >> k) & 1) {
+                ++dropped;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + blockStart + k - dropped),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
+            }
+            ends.push_back(base + blockStart + k + 1 - dropped);
+        }
+        copied.size = blockStart + 32 - dropped;
     }
-    endsAfterByteOneByOne(begin, p, end, byte, base, ends);
+    copied.metNonAscii = _mm256_movemask_epi8(highBits) != 0;
+    return copyRowsOneByOne(begin, p, end, lineFeedAloneEnds, out, base, ends, copied);
 }
 
-void endsAfterByteSse2(
-    const unsigned char* begin, const unsigned char* end, unsigned char byte, size_t base, std::vector<size_t>& ends)
+CopiedRows copyRowBlocksSse2(const unsigned char* begin, const unsigned char* end, bool lineFeedAloneEnds,
+    unsigned char* out, size_t base, std::vector<size_t>& ends)
 {
-    const __m128i needle = _mm_set1_epi8(char(byte));
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    __m128i highBits = _mm_setzero_si128();
     const unsigned char* p = begin;
-    for (; end - p >= 16; p += 16) {
-        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), needle)));
-        const size_t at = base + size_t(p - begin) + 1;
-        for (; mask != 0; mask &= mask - 1)
-            ends.push_back(at + size_t(__builtin_ctz(mask)));
+    CopiedRows copied;
+    unsigned crBefore = 0;
+    for (; end - p >= 32; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        highBits = _mm_or_si128(highBits, block);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copied.size), block);
+        const auto lineFeeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
+        const auto returns = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturn)));
+        const unsigned afterReturn = lineFeeds & ((returns << 1) | crBefore);
+        crBefore = returns >> 15;
+        unsigned rowEnds = lineFeedAloneEnds ? lineFeeds : afterReturn;
+        const size_t blockStart = copied.size;
+        size_t dropped = 0;
+        for (; rowEnds != 0; rowEnds &= rowEnds - 1) {
+            const unsigned k = unsigned(__builtin_ctz(rowEnds));
+            if ((afterReturn >> k) & 1) {
+                ++dropped;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + blockStart + k - dropped),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
+            }
+            ends.push_back(base + blockStart + k + 1 - dropped);
+        }
+        copied.size = blockStart + 16 - dropped;
     }
-    endsAfterByteOneByOne(begin, p, end, byte, base, ends);
+    copied.metNonAscii = _mm_movemask_epi8(highBits) != 0;
+    return copyRowsOneByOne(begin, p, end, lineFeedAloneEnds, out, base, ends, copied);
 }
 
 size_t byteCountSse2(const unsigned char* p, const unsigned char* end, unsigned char byte)
@@ -624,12 +678,10 @@ size_t countByte(std::string_view bytes, char byte)
     return hasAvx2() ? utf8Paths::countByteAvx2(bytes, byte) : utf8Paths::countByteSse2(bytes, byte);
 }
 
-void appendEndsAfterByte(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends)
+CopiedRows copyRows(std::string_view text, bool lineFeedAloneEnds, char* out, size_t base, std::vector<size_t>& ends)
 {
-    if (hasAvx2())
-        utf8Paths::appendEndsAfterByteAvx2(bytes, byte, base, ends);
-    else
-        utf8Paths::appendEndsAfterByteSse2(bytes, byte, base, ends);
+    return hasAvx2() ? utf8Paths::copyRowsAvx2(text, lineFeedAloneEnds, out, base, ends)
+                     : utf8Paths::copyRowsSse2(text, lineFeedAloneEnds, out, base, ends);
 }
 
 namespace utf8Paths {
@@ -657,16 +709,16 @@ size_t countByteSse2(std::string_view bytes, char byte)
     return byteCountSse2(p, p + bytes.size(), static_cast<unsigned char>(byte));
 }
 
-void appendEndsAfterByteSse2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends)
+CopiedRows copyRowsSse2(std::string_view text, bool lineFeedAloneEnds, char* out, size_t base, std::vector<size_t>& ends)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    endsAfterByteSse2(p, p + bytes.size(), static_cast<unsigned char>(byte), base, ends);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    return copyRowBlocksSse2(p, p + text.size(), lineFeedAloneEnds, reinterpret_cast<unsigned char*>(out), base, ends);
 }
 
-void appendEndsAfterByteAvx2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends)
+CopiedRows copyRowsAvx2(std::string_view text, bool lineFeedAloneEnds, char* out, size_t base, std::vector<size_t>& ends)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    endsAfterByteAvx2(p, p + bytes.size(), static_cast<unsigned char>(byte), base, ends);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    return copyRowBlocksAvx2(p, p + text.size(), lineFeedAloneEnds, reinterpret_cast<unsigned char*>(out), base, ends);
 }
 
 size_t countByteAvx2(std::string_view bytes, char byte)

@@ -72,21 +72,29 @@ bool holdsEncodedSurrogate(std::string_view bytes);
 
 // How many bytes equal `byte` (to number lines).
 size_t countByte(std::string_view bytes, char byte);
-// Appends base + k + 1 to ends for every k where bytes[k] is byte, in order: where each row of a
-// text of rows ends, found 32 bytes at a time instead of one search per row.
-void appendEndsAfterByte(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends);
+// What copyRows wrote.
+struct CopiedRows {
+    size_t size = 0;          // the bytes written
+    bool metNonAscii = false; // the text holds a byte outside ASCII
+};
+// Copies the rows of a text of lines to out, in one pass 32 bytes at a time, and appends to ends
+// where each row ends in out, counted from base: a row ends after an LF (with lineFeedAloneEnds
+// false, only after an LF right after a CR), and a CR right before the LF that ends a row is
+// left out. The text's last line, if no break ends it, is copied as it is, with no end. out has
+// room for text.size() bytes.
+CopiedRows copyRows(std::string_view text, bool lineFeedAloneEnds, char* out, size_t base, std::vector<size_t>& ends);
 
-// The vector paths of isValidUtf8 and countByte one by one, which choose the widest the processor
-// has, so that tests and benchmarks also reach the path they do not choose. The AVX2 ones only
-// where avx2Supported().
+// The vector paths of isValidUtf8, countByte and copyRows one by one, which choose the
+// widest the processor has, so that tests and benchmarks also reach the path they do not choose.
+// The AVX2 ones only where avx2Supported().
 namespace utf8Paths {
 bool avx2Supported();
 bool isValidUtf8Sse2(std::string_view bytes);
 bool isValidUtf8Avx2(std::string_view bytes);
 size_t countByteSse2(std::string_view bytes, char byte);
 size_t countByteAvx2(std::string_view bytes, char byte);
-void appendEndsAfterByteSse2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends);
-void appendEndsAfterByteAvx2(std::string_view bytes, char byte, size_t base, std::vector<size_t>& ends);
+CopiedRows copyRowsSse2(std::string_view text, bool lineFeedAloneEnds, char* out, size_t base, std::vector<size_t>& ends);
+CopiedRows copyRowsAvx2(std::string_view text, bool lineFeedAloneEnds, char* out, size_t base, std::vector<size_t>& ends);
 } // namespace utf8Paths
 
 } // namespace strandel

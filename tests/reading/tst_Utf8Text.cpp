@@ -1,12 +1,14 @@
 #include "Utf8TextReference.h"
 
 #include "reading/Decoding.h"
+#include "reading/TextPieces.h"
 #include "reading/Utf8Text.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace strandel;
 using strandel::testing::Utf8TextReference;
@@ -79,6 +81,8 @@ private slots:
     void encodedSurrogate_data();
     void encodedSurrogate();
     void countByteAcrossBlocks();
+    void copiedRowsAreTheLines_data();
+    void copiedRowsAreTheLines();
     void utf16LengthOfLongTexts();
     void randomTextsDecodeAsTheReference();
 };
@@ -326,7 +330,7 @@ void Utf8TextTest::encodedSurrogate()
 }
 
 // The byte-wide counters of the vector count overflow after 255 blocks; texts around those
-// sizes and every short length. The row ends after a byte are found over the same texts.
+// sizes and every short length.
 void Utf8TextTest::countByteAcrossBlocks()
 {
     QRandomGenerator random(11);
@@ -341,20 +345,61 @@ void Utf8TextTest::countByteAcrossBlocks()
             QCOMPARE(utf8Paths::countByteSse2(viewOf(bytes), byte), expected);
             if (utf8Paths::avx2Supported())
                 QCOMPARE(utf8Paths::countByteAvx2(viewOf(bytes), byte), expected);
-            // The same bytes give the row ends after them, after what a buffer already held.
-            std::vector<size_t> ends{7};
-            for (qsizetype k = 0; k < bytes.size(); ++k) {
-                if (bytes[k] == byte)
-                    ends.push_back(100 + size_t(k) + 1);
+        }
+    }
+}
+
+void Utf8TextTest::copiedRowsAreTheLines_data()
+{
+    QTest::addColumn<bool>("lineFeedAloneEnds");
+    QTest::addColumn<int>("alphabet");
+    QTest::newRow("LF ends a row, CR LF and lone CR mixed") << true << 0;
+    QTest::newRow("CR LF ends a row, lone LF and lone CR mixed") << false << 0;
+    QTest::newRow("LF ends a row, breaks only") << true << 1;
+    QTest::newRow("CR LF ends a row, breaks only") << false << 1;
+}
+
+// copyRows gives the rows the line rules give (lineEnd, lineText): each line's text and an LF,
+// the last line without a break as it is. Texts around every block size, CRs at block edges.
+void Utf8TextTest::copiedRowsAreTheLines()
+{
+    QFETCH(bool, lineFeedAloneEnds);
+    QFETCH(int, alphabet);
+    const LineRule rule = lineFeedAloneEnds ? LineRule::Stream : LineRule::CrLf;
+    QRandomGenerator random(29 + quint32(alphabet));
+    const char* const letters = alphabet == 0 ? "\r\n\r\nab\xC3\xA9 " : "\r\n";
+    const int letterCount = int(std::strlen(letters));
+    for (int round = 0; round < 400; ++round) {
+        const qsizetype size = round < 200 ? round : random.bounded(2000);
+        QByteArray text(size, 'x');
+        for (char& byte : text)
+            byte = letters[random.bounded(letterCount)];
+        const std::string_view t(text.constData(), size_t(text.size()));
+        QByteArray rows;
+        std::vector<size_t> ends{7};
+        for (size_t at = 0; at < t.size();) {
+            const size_t end = lineEnd(t, at, rule);
+            const std::string_view line = t.substr(at, end - at);
+            const std::string_view kept = lineText(line, rule);
+            rows.append(kept.data(), qsizetype(kept.size()));
+            if (endsInBreak(line, rule)) {
+                rows.append('\n');
+                ends.push_back(100 + size_t(rows.size()));
             }
-            std::vector<size_t> sse2{7};
-            utf8Paths::appendEndsAfterByteSse2(viewOf(bytes), byte, 100, sse2);
-            QCOMPARE(sse2, ends);
-            if (utf8Paths::avx2Supported()) {
-                std::vector<size_t> avx2{7};
-                utf8Paths::appendEndsAfterByteAvx2(viewOf(bytes), byte, 100, avx2);
-                QCOMPARE(avx2, ends);
-            }
+            at = end;
+        }
+        const bool nonAscii = std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+        using Copy = CopiedRows (*)(std::string_view, bool, char*, size_t, std::vector<size_t>&);
+        std::vector<Copy> paths{&utf8Paths::copyRowsSse2};
+        if (utf8Paths::avx2Supported())
+            paths.push_back(&utf8Paths::copyRowsAvx2);
+        for (const Copy copy : paths) {
+            std::vector<size_t> found{7};
+            QByteArray out(size, '?');
+            const CopiedRows copied = copy(t, lineFeedAloneEnds, out.data(), 100, found);
+            QCOMPARE(out.left(qsizetype(copied.size)), rows);
+            QCOMPARE(found, ends);
+            QCOMPARE(copied.metNonAscii, nonAscii);
         }
     }
 }
