@@ -67,6 +67,15 @@ void MarkedFileLinesTest::everyLineCommandSeesTheSameLines_data()
     QTest::newRow("LF only, many lines") << manyLines("\n") << manyLinesText() + QStringList{""};
     QTest::newRow("LF lines, then one CR LF far on")
         << manyLines("\n") + "end\r\nlast" << QStringList{QString::fromUtf8(manyLines("\n") + "end"), "last"};
+    // The line break is decided by a scan of the bytes in reads: a CR LF split between two of its
+    // reads still counts, a CR at the end of one read before another byte does not.
+    for (const qsizetype read : {qsizetype(64) << 10, qsizetype(1) << 20}) {
+        const QByteArray before(read - 1, 'a');
+        QTest::addRow("CR LF split at byte %lld", static_cast<long long>(read))
+            << before + "\r\nlast" << QStringList{QString::fromUtf8(before), "last"};
+        QTest::addRow("CR, then no LF, at byte %lld", static_cast<long long>(read))
+            << before + "\rx\nlast" << QStringList{QString::fromUtf8(before + "\rx"), "last"};
+    }
 }
 
 void MarkedFileLinesTest::everyLineCommandSeesTheSameLines()
