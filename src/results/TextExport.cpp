@@ -26,6 +26,17 @@ constexpr qsizetype kHandOverBytes = qsizetype(1) << 20;
 // between rows or cells: a block ends after kBlockRows rows or once about kPieceBytes of text has
 // been walked or built, a millisecond of work or less.
 constexpr qsizetype kBlockRows = 8192;
+// The copy's text grows into fresh memory, which can cost many times that: its blocks also end
+// once events are due, looked at every kRowsBetweenLooks rows.
+constexpr qsizetype kRowsBetweenLooks = 256;
+
+// True while the copy's block of rows that ends at blockEnd goes on to row. A block always takes
+// its first row, so that the work goes on whatever the events.
+bool copyBlockGoesOn(qsizetype row, qsizetype blockEnd, const EventLoop& events)
+{
+    const qsizetype taken = row - (blockEnd - kBlockRows);
+    return row < blockEnd && (taken == 0 || taken % kRowsBetweenLooks != 0 || !events.eventsDue());
+}
 
 // Calls use(piece) for each piece of a cell of the list, in order. Returns false when the rows
 // were cleared meanwhile: the cell's bytes are gone then, and the rest of it is not read.
@@ -447,8 +458,9 @@ CopyOutcome CopyListviewToClipboard(const ReportList& list, Clipboard& clipboard
     for (qsizetype row = 0; row < list.rowCount();) {
         events.yield();
         const qsizetype blockStart = text.size();
-        for (const qsizetype blockEnd = row + kBlockRows;
-             row < blockEnd && row < list.rowCount() && text.size() - blockStart < qsizetype(kPieceBytes); ++row) {
+        for (const qsizetype blockEnd = row + kBlockRows; copyBlockGoesOn(row, blockEnd, events)
+             && row < list.rowCount() && text.size() - blockStart < qsizetype(kPieceBytes);
+             ++row) {
             qsizetype lastCellStart = text.size();
             for (size_t column = 0; column < widths.size() && row < list.rowCount(); ++column) {
                 lastCellStart = text.size();

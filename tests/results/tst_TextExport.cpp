@@ -60,6 +60,8 @@ private slots:
     void listShortenedDuringSave();
     void copyMessagesAndProgress();
     void copyOfEmptyListKeepsClipboard();
+    void copyLetsEventsRunWhenDue_data();
+    void copyLetsEventsRunWhenDue();
     void copyFailureIsNotReportedAsSuccess();
     void clipboardRetries_data();
     void clipboardRetries();
@@ -155,6 +157,34 @@ void TextExportTest::clipboardText()
     f.commands.copyResults();
 
     QCOMPARE(f.clipboard.text.toUtf8(), rows.isEmpty() ? QByteArray("held before") : clipboard);
+}
+
+void TextExportTest::copyLetsEventsRunWhenDue_data()
+{
+    QTest::addColumn<bool>("eventsDue");
+    QTest::addColumn<long long>("fewestYields");
+    QTest::addColumn<long long>("mostYields");
+    QTest::newRow("events always due: a yield every few hundred rows") << true << 100LL << 1000LL;
+    QTest::newRow("events never due: a yield a block of thousands") << false << 1LL << 40LL;
+}
+
+// The copy's text grows into fresh memory, whose cost a block of rows does not know: the events
+// run whenever they are due, not only between blocks of thousands of rows.
+void TextExportTest::copyLetsEventsRunWhenDue()
+{
+    QFETCH(bool, eventsDue);
+    QFETCH(long long, fewestYields);
+    QFETCH(long long, mostYields);
+    ResultsFixture f;
+    f.setLayout(false);
+    constexpr int kRows = 40000;
+    for (int row = 1; row <= kRows; ++row)
+        f.results.addRow(QString::number(row));
+    f.events.eventsAlwaysDue = eventsDue;
+    f.commands.copyResults();
+    QCOMPARE(f.clipboard.text.count(QStringLiteral("\r\n")), kRows);
+    QVERIFY2(f.events.yields >= fewestYields && f.events.yields <= mostYields,
+        qPrintable(QString::number(f.events.yields)));
 }
 
 void TextExportTest::lineColumn_data()
