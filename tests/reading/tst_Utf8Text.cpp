@@ -357,6 +357,8 @@ void Utf8TextTest::copiedRowsAreTheLines_data()
     QTest::newRow("CR LF ends a row, lone LF and lone CR mixed") << false << 0;
     QTest::newRow("LF ends a row, breaks only") << true << 1;
     QTest::newRow("CR LF ends a row, breaks only") << false << 1;
+    QTest::newRow("LF ends a row, one letter outside ASCII anywhere") << true << 2;
+    QTest::newRow("CR LF ends a row, one letter outside ASCII anywhere") << false << 2;
 }
 
 // copyRows gives the rows the line rules give (lineEnd, lineText): each line's text and an LF,
@@ -367,13 +369,18 @@ void Utf8TextTest::copiedRowsAreTheLines()
     QFETCH(int, alphabet);
     const LineRule rule = lineFeedAloneEnds ? LineRule::Stream : LineRule::CrLf;
     QRandomGenerator random(29 + quint32(alphabet));
-    const char* const letters = alphabet == 0 ? "\r\n\r\nab\xC3\xA9 " : "\r\n";
+    const char* const letters = alphabet == 0 ? "\r\n\r\nab\xC3\xA9 " : alphabet == 1 ? "\r\n" : "\r\n\r\nab ";
     const int letterCount = int(std::strlen(letters));
     for (int round = 0; round < 400; ++round) {
         const qsizetype size = round < 200 ? round : random.bounded(2000);
         QByteArray text(size, 'x');
         for (char& byte : text)
             byte = letters[random.bounded(letterCount)];
+        if (alphabet == 2 && size >= 2) {
+            const qsizetype at = random.bounded(size - 1);
+            text[at] = '\xC3';
+            text[at + 1] = '\xA9';
+        }
         const std::string_view t(text.constData(), size_t(text.size()));
         QByteArray rows;
         std::vector<size_t> ends{7};
